@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Flashkeep needs to build, run and test.
+# Usage: scripts/deps.sh [build|test]   (test adds the test-only tools)
+set -euo pipefail
+
+packages=(cmake g++ ninja-build pkg-config
+          qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
+          qt6-svg-dev libqt6svg6 qt6-qpa-plugins libusb-1.0-0-dev)
+if [ "${1:-build}" = test ]; then
+    packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
+               umockdev libumockdev-dev xvfb xauth x11-apps imagemagick)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
