@@ -1,0 +1,89 @@
+#pragma once
+
+// The virtual cartridge: a flash image held in memory and kept in a file, with NOR flash rules
+// and the cartridge's command set. Both the proxy program and the emulated USB cartridge of the
+// tests sit on top of it. No Qt, so it can run on any thread.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+struct CartridgeConfig {
+    uint32_t flashSize = 64u * 1024 * 1024;   // bytes, a multiple of 4096
+    uint32_t volumeStart = 1u * 1024 * 1024;  // reported in the CMD_INFO reply
+    uint32_t version = 0x0103;                // major << 8 | minor
+};
+
+struct CartridgeCounters {
+    uint64_t requests = 0;    // every request of any kind
+    uint64_t commands = 0;    // command requests (INFO, SPI, QUAD, REBOOT, BOOTLOADER, unknown)
+    uint64_t erases = 0;
+    uint64_t writes = 0;
+    uint64_t reads = 0;
+    uint64_t refusals = 0;    // requests answered with a failure
+    uint64_t norViolations = 0;   // a write that needed a bit to go from 0 to 1
+    uint64_t modeViolations = 0;  // a sector request outside SPI mode
+};
+
+// Plain reply record, the same layout as the transports' ack_header, in host order.
+struct CartridgeAck {
+    uint16_t type;
+    uint32_t start;
+    uint32_t size;
+    uint32_t version;
+};
+
+class VirtualCartridge {
+public:
+    static constexpr uint32_t SectorSize = 4096;
+    static constexpr uint16_t AckOk = 0x5432;
+    static constexpr uint16_t AckRefused = 0x0001;
+
+    // In memory only, blank (0xFF).
+    explicit VirtualCartridge(const CartridgeConfig &config = {});
+
+    // Opens PATH, or creates it as a blank flash when missing. An existing file must hold exactly
+    // config.flashSize bytes.
+    bool openImage(const std::string &path, std::string *error);
+    // Writes the image back to its file (atomically: temporary file, then rename).
+    bool save(std::string *error);
+
+    const CartridgeConfig &config() const { return m_config; }
+    const CartridgeCounters &counters() const { return m_counters; }
+    bool inSpiMode() const { return m_spiMode; }
+    std::vector<uint8_t> &flash() { return m_flash; }
+    const std::vector<uint8_t> &flash() const { return m_flash; }
+
+    // Call once per incoming request, before handling it. False means: drop the connection now
+    // (fault injection), the request is not handled.
+    bool beginRequest();
+
+    CartridgeAck command(uint16_t code);
+    bool erase(uint32_t offset);                       // offset must be sector-aligned
+    bool write(uint32_t offset, const uint8_t *data);  // one whole sector
+    bool read(uint32_t offset, uint8_t *buffer, uint32_t length);  // any range inside the flash
+
+    // Fault injection for tests. Numbers count from 1; 0 switches the fault off.
+    void refuseSectorOperation(uint64_t n) { m_refuseSectorOp = n; }
+    void dropAtRequest(uint64_t n) { m_dropAtRequest = n; }
+    void setDelaysMs(uint32_t erase, uint32_t write, uint32_t read);
+
+private:
+    bool sectorOperationAllowed();
+
+    CartridgeConfig m_config;
+    std::vector<uint8_t> m_flash;
+    std::string m_path;
+    CartridgeCounters m_counters;
+    bool m_spiMode = false;
+    uint64_t m_sectorOps = 0;
+    uint64_t m_refuseSectorOp = 0;
+    uint64_t m_dropAtRequest = 0;
+    uint32_t m_eraseDelayMs = 0;
+    uint32_t m_writeDelayMs = 0;
+    uint32_t m_readDelayMs = 0;
+};
+
+} // namespace sim
