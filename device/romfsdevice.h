@@ -1,0 +1,97 @@
+#pragma once
+
+#include "romfstransport.h"
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// One entry of a directory listing, as the model, the views and the transfers see it.
+struct RomfsEntry {
+    QString name;
+    QString path;          // absolute on the volume
+    bool isDirectory = false;
+    quint64 size = 0;
+    quint16 mode = 0;      // attr bits 2..0
+    quint16 type = 0;      // attr bits 7..3
+};
+
+// The one object the window talks to: owns the transport, and runs every filesystem
+// operation in a frame that switches the flash to SPI mode, mounts the volume, runs the
+// engine and switches the flash back.
+class RomfsDevice : public QObject
+{
+    Q_OBJECT
+public:
+    enum TransportType { NoTransport = 0, UsbTransportType = 1, RemoteTransportType = 2 };
+
+    explicit RomfsDevice(QObject *parent = nullptr);
+    ~RomfsDevice() override;
+
+    bool connectUsb();
+    bool connectRemote(const QHostAddress &address, quint16 port);
+    void disconnect();
+    bool isConnected() const;
+    int transportType() const;
+    QString lastError() const;
+    ack_header info() const;
+
+    bool reboot(QString *error = nullptr);
+    bool bootloader(QString *error = nullptr);
+    quint64 freeSpace(QString *error = nullptr);
+    bool format(QString *error = nullptr);
+
+    QList<RomfsEntry> list(const QString &path, QString *error = nullptr);
+    bool makeDirectory(const QString &path, QString *error = nullptr);
+    bool removeDirectory(const QString &path, QString *error = nullptr);
+    bool removeEntry(const QString &path, QString *error = nullptr);
+    bool renameEntry(const QString &sourcePath, const QString &destinationPath, bool createParents,
+                     QString *error = nullptr);
+
+    // piBusFix < 0: no PI bus fix; otherwise its low 8 bits go into byte 2 of the ROM header.
+    bool uploadFile(const QString &localPath, const QString &remotePath, bool convertByteOrder,
+                    int piBusFix, QString *error = nullptr);
+    bool downloadFile(const QString &remotePath, const QString &localPath, QString *error = nullptr);
+
+    // The operation frame. The operation always receives a valid error string.
+    bool runRomfsOperation(const std::function<bool(QString *)> &operation, QString *error = nullptr);
+
+    // Asks the transfer that is running to stop after its current chunk. Safe to call from a
+    // slot run by the event loop that the transfer pumps. Each uploadFile and downloadFile starts
+    // with no request pending; a stopped transfer fails with "Upload canceled" or
+    // "Download canceled" and leaves the volume and the local disk as they were.
+    void requestCancel();
+
+signals:
+    void connectionStateChanged(bool connected);
+    void operationProgress(const QString &description, quint64 processed, quint64 total);
+
+protected:
+    // Takes over an opened-or-openable transport and asks the cartridge for its geometry; the
+    // shared tail of connectUsb and connectRemote, also the seam for test transports.
+    bool connectTransport(std::unique_ptr<RomfsTransport> transport, int type);
+
+private:
+    bool ensureTransport(QString *error);
+    bool enterSpiMode(QString *error);
+    bool leaveSpiMode();
+    bool restartRomfs(QString *error);
+    void setError(const QString &text, QString *error);
+    QList<RomfsEntry> readDirectory(const QString &path, QString *error);
+    void tearDown();
+
+    int m_transportType = NoTransport;
+    std::unique_ptr<RomfsTransport> m_transport;
+    ack_header m_info{};
+    QByteArray m_mapBuffer;
+    QByteArray m_listBuffer;
+    QByteArray m_ioBuffer;
+    bool m_spiMode = false;
+    QString m_lastError;
+    bool m_cancelRequested = false;
+};
