@@ -63,15 +63,31 @@ public:
     CartridgeAck command(uint16_t code);
     bool erase(uint32_t offset);                       // offset must be sector-aligned
     bool write(uint32_t offset, const uint8_t *data);  // one whole sector
-    bool read(uint32_t offset, uint8_t *buffer, uint32_t length);  // any range inside the flash
+    // Any range inside the flash. Neither link can refuse a read, so one outside SPI mode is served
+    // and counted as a mode violation; only a range outside the flash or injected fault fails.
+    bool read(uint32_t offset, uint8_t *buffer, uint32_t length);
 
     // Fault injection for tests. Numbers count from 1; 0 switches the fault off.
     void refuseSectorOperation(uint64_t n) { m_refuseSectorOp = n; }
     void dropAtRequest(uint64_t n) { m_dropAtRequest = n; }
     void setDelaysMs(uint32_t erase, uint32_t write, uint32_t read);
+    // Answers the command CODE with a refusal: its n-th occurrence only, or every time when n is 0.
+    void refuseCommand(uint16_t code, uint64_t n = 0);
+    void clearRefusedCommands() { m_refusedCommands.clear(); }
+
+    // The image changed since it was opened or last saved.
+    bool isDirty() const { return m_dirty; }
 
 private:
+    struct RefusedCommand {
+        uint16_t code;
+        uint64_t occurrence;  // 0: every time
+        uint64_t seen;
+    };
+
     bool sectorOperationAllowed();
+    bool sectorRangeValid(uint32_t offset) const;
+    bool commandRefused(uint16_t code);
 
     CartridgeConfig m_config;
     std::vector<uint8_t> m_flash;
@@ -84,6 +100,8 @@ private:
     uint32_t m_eraseDelayMs = 0;
     uint32_t m_writeDelayMs = 0;
     uint32_t m_readDelayMs = 0;
+    std::vector<RefusedCommand> m_refusedCommands;
+    bool m_dirty = false;
 };
 
 } // namespace sim

@@ -1,0 +1,278 @@
+#include "virtualcartridge.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+constexpr uint16_t CmdInfo = 0x2345;
+constexpr uint16_t CmdSpiMode = 0x234C;
+constexpr uint16_t CmdQuadMode = 0x234D;
+constexpr uint16_t CmdBootloader = 0x234E;
+constexpr uint16_t CmdReboot = 0x234F;
+
+void pause(uint32_t ms)
+{
+    if (ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string systemError(const std::string &what, const std::string &path)
+{
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
+bool writeWhole(int fd, const uint8_t *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool readWhole(int fd, uint8_t *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::read(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+VirtualCartridge::VirtualCartridge(const CartridgeConfig &config)
+    : m_config(config), m_flash(config.flashSize, 0xFF)
+{
+}
+
+bool VirtualCartridge::openImage(const std::string &path, std::string *error)
+{
+    auto failWith = [error](const std::string &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (m_config.flashSize == 0 || m_config.flashSize % SectorSize != 0)
+        return failWith("flash size must be a non-zero multiple of 4096 bytes");
+
+    m_path = path;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT)
+            return failWith(systemError("cannot inspect", path));
+        // A new cartridge: blank flash, written out at once so the file exists from now on.
+        m_flash.assign(m_config.flashSize, 0xFF);
+        m_dirty = true;
+        return save(error);
+    }
+    if (!S_ISREG(info.st_mode))
+        return failWith(path + " is not a regular file");
+    if (uint64_t(info.st_size) != m_config.flashSize)
+        return failWith(path + " holds " + std::to_string(info.st_size) + " bytes, expected "
+                        + std::to_string(m_config.flashSize));
+
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failWith(systemError("cannot open", path));
+    std::vector<uint8_t> image(m_config.flashSize);
+    const bool ok = readWhole(fd, image.data(), image.size());
+    ::close(fd);
+    if (!ok)
+        return failWith(systemError("cannot read", path));
+    m_flash = std::move(image);
+    m_dirty = false;
+    return true;
+}
+
+bool VirtualCartridge::save(std::string *error)
+{
+    auto failWith = [error](const std::string &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (m_path.empty())
+        return failWith("no image file");
+
+    // Write a sibling file and rename it over the image, so a crash never leaves half an image.
+    const std::string temporary = m_path + ".saving";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return failWith(systemError("cannot create", temporary));
+    bool ok = writeWhole(fd, m_flash.data(), m_flash.size()) && ::fsync(fd) == 0;
+    const std::string writeError = ok ? std::string() : systemError("cannot write", temporary);
+    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return failWith(writeError.empty() ? systemError("cannot write", temporary) : writeError);
+    }
+    if (::rename(temporary.c_str(), m_path.c_str()) != 0) {
+        const std::string message = systemError("cannot replace", m_path);
+        ::unlink(temporary.c_str());
+        return failWith(message);
+    }
+    m_dirty = false;
+    return true;
+}
+
+bool VirtualCartridge::beginRequest()
+{
+    ++m_counters.requests;
+    return m_dropAtRequest == 0 || m_counters.requests != m_dropAtRequest;
+}
+
+CartridgeAck VirtualCartridge::command(uint16_t code)
+{
+    ++m_counters.commands;
+    CartridgeAck ack{AckOk, 0, 0, 0};
+    if (commandRefused(code)) {
+        ++m_counters.refusals;
+        ack.type = AckRefused;
+        return ack;
+    }
+    switch (code) {
+    case CmdInfo:
+        ack.start = m_config.volumeStart;
+        ack.size = m_config.flashSize;
+        ack.version = m_config.version;
+        break;
+    case CmdSpiMode:
+        m_spiMode = true;
+        break;
+    case CmdQuadMode:
+        m_spiMode = false;
+        break;
+    case CmdReboot:
+    case CmdBootloader:
+        // A restarted cartridge comes back with its flash in quad mode.
+        m_spiMode = false;
+        break;
+    default:
+        // The flash operations travel as requests of their own; anything else is unknown.
+        ++m_counters.refusals;
+        ack.type = AckRefused;
+        break;
+    }
+    return ack;
+}
+
+bool VirtualCartridge::erase(uint32_t offset)
+{
+    ++m_counters.erases;
+    if (!sectorOperationAllowed() || !sectorRangeValid(offset)) {
+        ++m_counters.refusals;
+        return false;
+    }
+    if (!m_spiMode) {
+        ++m_counters.modeViolations;
+        ++m_counters.refusals;
+        return false;
+    }
+    pause(m_eraseDelayMs);
+    std::memset(m_flash.data() + offset, 0xFF, SectorSize);
+    m_dirty = true;
+    return true;
+}
+
+bool VirtualCartridge::write(uint32_t offset, const uint8_t *data)
+{
+    ++m_counters.writes;
+    if (!sectorOperationAllowed() || !sectorRangeValid(offset)) {
+        ++m_counters.refusals;
+        return false;
+    }
+    if (!m_spiMode) {
+        ++m_counters.modeViolations;
+        ++m_counters.refusals;
+        return false;
+    }
+    pause(m_writeDelayMs);
+    // NOR programming only clears bits; a byte that needs a 1 where the flash holds a 0 means the
+    // sector was not erased first, and the chip keeps the AND of both, as a real one would.
+    uint8_t *sector = m_flash.data() + offset;
+    bool violated = false;
+    for (uint32_t i = 0; i < SectorSize; ++i) {
+        if (data[i] & ~sector[i])
+            violated = true;
+        sector[i] &= data[i];
+    }
+    if (violated)
+        ++m_counters.norViolations;
+    m_dirty = true;
+    return true;
+}
+
+bool VirtualCartridge::read(uint32_t offset, uint8_t *buffer, uint32_t length)
+{
+    ++m_counters.reads;
+    if (!sectorOperationAllowed() || uint64_t(offset) + length > m_flash.size()) {
+        ++m_counters.refusals;
+        return false;
+    }
+    // A read has no way to say no on either link, so it is served and only counted.
+    if (!m_spiMode)
+        ++m_counters.modeViolations;
+    pause(m_readDelayMs);
+    if (length)
+        std::memcpy(buffer, m_flash.data() + offset, length);
+    return true;
+}
+
+void VirtualCartridge::setDelaysMs(uint32_t erase, uint32_t write, uint32_t read)
+{
+    m_eraseDelayMs = erase;
+    m_writeDelayMs = write;
+    m_readDelayMs = read;
+}
+
+void VirtualCartridge::refuseCommand(uint16_t code, uint64_t n)
+{
+    m_refusedCommands.push_back({code, n, 0});
+}
+
+bool VirtualCartridge::sectorOperationAllowed()
+{
+    ++m_sectorOps;
+    return m_refuseSectorOp == 0 || m_sectorOps != m_refuseSectorOp;
+}
+
+bool VirtualCartridge::sectorRangeValid(uint32_t offset) const
+{
+    return offset % SectorSize == 0 && uint64_t(offset) + SectorSize <= m_flash.size();
+}
+
+bool VirtualCartridge::commandRefused(uint16_t code)
+{
+    bool refused = false;
+    for (RefusedCommand &rule : m_refusedCommands) {
+        if (rule.code != code)
+            continue;
+        ++rule.seen;
+        if (rule.occurrence == 0 || rule.seen == rule.occurrence)
+            refused = true;
+    }
+    return refused;
+}
+
+} // namespace sim

@@ -1,0 +1,355 @@
+#include "virtualcartridge.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+using sim::CartridgeConfig;
+using sim::VirtualCartridge;
+
+namespace {
+
+constexpr uint32_t Sector = VirtualCartridge::SectorSize;
+constexpr uint16_t CmdInfo = 0x2345;
+constexpr uint16_t CmdSpiMode = 0x234C;
+constexpr uint16_t CmdQuadMode = 0x234D;
+constexpr uint16_t CmdBootloader = 0x234E;
+constexpr uint16_t CmdReboot = 0x234F;
+
+CartridgeConfig smallFlash()
+{
+    CartridgeConfig config;
+    config.flashSize = 16 * Sector;
+    config.volumeStart = 2 * Sector;
+    config.version = 0x0205;
+    return config;
+}
+
+std::vector<uint8_t> pattern(uint8_t seed)
+{
+    std::vector<uint8_t> data(Sector);
+    for (uint32_t i = 0; i < Sector; ++i)
+        data[i] = uint8_t(seed + i * 7);
+    return data;
+}
+
+// A cartridge already switched to SPI mode, as the device leaves it before sector work.
+struct SpiCartridge : ::testing::Test {
+    SpiCartridge() { EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckOk); }
+    VirtualCartridge cart{smallFlash()};
+};
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "vcart-XXXXXX").string();
+        m_path = mkdtemp(name.data()) ? name : std::string();
+    }
+    ~TempDir() { std::filesystem::remove_all(m_path); }
+    std::string file(const std::string &name) const { return m_path + "/" + name; }
+    const std::string &path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+std::vector<uint8_t> fileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+} // namespace
+
+TEST(VirtualCartridgeCommands, InfoReportsDefaultGeometryAndVersion)
+{
+    VirtualCartridge cart;
+    const auto ack = cart.command(CmdInfo);
+    EXPECT_EQ(ack.type, VirtualCartridge::AckOk);
+    EXPECT_EQ(ack.start, 1u * 1024 * 1024);
+    EXPECT_EQ(ack.size, 64u * 1024 * 1024);
+    EXPECT_EQ(ack.version, 0x0103u);
+    EXPECT_EQ(cart.flash().size(), 64u * 1024 * 1024);
+}
+
+TEST(VirtualCartridgeCommands, InfoReportsConfiguredValues)
+{
+    VirtualCartridge cart(smallFlash());
+    const auto ack = cart.command(CmdInfo);
+    EXPECT_EQ(ack.start, 2 * Sector);
+    EXPECT_EQ(ack.size, 16 * Sector);
+    EXPECT_EQ(ack.version, 0x0205u);
+}
+
+TEST(VirtualCartridgeCommands, ModeFollowsSpiQuadAndRestarts)
+{
+    VirtualCartridge cart(smallFlash());
+    EXPECT_FALSE(cart.inSpiMode());
+    for (uint16_t restart : {CmdReboot, CmdBootloader}) {
+        EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckOk);
+        EXPECT_TRUE(cart.inSpiMode());
+        EXPECT_EQ(cart.command(restart).type, VirtualCartridge::AckOk);
+        EXPECT_FALSE(cart.inSpiMode());
+    }
+    cart.command(CmdSpiMode);
+    EXPECT_EQ(cart.command(CmdQuadMode).type, VirtualCartridge::AckOk);
+    EXPECT_FALSE(cart.inSpiMode());
+}
+
+TEST(VirtualCartridgeCommands, UnknownAndUsbOnlyCodesAreRefused)
+{
+    VirtualCartridge cart(smallFlash());
+    for (uint16_t code : {0x0000, 0x2346, 0x2348, 0x2349, 0x234A, 0x234B, 0x2350, 0xFFFF}) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(cart.command(code).type, VirtualCartridge::AckRefused);
+    }
+    EXPECT_EQ(cart.counters().commands, 8u);
+    EXPECT_EQ(cart.counters().refusals, 8u);
+}
+
+TEST(VirtualCartridgeCommands, RefusedCommandEveryTimeOrOnlyItsNthOccurrence)
+{
+    VirtualCartridge cart(smallFlash());
+    cart.refuseCommand(CmdSpiMode, 2);
+    cart.refuseCommand(CmdReboot);
+    EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckOk);
+    EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckRefused);
+    EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckOk);
+    EXPECT_EQ(cart.command(CmdReboot).type, VirtualCartridge::AckRefused);
+    EXPECT_EQ(cart.command(CmdReboot).type, VirtualCartridge::AckRefused);
+    // A refused restart leaves the flash where it was.
+    EXPECT_TRUE(cart.inSpiMode());
+    EXPECT_EQ(cart.command(CmdInfo).type, VirtualCartridge::AckOk);
+    cart.clearRefusedCommands();
+    EXPECT_EQ(cart.command(CmdReboot).type, VirtualCartridge::AckOk);
+}
+
+TEST(VirtualCartridgeMode, SectorChangesOutsideSpiModeAreRefusedAndCounted)
+{
+    VirtualCartridge cart(smallFlash());
+    const auto data = pattern(1);
+    EXPECT_FALSE(cart.erase(0));
+    EXPECT_FALSE(cart.write(0, data.data()));
+    EXPECT_EQ(cart.counters().modeViolations, 2u);
+    EXPECT_TRUE(std::all_of(cart.flash().begin(), cart.flash().end(), [](uint8_t b) { return b == 0xFF; }));
+
+    // Reads cannot be refused on the wire; they are served and counted.
+    std::vector<uint8_t> buffer(16, 0);
+    EXPECT_TRUE(cart.read(0, buffer.data(), 16));
+    EXPECT_EQ(buffer, std::vector<uint8_t>(16, 0xFF));
+    EXPECT_EQ(cart.counters().modeViolations, 3u);
+    EXPECT_FALSE(cart.isDirty());
+}
+
+TEST_F(SpiCartridge, EraseThenWriteStoresTheSectorExactly)
+{
+    const auto data = pattern(3);
+    ASSERT_TRUE(cart.erase(5 * Sector));
+    ASSERT_TRUE(cart.write(5 * Sector, data.data()));
+    std::vector<uint8_t> back(Sector);
+    ASSERT_TRUE(cart.read(5 * Sector, back.data(), Sector));
+    EXPECT_EQ(back, data);
+    EXPECT_EQ(cart.counters().norViolations, 0u);
+    EXPECT_EQ(cart.counters().modeViolations, 0u);
+    // Neighbours stay blank.
+    EXPECT_EQ(cart.flash()[5 * Sector - 1], 0xFF);
+    EXPECT_EQ(cart.flash()[6 * Sector], 0xFF);
+    EXPECT_TRUE(cart.isDirty());
+}
+
+TEST_F(SpiCartridge, EraseSetsTheWholeSectorToFF)
+{
+    std::fill(cart.flash().begin(), cart.flash().end(), 0x00);
+    ASSERT_TRUE(cart.erase(Sector));
+    EXPECT_EQ(cart.flash()[Sector - 1], 0x00);
+    EXPECT_TRUE(std::all_of(cart.flash().begin() + Sector, cart.flash().begin() + 2 * Sector,
+                            [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_EQ(cart.flash()[2 * Sector], 0x00);
+}
+
+TEST_F(SpiCartridge, WriteOverUnerasedSectorOnlyClearsBitsAndCountsAViolation)
+{
+    std::vector<uint8_t> first(Sector, 0xF0), second(Sector, 0x0F);
+    ASSERT_TRUE(cart.write(0, first.data()));
+    EXPECT_EQ(cart.counters().norViolations, 0u);
+    ASSERT_TRUE(cart.write(0, second.data()));
+    EXPECT_EQ(cart.counters().norViolations, 1u);
+    EXPECT_EQ(cart.flash()[0], 0x00);
+    EXPECT_EQ(cart.flash()[Sector - 1], 0x00);
+
+    // Clearing further bits of a programmed sector is legal NOR programming.
+    std::vector<uint8_t> zeros(Sector, 0x00);
+    ASSERT_TRUE(cart.write(0, zeros.data()));
+    EXPECT_EQ(cart.counters().norViolations, 1u);
+}
+
+TEST_F(SpiCartridge, RequestsOutsideTheFlashAreRefusedWithoutTouchingIt)
+{
+    const auto data = pattern(9);
+    const uint32_t size = 16 * Sector;
+    struct Case {
+        const char *what;
+        uint32_t offset;
+    };
+    for (const Case &c : {Case{"misaligned", 100}, Case{"last byte", size - 1}, Case{"end", size},
+                          Case{"far", 0xFFFFF000u}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(cart.erase(c.offset));
+        EXPECT_FALSE(cart.write(c.offset, data.data()));
+    }
+    std::vector<uint8_t> buffer(Sector, 0x5A);
+    EXPECT_FALSE(cart.read(size - 10, buffer.data(), 11));
+    EXPECT_FALSE(cart.read(0xFFFFFFFFu, buffer.data(), 2));
+    EXPECT_EQ(buffer, std::vector<uint8_t>(Sector, 0x5A));
+    EXPECT_TRUE(cart.read(size - 10, buffer.data(), 10));
+    EXPECT_TRUE(cart.read(size, buffer.data(), 0));
+    EXPECT_TRUE(std::all_of(cart.flash().begin(), cart.flash().end(), [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_EQ(cart.counters().refusals, 10u);
+}
+
+TEST_F(SpiCartridge, ReadNeedNotBeAligned)
+{
+    const auto data = pattern(5);
+    ASSERT_TRUE(cart.write(Sector, data.data()));
+    std::vector<uint8_t> back(100);
+    ASSERT_TRUE(cart.read(Sector + 4000, back.data(), 100));
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + 96, data.begin() + 4000));
+    EXPECT_EQ(back[96], 0xFF);
+}
+
+TEST_F(SpiCartridge, CountsEveryRequestByKind)
+{
+    const auto data = pattern(0);
+    std::vector<uint8_t> buffer(Sector);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(cart.beginRequest());
+    cart.erase(0);
+    cart.write(0, data.data());
+    cart.write(Sector, data.data());
+    cart.read(0, buffer.data(), Sector);
+    cart.command(CmdInfo);
+    const auto &counters = cart.counters();
+    EXPECT_EQ(counters.requests, 5u);
+    EXPECT_EQ(counters.commands, 2u);  // the fixture's SPI mode and INFO
+    EXPECT_EQ(counters.erases, 1u);
+    EXPECT_EQ(counters.writes, 2u);
+    EXPECT_EQ(counters.reads, 1u);
+    EXPECT_EQ(counters.refusals, 0u);
+}
+
+TEST_F(SpiCartridge, RefusesOnlyTheNthSectorOperation)
+{
+    const auto data = pattern(2);
+    std::vector<uint8_t> buffer(Sector);
+    cart.refuseSectorOperation(3);
+    EXPECT_TRUE(cart.erase(0));
+    EXPECT_TRUE(cart.write(0, data.data()));
+    EXPECT_FALSE(cart.read(0, buffer.data(), Sector));
+    EXPECT_TRUE(cart.read(0, buffer.data(), Sector));
+    EXPECT_EQ(buffer, data);
+
+    cart.refuseSectorOperation(5);
+    EXPECT_FALSE(cart.erase(0));
+    EXPECT_EQ(cart.flash()[1], data[1]);  // the refused erase left the sector alone
+}
+
+TEST(VirtualCartridgeFaults, DropsOnlyTheNthRequest)
+{
+    VirtualCartridge cart(smallFlash());
+    cart.dropAtRequest(3);
+    EXPECT_TRUE(cart.beginRequest());
+    EXPECT_TRUE(cart.beginRequest());
+    EXPECT_FALSE(cart.beginRequest());
+    EXPECT_TRUE(cart.beginRequest());
+    EXPECT_EQ(cart.counters().requests, 4u);
+}
+
+TEST_F(SpiCartridge, DelaysEachKindOfSectorOperation)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto data = pattern(4);
+    std::vector<uint8_t> buffer(16);
+    cart.setDelaysMs(60, 40, 20);
+    struct Case {
+        const char *what;
+        std::function<bool()> run;
+        int ms;
+    };
+    const Case cases[] = {
+        {"erase", [&] { return cart.erase(0); }, 60},
+        {"write", [&] { return cart.write(0, data.data()); }, 40},
+        {"read", [&] { return cart.read(0, buffer.data(), 16); }, 20},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto begin = Clock::now();
+        EXPECT_TRUE(c.run());
+        EXPECT_GE(Clock::now() - begin, std::chrono::milliseconds(c.ms));
+    }
+}
+
+TEST(VirtualCartridgeImage, MissingFileIsCreatedBlank)
+{
+    TempDir dir;
+    VirtualCartridge cart(smallFlash());
+    std::string error;
+    ASSERT_TRUE(cart.openImage(dir.file("cart.img"), &error)) << error;
+    const auto bytes = fileBytes(dir.file("cart.img"));
+    EXPECT_EQ(bytes, std::vector<uint8_t>(16 * Sector, 0xFF));
+    EXPECT_FALSE(cart.isDirty());
+}
+
+TEST(VirtualCartridgeImage, SavedImageReopensByteForByte)
+{
+    TempDir dir;
+    const std::string path = dir.file("cart.img");
+    std::vector<uint8_t> expected;
+    {
+        VirtualCartridge cart(smallFlash());
+        ASSERT_TRUE(cart.openImage(path, nullptr));
+        cart.command(CmdSpiMode);
+        const auto data = pattern(11);
+        ASSERT_TRUE(cart.erase(3 * Sector));
+        ASSERT_TRUE(cart.write(3 * Sector, data.data()));
+        std::string error;
+        ASSERT_TRUE(cart.save(&error)) << error;
+        expected = cart.flash();
+    }
+    EXPECT_EQ(fileBytes(path), expected);
+    VirtualCartridge again(smallFlash());
+    ASSERT_TRUE(again.openImage(path, nullptr));
+    EXPECT_EQ(again.flash(), expected);
+    // Only the image is left in the folder: no temporary file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(VirtualCartridgeImage, RefusesAFileOfTheWrongSize)
+{
+    TempDir dir;
+    const std::string path = dir.file("short.img");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "not a flash image";
+    }
+    VirtualCartridge cart(smallFlash());
+    std::string error;
+    EXPECT_FALSE(cart.openImage(path, &error));
+    EXPECT_NE(error.find("expected 65536"), std::string::npos) << error;
+    EXPECT_EQ(fileBytes(path).size(), 17u);  // left alone
+}
+
+TEST(VirtualCartridgeImage, SaveWithoutAnImageFails)
+{
+    VirtualCartridge cart(smallFlash());
+    std::string error;
+    EXPECT_FALSE(cart.save(&error));
+    EXPECT_FALSE(error.empty());
+}
