@@ -1,0 +1,328 @@
+#include "tcp.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int DefaultConnectLimitMs = 5000;
+constexpr int DefaultIoLimitMs = 20000;
+
+std::atomic<int> g_connectLimitMs{DefaultConnectLimitMs};
+std::atomic<int> g_ioLimitMs{DefaultIoLimitMs};
+
+void report(const char *text)
+{
+    std::fputs(text, stderr);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until the socket is ready for EVENTS or the deadline passes. EINTR only shortens the wait.
+bool waitFor(int socket, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd entry{socket, events, 0};
+        const int ready = ::poll(&entry, 1, int(left.count()));
+        if (ready > 0)
+            return true;  // ready, or an error that the next call will report
+        if (ready < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+Clock::time_point deadlineIn(int ms)
+{
+    return Clock::now() + std::chrono::milliseconds(ms);
+}
+
+bool setBlocking(int socket, bool blocking)
+{
+    const int flags = ::fcntl(socket, F_GETFL, 0);
+    if (flags < 0)
+        return false;
+    return ::fcntl(socket, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
+}
+
+// Connects within the time limit; the socket is blocking again afterwards.
+bool connectWithin(int socket, const sockaddr *address, socklen_t length, int limitMs)
+{
+    if (!setBlocking(socket, false))
+        return false;
+    if (::connect(socket, address, length) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR)
+            return false;
+        if (!waitFor(socket, POLLOUT, deadlineIn(limitMs)))
+            return false;
+        int status = 0;
+        socklen_t size = sizeof status;
+        if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &status, &size) != 0 || status != 0)
+            return false;
+    }
+    return setBlocking(socket, true);
+}
+
+tcp_connection *newRecord(int type, const char *host)
+{
+    auto *record = static_cast<tcp_connection *>(std::calloc(1, sizeof(tcp_connection)));
+    if (!record)
+        return nullptr;
+    record->socket = -1;
+    record->type = uint32_t(type);
+    record->open_type = uint32_t(type);
+    if (host)
+        record->name = ::strdup(host);
+    return record;
+}
+
+void freeRecord(tcp_connection *record)
+{
+    if (record->socket >= 0)
+        ::close(record->socket);
+    std::free(record->name);
+    std::free(record);
+}
+
+void setNoDelay(int socket)
+{
+    // Requests and replies are small and strictly alternate; do not let them wait for an ACK.
+    const int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+tcp_connection *openClient(int type, const char *host, int port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICSERV;
+    const std::string service = std::to_string(uint16_t(port));
+    addrinfo *found = nullptr;
+    if (!host || ::getaddrinfo(host, service.c_str(), &hints, &found) != 0 || !found) {
+        report("gethostbyname() no such host\n");
+        return nullptr;
+    }
+
+    tcp_connection *record = newRecord(type, host);
+    if (!record) {
+        ::freeaddrinfo(found);
+        return nullptr;
+    }
+    bool socketMade = false;
+    for (addrinfo *candidate = found; candidate; candidate = candidate->ai_next) {
+        const int socket = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC,
+                                    candidate->ai_protocol);
+        if (socket < 0)
+            continue;
+        socketMade = true;
+        if (connectWithin(socket, candidate->ai_addr, candidate->ai_addrlen, g_connectLimitMs)) {
+            record->socket = socket;
+            std::memcpy(&record->address, candidate->ai_addr, candidate->ai_addrlen);
+            break;
+        }
+        ::close(socket);
+    }
+    ::freeaddrinfo(found);
+
+    if (record->socket < 0) {
+        report(socketMade ? "connect()\n" : "socket() error!\n");
+        freeRecord(record);
+        return nullptr;
+    }
+    if (type == TCP_CLIENT_TLS) {
+        report("ssl support missed in this configuration!\n");
+        freeRecord(record);
+        return nullptr;
+    }
+    setNoDelay(record->socket);
+    return record;
+}
+
+tcp_connection *openServer(int type, const char *host, int port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    hints.ai_flags = AI_NUMERICSERV | AI_PASSIVE;
+    const std::string service = std::to_string(uint16_t(port));
+    const char *node = (host && *host) ? host : nullptr;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(node, service.c_str(), &hints, &found) != 0 || !found) {
+        report("gethostbyname() no such host\n");
+        return nullptr;
+    }
+    tcp_connection *record = newRecord(type, host);
+    if (!record) {
+        ::freeaddrinfo(found);
+        return nullptr;
+    }
+    record->socket = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+    if (record->socket < 0) {
+        ::freeaddrinfo(found);
+        report("socket() error!\n");
+        freeRecord(record);
+        return nullptr;
+    }
+    const int on = 1;
+    ::setsockopt(record->socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const bool bound = ::bind(record->socket, found->ai_addr, found->ai_addrlen) == 0;
+    ::freeaddrinfo(found);
+    if (!bound) {
+        report("bind() error!\n");
+        freeRecord(record);
+        return nullptr;
+    }
+    if (::listen(record->socket, 10) != 0) {
+        report("listen() error!\n");
+        freeRecord(record);
+        return nullptr;
+    }
+    socklen_t length = sizeof record->address;
+    ::getsockname(record->socket, reinterpret_cast<sockaddr *>(&record->address), &length);
+    if (type == TCP_SERVER_TLS) {
+        report("ssl support missed in this configuration!\n");
+        freeRecord(record);
+        return nullptr;
+    }
+    return record;
+}
+
+} // namespace
+
+int winsock_init()
+{
+    return 0;
+}
+
+tcp_connection *tcp_open(int type, const char *host, int port, int /*extra*/)
+{
+    if (winsock_init() != 0)
+        return nullptr;
+    switch (type) {
+    case TCP_SERVER:
+    case TCP_SERVER_TLS:
+        return openServer(type, host, port);
+    case TCP_CLIENT:
+    case TCP_CLIENT_TLS:
+        return openClient(type, host, port);
+    default:
+        report("socket() error!\n");
+        return nullptr;
+    }
+}
+
+tcp_connection *tcp_accept(tcp_connection *server)
+{
+    if (!server || server->socket < 0)
+        return nullptr;
+    tcp_connection *record = newRecord(TCP_CLIENT, nullptr);
+    if (!record)
+        return nullptr;
+    socklen_t length = sizeof record->address;
+    do {
+        record->socket = ::accept4(server->socket, reinterpret_cast<sockaddr *>(&record->address),
+                                   &length, SOCK_CLOEXEC);
+    } while (record->socket < 0 && errno == EINTR);
+    if (record->socket < 0) {
+        report("accept() error!\n");
+        freeRecord(record);
+        return nullptr;
+    }
+    setNoDelay(record->socket);
+    return record;
+}
+
+int tcp_local_port(const tcp_connection *connection)
+{
+    if (!connection || connection->socket < 0)
+        return 0;
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(connection->socket, reinterpret_cast<sockaddr *>(&local), &length) != 0)
+        return 0;
+    if (local.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in &>(local).sin_port);
+    if (local.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6 &>(local).sin6_port);
+    return 0;
+}
+
+int tcp_write(tcp_connection *connection, const void *data, int length)
+{
+    if (!connection || connection->socket < 0 || length < 0 || (!data && length > 0)) {
+        report("tcp_write()\n");
+        return 0;
+    }
+    const auto *bytes = static_cast<const uint8_t *>(data);
+    int sent = 0;
+    while (sent < length) {
+        // Each wait gives the peer the whole limit to take at least one more byte.
+        if (!waitFor(connection->socket, POLLOUT, deadlineIn(g_ioLimitMs))) {
+            report("sendto()\n");
+            report("tcp_write()\n");
+            return 0;
+        }
+        const ssize_t n = ::send(connection->socket, bytes + sent, size_t(length - sent),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            report("sendto()\n");
+            report("tcp_write()\n");
+            return 0;
+        }
+        sent += int(n);
+    }
+    return length;
+}
+
+int tcp_read(tcp_connection *connection, void *buffer, int length)
+{
+    if (!connection || connection->socket < 0 || length <= 0 || !buffer) {
+        report("recvfrom()\n");
+        return -1;
+    }
+    for (;;) {
+        if (!waitFor(connection->socket, POLLIN, deadlineIn(g_ioLimitMs))) {
+            report("recvfrom()\n");
+            return -1;
+        }
+        const ssize_t n = ::recv(connection->socket, buffer, size_t(length), MSG_DONTWAIT);
+        if (n >= 0)
+            return int(n);
+        if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+            continue;
+        report("recvfrom()\n");
+        return -1;
+    }
+}
+
+int tcp_close(tcp_connection *connection)
+{
+    if (connection)
+        freeRecord(connection);
+    return 0;
+}
+
+void tcp_set_time_limits(int connect_ms, int io_ms)
+{
+    g_connectLimitMs = connect_ms > 0 ? connect_ms : DefaultConnectLimitMs;
+    g_ioLimitMs = io_ms > 0 ? io_ms : DefaultIoLimitMs;
+}

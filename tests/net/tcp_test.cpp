@@ -1,0 +1,236 @@
+#include "tcp.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct Closer {
+    void operator()(tcp_connection *c) const { tcp_close(c); }
+};
+using Link = std::unique_ptr<tcp_connection, Closer>;
+
+// A listening socket on a free loopback port, with its accepted peer.
+struct LoopbackPair : ::testing::Test {
+    void SetUp() override
+    {
+        server.reset(tcp_open(TCP_SERVER, "127.0.0.1", 0, 0));
+        ASSERT_TRUE(server);
+        port = tcp_local_port(server.get());
+        ASSERT_GT(port, 0);
+    }
+    void TearDown() override { tcp_set_time_limits(0, 0); }
+
+    void connectBoth()
+    {
+        client.reset(tcp_open(TCP_CLIENT, "127.0.0.1", port, 0));
+        ASSERT_TRUE(client);
+        peer.reset(tcp_accept(server.get()));
+        ASSERT_TRUE(peer);
+    }
+
+    Link server, client, peer;
+    int port = 0;
+};
+
+// A port where nothing listens: bound to pick a free number, then closed.
+int deadPort()
+{
+    Link probe(tcp_open(TCP_SERVER, "127.0.0.1", 0, 0));
+    return probe ? tcp_local_port(probe.get()) : 0;
+}
+
+} // namespace
+
+TEST(TcpInit, StartsOnceAndAlwaysSucceeds)
+{
+    EXPECT_EQ(winsock_init(), 0);
+    EXPECT_EQ(winsock_init(), 0);
+    EXPECT_EQ(tcp_close(nullptr), 0);
+}
+
+TEST(TcpOpen, FailuresReturnNullAndPrintTheirLine)
+{
+    struct Case {
+        const char *what;
+        int type;
+        const char *host;
+        int port;
+        const char *printed;
+    };
+    const int dead = deadPort();
+    ASSERT_GT(dead, 0);
+    const Case cases[] = {
+        {"nothing listens", TCP_CLIENT, "127.0.0.1", dead, "connect()\n"},
+        {"unknown host", TCP_CLIENT, "no-such-host.invalid", 6464, "gethostbyname() no such host\n"},
+        {"malformed address", TCP_CLIENT, "127.0.0.1.5", 6464, "gethostbyname() no such host\n"},
+        {"null host", TCP_CLIENT, nullptr, 6464, "gethostbyname() no such host\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::internal::CaptureStderr();
+        tcp_connection *link = tcp_open(c.type, c.host, c.port, 0);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(link, nullptr);
+        tcp_close(link);
+        EXPECT_EQ(printed, c.printed);
+    }
+}
+
+TEST_F(LoopbackPair, TlsClientConnectsThenIsRefused)
+{
+    testing::internal::CaptureStderr();
+    Link link(tcp_open(TCP_CLIENT_TLS, "127.0.0.1", port, 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ssl support missed in this configuration!\n");
+    EXPECT_FALSE(link);
+    Link accepted(tcp_accept(server.get()));
+    EXPECT_TRUE(accepted);  // the connection was made before the refusal
+}
+
+TEST_F(LoopbackPair, HostNamesResolve)
+{
+    client.reset(tcp_open(TCP_CLIENT, "localhost", port, 0));
+    // localhost may resolve to ::1 first; the IPv4 address is tried next.
+    ASSERT_TRUE(client);
+    EXPECT_STREQ(client->name, "localhost");
+    EXPECT_EQ(client->type, uint32_t(TCP_CLIENT));
+    EXPECT_EQ(client->open_type, uint32_t(TCP_CLIENT));
+}
+
+TEST(TcpOpen, ConnectsOverIpv6)
+{
+    Link server(tcp_open(TCP_SERVER, "::1", 0, 0));
+    if (!server)
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    Link client(tcp_open(TCP_CLIENT, "::1", tcp_local_port(server.get()), 0));
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->address.ss_family, AF_INET6);
+    Link peer(tcp_accept(server.get()));
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(tcp_write(client.get(), "v6", 2), 2);
+    char buffer[2];
+    EXPECT_EQ(tcp_read(peer.get(), buffer, 2), 2);
+    EXPECT_EQ(std::memcmp(buffer, "v6", 2), 0);
+}
+
+TEST_F(LoopbackPair, ReadReturnsWhatArrivedAndZeroAfterClose)
+{
+    connectBoth();
+    const char message[] = "0123456789";
+    ASSERT_EQ(tcp_write(peer.get(), message, 10), 10);
+    std::this_thread::sleep_for(50ms);
+    std::vector<char> buffer(4096, 0);
+    EXPECT_EQ(tcp_read(client.get(), buffer.data(), 4096), 10);
+    EXPECT_EQ(std::memcmp(buffer.data(), message, 10), 0);
+    peer.reset();
+    EXPECT_EQ(tcp_read(client.get(), buffer.data(), 4096), 0);
+}
+
+TEST_F(LoopbackPair, ReadGivesUpWhenNothingArrives)
+{
+    connectBoth();
+    tcp_set_time_limits(0, 300);
+    char byte;
+    const auto begin = Clock::now();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tcp_read(client.get(), &byte, 1), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "recvfrom()\n");
+    const auto waited = Clock::now() - begin;
+    EXPECT_GE(waited, 250ms);
+    EXPECT_LT(waited, 5s);
+}
+
+TEST_F(LoopbackPair, WriteGivesUpWhenThePeerStopsReading)
+{
+    connectBoth();
+    tcp_set_time_limits(0, 300);
+    // Far more than the socket buffers of both ends can hold.
+    const std::vector<char> block(64 * 1024 * 1024, 'x');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tcp_write(client.get(), block.data(), int(block.size())), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "sendto()\ntcp_write()\n");
+}
+
+TEST_F(LoopbackPair, WriteToAClosedPeerFailsWithoutKillingTheProcess)
+{
+    connectBoth();
+    peer.reset();
+    std::this_thread::sleep_for(50ms);
+    const std::vector<char> block(1024 * 1024, 'y');
+    testing::internal::CaptureStderr();
+    // The first send may still be taken by the kernel; the reset shows on a later one.
+    int result = int(block.size());
+    for (int attempt = 0; attempt < 10 && result != 0; ++attempt)
+        result = tcp_write(client.get(), block.data(), int(block.size()));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(printed.find("tcp_write()\n"), std::string::npos);
+}
+
+TEST_F(LoopbackPair, WholeBlocksTravelBothWays)
+{
+    connectBoth();
+    std::vector<unsigned char> out(3 * 4096 + 17);
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<unsigned char>(i * 31);
+    std::thread writer([&] { EXPECT_EQ(tcp_write(client.get(), out.data(), int(out.size())), int(out.size())); });
+    std::vector<unsigned char> in(out.size());
+    size_t received = 0;
+    while (received < in.size()) {
+        const int n = tcp_read(peer.get(), in.data() + received, int(in.size() - received));
+        ASSERT_GT(n, 0);
+        received += size_t(n);
+    }
+    writer.join();
+    EXPECT_EQ(in, out);
+}
+
+TEST(TcpOpen, ConnectGivesUpWhenNobodyAnswers)
+{
+    // A listener whose backlog is full drops further connection attempts silently.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+    const int port = ntohs(address.sin_port);
+
+    tcp_set_time_limits(300, 0);
+    std::vector<Link> fillers;
+    bool timedOut = false;
+    for (int i = 0; i < 8 && !timedOut; ++i) {
+        testing::internal::CaptureStderr();
+        const auto begin = Clock::now();
+        Link link(tcp_open(TCP_CLIENT, "127.0.0.1", port, 0));
+        const auto waited = Clock::now() - begin;
+        const std::string printed = testing::internal::GetCapturedStderr();
+        if (link) {
+            fillers.push_back(std::move(link));
+            continue;
+        }
+        EXPECT_EQ(printed, "connect()\n");
+        EXPECT_GE(waited, 250ms);
+        EXPECT_LT(waited, 5s);
+        timedOut = true;
+    }
+    tcp_set_time_limits(0, 0);
+    ::close(listener);
+    EXPECT_TRUE(timedOut) << "the backlog never filled";
+}
