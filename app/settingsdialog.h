@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class Ui_SettingsDialog;
+
+// Edits the ROM byte-order choice of uploads and can bring back the per-file question.
+class SettingsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit SettingsDialog(QWidget *parent = nullptr);
+    ~SettingsDialog() override;
+
+    void setFixRomEnabled(bool enabled);
+    bool fixRomEnabled() const;
+    bool resetRequested() const;
+
+private slots:
+    void handleResetClicked();
+
+private:
+    std::unique_ptr<Ui_SettingsDialog> m_ui;
+    bool m_resetRequested = false;
+};
