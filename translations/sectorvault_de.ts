@@ -1,0 +1,336 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE" sourcelanguage="en_US">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Flashkeep</source>
+        <translation>Flashkeep</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Pfad:</translation>
+    </message>
+    <message>
+        <source>/</source>
+        <translation>/</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>Nach oben</translation>
+    </message>
+    <message>
+        <source>Main Toolbar</source>
+        <translation>Hauptwerkzeugleiste</translation>
+    </message>
+    <message>
+        <source>Connect USB</source>
+        <translation>Über USB verbinden</translation>
+    </message>
+    <message>
+        <source>Connect Remote</source>
+        <translation>Über Netzwerk verbinden</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Trennen</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Aktualisieren</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Hochladen</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Herunterladen</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>New Folder</source>
+        <translation>Neuer Ordner</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Formatieren</translation>
+    </message>
+    <message>
+        <source>Settings...</source>
+        <translation>Einstellungen...</translation>
+    </message>
+    <message>
+        <source>How to Use</source>
+        <translation>Anleitung</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>Neu starten</translation>
+    </message>
+    <message>
+        <source>Bootloader</source>
+        <translation>Bootloader</translation>
+    </message>
+    <message>
+        <source>Icon View</source>
+        <translation>Symbolansicht</translation>
+    </message>
+    <message>
+        <source>List View</source>
+        <translation>Listenansicht</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über Flashkeep</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>E&amp;xtras</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Getrennt</translation>
+    </message>
+    <message>
+        <source>FW %1.%2</source>
+        <translation>FW %1.%2</translation>
+    </message>
+    <message>
+        <source>Free %1 bytes</source>
+        <translation>Frei: %1 Bytes</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Please connect to a device first.</source>
+        <translation>Bitte zuerst mit einem Gerät verbinden.</translation>
+    </message>
+    <message>
+        <source>Remote Address</source>
+        <translation>Netzwerkadresse</translation>
+    </message>
+    <message>
+        <source>Enter host and port (host:port):</source>
+        <translation>Host und Port eingeben (Host:Port):</translation>
+    </message>
+    <message>
+        <source>Address must be in host:port format.</source>
+        <translation>Die Adresse muss die Form Host:Port haben.</translation>
+    </message>
+    <message>
+        <source>Invalid host or port.</source>
+        <translation>Ungültiger Host oder Port.</translation>
+    </message>
+    <message>
+        <source>Invalid IP address.</source>
+        <translation>Ungültige IP-Adresse.</translation>
+    </message>
+    <message>
+        <source>Switch to bootloader mode?</source>
+        <translation>In den Bootloader-Modus wechseln?</translation>
+    </message>
+    <message>
+        <source>This will erase the entire cartridge. Continue?</source>
+        <translation>Dadurch wird das gesamte Modul gelöscht. Fortfahren?</translation>
+    </message>
+    <message>
+        <source>Folder name:</source>
+        <translation>Ordnername:</translation>
+    </message>
+    <message>
+        <source>Delete %1 selected entries?</source>
+        <translation>%1 ausgewählte Einträge löschen?</translation>
+    </message>
+    <message>
+        <source>Select a single entry to rename</source>
+        <translation>Zum Umbenennen genau einen Eintrag auswählen</translation>
+    </message>
+    <message>
+        <source>New name:</source>
+        <translation>Neuer Name:</translation>
+    </message>
+    <message>
+        <source>&lt;center&gt;&lt;b&gt;Flashkeep&lt;/b&gt;&lt;/center&gt;&lt;br/&gt;&lt;center&gt;Version %1&lt;/center&gt;&lt;br/&gt;&lt;center&gt;&lt;a href=&quot;%2&quot;&gt;%2&lt;/a&gt;&lt;/center&gt;</source>
+        <translation>&lt;center&gt;&lt;b&gt;Flashkeep&lt;/b&gt;&lt;/center&gt;&lt;br/&gt;&lt;center&gt;Version %1&lt;/center&gt;&lt;br/&gt;&lt;center&gt;&lt;a href=&quot;%2&quot;&gt;%2&lt;/a&gt;&lt;/center&gt;</translation>
+    </message>
+    <message>
+        <source>About Flashkeep</source>
+        <translation>Über Flashkeep</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Flashkeep&lt;/b&gt; lets you manage the files stored on your Zephrin.&lt;br/&gt;&lt;br/&gt;&lt;b&gt;Main features:&lt;/b&gt;&lt;ul&gt;&lt;li&gt;Browse the cartridge contents as a list or icon grid&lt;/li&gt;&lt;li&gt;Upload files to the cart and download them back to your computer&lt;/li&gt;&lt;li&gt;Delete, rename, create folders, and format the ROMFS volume&lt;/li&gt;&lt;li&gt;Drag &amp; drop files between the app and your file manager&lt;/li&gt;&lt;/ul&gt;Use the File/Tools menus or the item context menu to perform actions.</source>
+        <translation>Mit &lt;b&gt;Flashkeep&lt;/b&gt; verwalten Sie die Dateien auf Ihrem Zephrin.&lt;br/&gt;&lt;br/&gt;&lt;b&gt;Die wichtigsten Funktionen:&lt;/b&gt;&lt;ul&gt;&lt;li&gt;Den Inhalt des Moduls als Liste oder Symbolraster durchsuchen&lt;/li&gt;&lt;li&gt;Dateien auf das Modul hochladen und wieder auf den Computer herunterladen&lt;/li&gt;&lt;li&gt;Löschen, umbenennen, Ordner anlegen und das ROMFS-Laufwerk formatieren&lt;/li&gt;&lt;li&gt;Dateien per Drag &amp; Drop zwischen der Anwendung und Ihrem Dateimanager austauschen&lt;/li&gt;&lt;/ul&gt;Die Befehle finden Sie in den Menüs Datei und Extras sowie im Kontextmenü der Einträge.</translation>
+    </message>
+    <message>
+        <source> | %1/%2</source>
+        <translation> | %1/%2</translation>
+    </message>
+    <message>
+        <source> | Total %1</source>
+        <translation> | Gesamt %1</translation>
+    </message>
+    <message>
+        <source> | ETA %1</source>
+        <translation> | Restzeit %1</translation>
+    </message>
+    <message>
+        <source>--:--</source>
+        <translation>--:--</translation>
+    </message>
+    <message>
+        <source>Select files or folders to upload</source>
+        <translation>Dateien oder Ordner zum Hochladen auswählen</translation>
+    </message>
+    <message>
+        <source>Uploading</source>
+        <translation>Wird hochgeladen</translation>
+    </message>
+    <message>
+        <source>Path does not exist: %1</source>
+        <translation>Pfad existiert nicht: %1</translation>
+    </message>
+    <message>
+        <source>Upload canceled</source>
+        <translation>Hochladen abgebrochen</translation>
+    </message>
+    <message>
+        <source>Fix ROM byte order?</source>
+        <translation>ROM-Bytereihenfolge korrigieren?</translation>
+    </message>
+    <message>
+        <source>File %1 appears to be a ROM. Convert to Z64 before uploading?</source>
+        <translation>Die Datei %1 scheint ein ROM zu sein. Vor dem Hochladen in Z64 umwandeln?</translation>
+    </message>
+    <message>
+        <source>Fix ROM</source>
+        <translation>ROM korrigieren</translation>
+    </message>
+    <message>
+        <source>Leave As-Is</source>
+        <translation>Unverändert lassen</translation>
+    </message>
+    <message>
+        <source>Don't ask again</source>
+        <translation>Nicht mehr fragen</translation>
+    </message>
+    <message>
+        <source>Select at least one file</source>
+        <translation>Mindestens eine Datei auswählen</translation>
+    </message>
+    <message>
+        <source>Select destination</source>
+        <translation>Ziel auswählen</translation>
+    </message>
+    <message>
+        <source>Downloading</source>
+        <translation>Wird heruntergeladen</translation>
+    </message>
+    <message>
+        <source>Cannot create directory %1</source>
+        <translation>Ordner %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Download canceled</source>
+        <translation>Herunterladen abgebrochen</translation>
+    </message>
+    <message>
+        <source>Cannot remove existing file %1</source>
+        <translation>Vorhandene Datei %1 kann nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>Overwrite File?</source>
+        <translation>Datei überschreiben?</translation>
+    </message>
+    <message>
+        <source>File %1 already exists. Overwrite it?</source>
+        <translation>Die Datei %1 existiert bereits. Überschreiben?</translation>
+    </message>
+</context>
+<context>
+    <name>RomfsDevice</name>
+    <message>
+        <source>Uploading %1</source>
+        <translation>%1 wird hochgeladen</translation>
+    </message>
+    <message>
+        <source> (%1)</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>Downloading %1</source>
+        <translation>%1 wird heruntergeladen</translation>
+    </message>
+</context>
+<context>
+    <name>RomfsModel</name>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Fix ROM byte order on upload</source>
+        <translation>ROM-Bytereihenfolge beim Hochladen korrigieren</translation>
+    </message>
+    <message>
+        <source>Reset to Defaults</source>
+        <translation>Auf Standardwerte zurücksetzen</translation>
+    </message>
+</context>
+</TS>
