@@ -225,86 +225,94 @@
     </message>
     <message>
         <source>Select files or folders to upload</source>
-        <translation>Dateien oder Ordner zum Hochladen auswählen</translation>
+        <translation type="vanished">Dateien oder Ordner zum Hochladen auswählen</translation>
     </message>
     <message>
         <source>Uploading</source>
-        <translation>Wird hochgeladen</translation>
+        <translation type="vanished">Wird hochgeladen</translation>
     </message>
     <message>
         <source>Path does not exist: %1</source>
-        <translation>Pfad existiert nicht: %1</translation>
+        <translation type="vanished">Pfad existiert nicht: %1</translation>
     </message>
     <message>
         <source>Upload canceled</source>
-        <translation>Hochladen abgebrochen</translation>
+        <translation type="vanished">Hochladen abgebrochen</translation>
     </message>
     <message>
         <source>Fix ROM byte order?</source>
-        <translation>ROM-Bytereihenfolge korrigieren?</translation>
+        <translation type="vanished">ROM-Bytereihenfolge korrigieren?</translation>
     </message>
     <message>
         <source>File %1 appears to be a ROM. Convert to Z64 before uploading?</source>
-        <translation>Die Datei %1 scheint ein ROM zu sein. Vor dem Hochladen in Z64 umwandeln?</translation>
+        <translation type="vanished">Die Datei %1 scheint ein ROM zu sein. Vor dem Hochladen in Z64 umwandeln?</translation>
     </message>
     <message>
         <source>Fix ROM</source>
-        <translation>ROM korrigieren</translation>
+        <translation type="vanished">ROM korrigieren</translation>
     </message>
     <message>
         <source>Leave As-Is</source>
-        <translation>Unverändert lassen</translation>
+        <translation type="vanished">Unverändert lassen</translation>
     </message>
     <message>
-        <source>Don't ask again</source>
-        <translation>Nicht mehr fragen</translation>
+        <source>Don&apos;t ask again</source>
+        <translation type="vanished">Nicht mehr fragen</translation>
     </message>
     <message>
         <source>Select at least one file</source>
-        <translation>Mindestens eine Datei auswählen</translation>
+        <translation type="vanished">Mindestens eine Datei auswählen</translation>
     </message>
     <message>
         <source>Select destination</source>
-        <translation>Ziel auswählen</translation>
+        <translation type="vanished">Ziel auswählen</translation>
     </message>
     <message>
         <source>Downloading</source>
-        <translation>Wird heruntergeladen</translation>
+        <translation type="vanished">Wird heruntergeladen</translation>
     </message>
     <message>
         <source>Cannot create directory %1</source>
-        <translation>Ordner %1 kann nicht angelegt werden</translation>
+        <translation type="vanished">Ordner %1 kann nicht angelegt werden</translation>
     </message>
     <message>
         <source>Download canceled</source>
-        <translation>Herunterladen abgebrochen</translation>
+        <translation type="vanished">Herunterladen abgebrochen</translation>
     </message>
     <message>
         <source>Cannot remove existing file %1</source>
-        <translation>Vorhandene Datei %1 kann nicht entfernt werden</translation>
+        <translation type="vanished">Vorhandene Datei %1 kann nicht entfernt werden</translation>
     </message>
     <message>
         <source>Overwrite File?</source>
-        <translation>Datei überschreiben?</translation>
+        <translation type="vanished">Datei überschreiben?</translation>
     </message>
     <message>
         <source>File %1 already exists. Overwrite it?</source>
-        <translation>Die Datei %1 existiert bereits. Überschreiben?</translation>
+        <translation type="vanished">Die Datei %1 existiert bereits. Überschreiben?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop the transfer after the current chunk</source>
+        <translation>Die Übertragung nach dem aktuellen Block anhalten</translation>
     </message>
 </context>
 <context>
     <name>RomfsDevice</name>
     <message>
         <source>Uploading %1</source>
-        <translation>%1 wird hochgeladen</translation>
+        <translation type="vanished">%1 wird hochgeladen</translation>
     </message>
     <message>
         <source> (%1)</source>
-        <translation> (%1)</translation>
+        <translation type="vanished"> (%1)</translation>
     </message>
     <message>
         <source>Downloading %1</source>
-        <translation>%1 wird heruntergeladen</translation>
+        <translation type="vanished">%1 wird heruntergeladen</translation>
     </message>
 </context>
 <context>
