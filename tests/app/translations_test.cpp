@@ -1,5 +1,5 @@
-// Checks the compiled German catalogue against the texts the code actually
-// asks for: lupdate extracts them from the sources at test time, so a text
+// Checks the compiled catalogues (German always ships) against the texts the
+// code actually asks for: lupdate extracts them from the sources at test time, so a text
 // added or reworded in the code without a translation fails here.
 #include <QDir>
 #include <QFile>
@@ -84,9 +84,20 @@ int acceleratorsOf(const QString &text)
     return count;
 }
 
-QString describe(const SourceText &message)
+struct Lookup {
+    SourceText message;
+    int count = -1; // the plural count asked for, -1 for a text without plural
+    QString translation;
+};
+
+QString describe(const Lookup &lookup)
 {
-    return QStringLiteral("[%1] \"%2\"").arg(message.context, message.source);
+    QString text = QStringLiteral("[%1] \"%2\"").arg(lookup.message.context, lookup.message.source);
+    if (lookup.count >= 0)
+        text += QStringLiteral(" n=%1").arg(lookup.count);
+    if (!lookup.translation.isEmpty())
+        text += QStringLiteral(" -> \"%1\"").arg(lookup.translation);
+    return text;
 }
 
 } // namespace
@@ -100,12 +111,16 @@ private slots:
     void placeholderScan_data();
     void placeholderScan();
     void extractionCoversTheWindowContexts();
-    void everyTextHasAGermanTranslation();
+    void everyTextIsTranslated_data();
+    void everyTextIsTranslated();
+    void translationsKeepPlaceholdersAndAccelerators_data();
     void translationsKeepPlaceholdersAndAccelerators();
 
 private:
+    void addCatalogueRows();
+    QList<Lookup> lookupsOf(const QString &catalogue);
+
     QTemporaryDir m_workDir;
-    QTranslator m_german;
     QList<SourceText> m_codeTexts;
 };
 
@@ -113,9 +128,11 @@ void TranslationsTest::initTestCase()
 {
     QVERIFY(m_workDir.isValid());
 
-    // The same lookup the program makes: base name, "_", the locale's UI languages.
-    QVERIFY2(m_german.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("sectorvault"),
-                           QStringLiteral("_"), QStringLiteral(FLASHKEEP_CATALOGUE_DIR)),
+    // German is the catalogue that must always ship; find it the way the
+    // program does: base name, "_", the locale's UI languages.
+    QTranslator german;
+    QVERIFY2(german.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("sectorvault"),
+                         QStringLiteral("_"), QStringLiteral(FLASHKEEP_CATALOGUE_DIR)),
              "no German catalogue in " FLASHKEEP_CATALOGUE_DIR);
 
     const QString extracted = m_workDir.filePath(QStringLiteral("extracted.ts"));
@@ -172,51 +189,79 @@ void TranslationsTest::extractionCoversTheWindowContexts()
     }
 }
 
-void TranslationsTest::everyTextHasAGermanTranslation()
+// One row per compiled catalogue that ships beside the program.
+void TranslationsTest::addCatalogueRows()
 {
-    QStringList missing;
+    QTest::addColumn<QString>("catalogue");
+    const QDir dir(QStringLiteral(FLASHKEEP_CATALOGUE_DIR));
+    for (const QString &file : dir.entryList({QStringLiteral("sectorvault_*.qm")}, QDir::Files))
+        QTest::newRow(qPrintable(file)) << dir.filePath(file);
+}
+
+// Looks every code text up in the catalogue; a plural text once per count,
+// so that each plural form of the language is reached.
+QList<Lookup> TranslationsTest::lookupsOf(const QString &catalogue)
+{
+    QList<Lookup> lookups;
+    QTranslator translator;
+    if (!translator.load(catalogue))
+        return lookups;
     for (const SourceText &message : std::as_const(m_codeTexts)) {
         const QByteArray context = message.context.toUtf8();
         const QByteArray source = message.source.toUtf8();
         const QByteArray comment = message.comment.toUtf8();
-        // A plural text needs each of German's forms.
         const QList<int> counts = message.numerus ? QList<int>{1, 2, 5} : QList<int>{-1};
         for (int n : counts) {
-            if (m_german.translate(context.constData(), source.constData(),
-                                   comment.isEmpty() ? nullptr : comment.constData(), n)
-                    .isEmpty()) {
-                missing.append(describe(message) + (n < 0 ? QString() : QStringLiteral(" n=%1").arg(n)));
-            }
+            lookups.append({message, n,
+                            translator.translate(context.constData(), source.constData(),
+                                                 comment.isEmpty() ? nullptr : comment.constData(), n)});
         }
+    }
+    return lookups;
+}
+
+void TranslationsTest::everyTextIsTranslated_data()
+{
+    addCatalogueRows();
+}
+
+void TranslationsTest::everyTextIsTranslated()
+{
+    QFETCH(QString, catalogue);
+    const QList<Lookup> lookups = lookupsOf(catalogue);
+    QVERIFY2(!lookups.isEmpty(), qPrintable(catalogue));
+
+    QStringList missing;
+    for (const Lookup &lookup : lookups) {
+        if (lookup.translation.isEmpty())
+            missing.append(describe(lookup));
     }
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("untranslated:\n  ") + missing.join(QStringLiteral("\n  "))));
 }
 
+void TranslationsTest::translationsKeepPlaceholdersAndAccelerators_data()
+{
+    addCatalogueRows();
+}
+
 void TranslationsTest::translationsKeepPlaceholdersAndAccelerators()
 {
+    QFETCH(QString, catalogue);
     QStringList wrong;
-    for (const SourceText &message : std::as_const(m_codeTexts)) {
-        const QByteArray context = message.context.toUtf8();
-        const QByteArray source = message.source.toUtf8();
-        const QByteArray comment = message.comment.toUtf8();
-        const QList<int> counts = message.numerus ? QList<int>{1, 2, 5} : QList<int>{-1};
-        for (int n : counts) {
-            const QString translation = m_german.translate(
-                context.constData(), source.constData(), comment.isEmpty() ? nullptr : comment.constData(), n);
-            if (translation.isEmpty())
-                continue; // reported by everyTextHasAGermanTranslation
-            QStringList expected = placeholdersOf(message.source);
-            QStringList actual = placeholdersOf(translation);
-            if (message.numerus && n == 1) {
-                // The singular form may spell out the number instead of using %n.
-                expected.removeAll(QStringLiteral("n"));
-                actual.removeAll(QStringLiteral("n"));
-            }
-            if (actual != expected)
-                wrong.append(describe(message) + QStringLiteral(" -> \"%1\" (placeholders)").arg(translation));
-            if (acceleratorsOf(translation) != acceleratorsOf(message.source))
-                wrong.append(describe(message) + QStringLiteral(" -> \"%1\" (accelerator)").arg(translation));
+    for (const Lookup &lookup : lookupsOf(catalogue)) {
+        if (lookup.translation.isEmpty())
+            continue; // reported by everyTextIsTranslated
+        QStringList expected = placeholdersOf(lookup.message.source);
+        QStringList actual = placeholdersOf(lookup.translation);
+        if (lookup.message.numerus && lookup.count == 1) {
+            // The singular form may spell out the number instead of using %n.
+            expected.removeAll(QStringLiteral("n"));
+            actual.removeAll(QStringLiteral("n"));
         }
+        if (actual != expected)
+            wrong.append(describe(lookup) + QStringLiteral(" (placeholders)"));
+        if (acceleratorsOf(lookup.translation) != acceleratorsOf(lookup.message.source))
+            wrong.append(describe(lookup) + QStringLiteral(" (accelerator)"));
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("mismatches:\n  ") + wrong.join(QStringLiteral("\n  "))));
 }

@@ -1,0 +1,344 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="fr_FR" sourcelanguage="en_US">
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Flashkeep</source>
+        <translation>Flashkeep</translation>
+    </message>
+    <message>
+        <source>Path:</source>
+        <translation>Chemin&#xa0;:</translation>
+    </message>
+    <message>
+        <source>/</source>
+        <translation>/</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>Remonter</translation>
+    </message>
+    <message>
+        <source>Main Toolbar</source>
+        <translation>Barre d’outils principale</translation>
+    </message>
+    <message>
+        <source>Connect USB</source>
+        <translation>Connecter en USB</translation>
+    </message>
+    <message>
+        <source>Connect Remote</source>
+        <translation>Connecter via le réseau</translation>
+    </message>
+    <message>
+        <source>Disconnect</source>
+        <translation>Déconnecter</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Actualiser</translation>
+    </message>
+    <message>
+        <source>F5</source>
+        <translation>F5</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Téléverser</translation>
+    </message>
+    <message>
+        <source>Download</source>
+        <translation>Télécharger</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Supprimer</translation>
+    </message>
+    <message>
+        <source>Del</source>
+        <translation>Del</translation>
+    </message>
+    <message>
+        <source>New Folder</source>
+        <translation>Nouveau dossier</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Renommer</translation>
+    </message>
+    <message>
+        <source>Format</source>
+        <translation>Formater</translation>
+    </message>
+    <message>
+        <source>Settings...</source>
+        <translation>Paramètres...</translation>
+    </message>
+    <message>
+        <source>How to Use</source>
+        <translation>Mode d’emploi</translation>
+    </message>
+    <message>
+        <source>Reboot</source>
+        <translation>Redémarrer</translation>
+    </message>
+    <message>
+        <source>Bootloader</source>
+        <translation>Bootloader</translation>
+    </message>
+    <message>
+        <source>Icon View</source>
+        <translation>Vue en icônes</translation>
+    </message>
+    <message>
+        <source>List View</source>
+        <translation>Vue en liste</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>À propos de Flashkeep</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quitter</translation>
+    </message>
+    <message>
+        <source>Ctrl+Q</source>
+        <translation>Ctrl+Q</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Fichier</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>É&amp;dition</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Outils</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>Affic&amp;hage</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Aide</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Déconnecté</translation>
+    </message>
+    <message>
+        <source>FW %1.%2</source>
+        <translation>FW %1.%2</translation>
+    </message>
+    <message>
+        <source>Free %1 bytes</source>
+        <translation>Libre&#xa0;: %1 octets</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Erreur</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Please connect to a device first.</source>
+        <translation>Veuillez d’abord vous connecter à un appareil.</translation>
+    </message>
+    <message>
+        <source>Remote Address</source>
+        <translation>Adresse réseau</translation>
+    </message>
+    <message>
+        <source>Enter host and port (host:port):</source>
+        <translation>Saisissez l’hôte et le port (hôte:port)&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Address must be in host:port format.</source>
+        <translation>L’adresse doit être au format hôte:port.</translation>
+    </message>
+    <message>
+        <source>Invalid host or port.</source>
+        <translation>Hôte ou port non valide.</translation>
+    </message>
+    <message>
+        <source>Invalid IP address.</source>
+        <translation>Adresse IP non valide.</translation>
+    </message>
+    <message>
+        <source>Switch to bootloader mode?</source>
+        <translation>Passer en mode bootloader&#xa0;?</translation>
+    </message>
+    <message>
+        <source>This will erase the entire cartridge. Continue?</source>
+        <translation>Cette opération efface toute la cartouche. Continuer&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Folder name:</source>
+        <translation>Nom du dossier&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Delete %1 selected entries?</source>
+        <translation>Supprimer %1 entrée(s) sélectionnée(s)&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Select a single entry to rename</source>
+        <translation>Sélectionnez une seule entrée à renommer</translation>
+    </message>
+    <message>
+        <source>New name:</source>
+        <translation>Nouveau nom&#xa0;:</translation>
+    </message>
+    <message>
+        <source>&lt;center&gt;&lt;b&gt;Flashkeep&lt;/b&gt;&lt;/center&gt;&lt;br/&gt;&lt;center&gt;Version %1&lt;/center&gt;&lt;br/&gt;&lt;center&gt;&lt;a href=&quot;%2&quot;&gt;%2&lt;/a&gt;&lt;/center&gt;</source>
+        <translation>&lt;center&gt;&lt;b&gt;Flashkeep&lt;/b&gt;&lt;/center&gt;&lt;br/&gt;&lt;center&gt;Version %1&lt;/center&gt;&lt;br/&gt;&lt;center&gt;&lt;a href=&quot;%2&quot;&gt;%2&lt;/a&gt;&lt;/center&gt;</translation>
+    </message>
+    <message>
+        <source>About Flashkeep</source>
+        <translation>À propos de Flashkeep</translation>
+    </message>
+    <message>
+        <source>&lt;b&gt;Flashkeep&lt;/b&gt; lets you manage the files stored on your Zephrin.&lt;br/&gt;&lt;br/&gt;&lt;b&gt;Main features:&lt;/b&gt;&lt;ul&gt;&lt;li&gt;Browse the cartridge contents as a list or icon grid&lt;/li&gt;&lt;li&gt;Upload files to the cart and download them back to your computer&lt;/li&gt;&lt;li&gt;Delete, rename, create folders, and format the ROMFS volume&lt;/li&gt;&lt;li&gt;Drag &amp; drop files between the app and your file manager&lt;/li&gt;&lt;/ul&gt;Use the File/Tools menus or the item context menu to perform actions.</source>
+        <translation>&lt;b&gt;Flashkeep&lt;/b&gt; vous permet de gérer les fichiers enregistrés sur votre Zephrin.&lt;br/&gt;&lt;br/&gt;&lt;b&gt;Fonctions principales&#xa0;:&lt;/b&gt;&lt;ul&gt;&lt;li&gt;Parcourir le contenu de la cartouche sous forme de liste ou de grille d’icônes&lt;/li&gt;&lt;li&gt;Téléverser des fichiers vers la cartouche et les télécharger à nouveau sur votre ordinateur&lt;/li&gt;&lt;li&gt;Supprimer, renommer, créer des dossiers et formater le volume ROMFS&lt;/li&gt;&lt;li&gt;Glisser-déposer des fichiers entre l’application et votre gestionnaire de fichiers&lt;/li&gt;&lt;/ul&gt;Les commandes se trouvent dans les menus Fichier et Outils ainsi que dans le menu contextuel des éléments.</translation>
+    </message>
+    <message>
+        <source> | %1/%2</source>
+        <translation> | %1/%2</translation>
+    </message>
+    <message>
+        <source> | Total %1</source>
+        <translation> | Total %1</translation>
+    </message>
+    <message>
+        <source> | ETA %1</source>
+        <translation> | Restant %1</translation>
+    </message>
+    <message>
+        <source>--:--</source>
+        <translation>--:--</translation>
+    </message>
+    <message>
+        <source>Select files or folders to upload</source>
+        <translation type="vanished">Sélectionnez les fichiers ou dossiers à téléverser</translation>
+    </message>
+    <message>
+        <source>Uploading</source>
+        <translation type="vanished">Téléversement</translation>
+    </message>
+    <message>
+        <source>Path does not exist: %1</source>
+        <translation type="vanished">Le chemin n’existe pas&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Upload canceled</source>
+        <translation type="vanished">Téléversement annulé</translation>
+    </message>
+    <message>
+        <source>Fix ROM byte order?</source>
+        <translation type="vanished">Corriger l’ordre des octets de la ROM&#xa0;?</translation>
+    </message>
+    <message>
+        <source>File %1 appears to be a ROM. Convert to Z64 before uploading?</source>
+        <translation type="vanished">Le fichier %1 semble être une ROM. Le convertir en Z64 avant de le téléverser&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Fix ROM</source>
+        <translation type="vanished">Corriger la ROM</translation>
+    </message>
+    <message>
+        <source>Leave As-Is</source>
+        <translation type="vanished">Laisser tel quel</translation>
+    </message>
+    <message>
+        <source>Don&apos;t ask again</source>
+        <translation type="vanished">Ne plus demander</translation>
+    </message>
+    <message>
+        <source>Select at least one file</source>
+        <translation type="vanished">Sélectionnez au moins un fichier</translation>
+    </message>
+    <message>
+        <source>Select destination</source>
+        <translation type="vanished">Choisir la destination</translation>
+    </message>
+    <message>
+        <source>Downloading</source>
+        <translation type="vanished">Téléchargement</translation>
+    </message>
+    <message>
+        <source>Cannot create directory %1</source>
+        <translation type="vanished">Impossible de créer le dossier %1</translation>
+    </message>
+    <message>
+        <source>Download canceled</source>
+        <translation type="vanished">Téléchargement annulé</translation>
+    </message>
+    <message>
+        <source>Cannot remove existing file %1</source>
+        <translation type="vanished">Impossible de supprimer le fichier existant %1</translation>
+    </message>
+    <message>
+        <source>Overwrite File?</source>
+        <translation type="vanished">Écraser le fichier&#xa0;?</translation>
+    </message>
+    <message>
+        <source>File %1 already exists. Overwrite it?</source>
+        <translation type="vanished">Le fichier %1 existe déjà. L’écraser&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Stop the transfer after the current chunk</source>
+        <translation>Arrêter le transfert après le bloc en cours</translation>
+    </message>
+</context>
+<context>
+    <name>RomfsDevice</name>
+    <message>
+        <source>Uploading %1</source>
+        <translation type="vanished">Téléversement de %1</translation>
+    </message>
+    <message>
+        <source> (%1)</source>
+        <translation type="vanished"> (%1)</translation>
+    </message>
+    <message>
+        <source>Downloading %1</source>
+        <translation type="vanished">Téléchargement de %1</translation>
+    </message>
+</context>
+<context>
+    <name>RomfsModel</name>
+    <message>
+        <source>Name</source>
+        <translation>Nom</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Taille</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsDialog</name>
+    <message>
+        <source>Settings</source>
+        <translation>Paramètres</translation>
+    </message>
+    <message>
+        <source>Fix ROM byte order on upload</source>
+        <translation>Corriger l’ordre des octets des ROM au téléversement</translation>
+    </message>
+    <message>
+        <source>Reset to Defaults</source>
+        <translation>Rétablir les valeurs par défaut</translation>
+    </message>
+</context>
+</TS>
