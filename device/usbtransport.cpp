@@ -1,0 +1,220 @@
+#include "usbtransport.h"
+
+#include <libusb.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+QString withCode(const char *text, int status)
+{
+    return QString::fromLatin1(text).arg(status);
+}
+
+} // namespace
+
+UsbTransport::UsbTransport(QObject *parent)
+    : RomfsTransport(parent)
+{
+}
+
+UsbTransport::~UsbTransport()
+{
+    disconnectDevice();
+}
+
+bool UsbTransport::connectDevice(QString *error)
+{
+    if (m_context)
+        return true;
+
+    const int result = libusb_init(&m_context);
+    if (result < 0) {
+        m_context = nullptr;
+        return fail(withCode("libusb_init failed (%1)", result), error);
+    }
+    libusb_set_option(m_context, LIBUSB_OPTION_LOG_LEVEL, 3);
+
+    m_handle = libusb_open_device_with_vid_pid(m_context, VendorId, ProductId);
+    if (!m_handle) {
+        libusb_exit(m_context);
+        m_context = nullptr;
+        return fail(QStringLiteral("Cannot open Zephrin USB device"), error);
+    }
+
+    if (libusb_kernel_driver_active(m_handle, Interface) == 1)
+        libusb_detach_kernel_driver(m_handle, Interface);
+
+    const int claim = libusb_claim_interface(m_handle, Interface);
+    if (claim != LIBUSB_SUCCESS) {
+        libusb_close(m_handle);
+        m_handle = nullptr;
+        libusb_exit(m_context);
+        m_context = nullptr;
+        return fail(withCode("Cannot claim USB interface (%1)", claim), error);
+    }
+    m_interfaceClaimed = true;
+    return true;
+}
+
+void UsbTransport::disconnectDevice()
+{
+    if (m_handle) {
+        if (m_interfaceClaimed) {
+            libusb_release_interface(m_handle, Interface);
+            m_interfaceClaimed = false;
+        }
+        libusb_close(m_handle);
+        m_handle = nullptr;
+    }
+    if (m_context) {
+        libusb_exit(m_context);
+        m_context = nullptr;
+    }
+}
+
+int UsbTransport::bulkTransfer(unsigned char endpoint, unsigned char *data, int length, int *transferred,
+                               unsigned int timeoutMs)
+{
+    if (!m_handle)
+        return LIBUSB_ERROR_NO_DEVICE;
+
+    // A halted endpoint is cleared and the transfer tried again at once, up to the attempt limit.
+    int status = LIBUSB_ERROR_PIPE;
+    for (int attempt = 0; attempt < AttemptsPerTransfer; ++attempt) {
+        status = libusb_bulk_transfer(m_handle, endpoint, data, length, transferred, timeoutMs);
+        if (status != LIBUSB_ERROR_PIPE)
+            return status;
+        libusb_clear_halt(m_handle, endpoint);
+    }
+    return status;
+}
+
+bool UsbTransport::ensureConnected(QString *error)
+{
+    if (m_handle)
+        return true;
+    return connectDevice(error);
+}
+
+bool UsbTransport::sendPacket(const quint8 *data, int length, int *status)
+{
+    int transferred = 0;
+    // libusb takes a non-const buffer for both directions; an OUT transfer only reads it.
+    *status = bulkTransfer(EndpointOut, const_cast<quint8 *>(data), length, &transferred, TimeoutMs);
+    if (*status != LIBUSB_SUCCESS)
+        return false;
+    if (transferred != length) {
+        *status = 0;
+        return false;
+    }
+    return true;
+}
+
+bool UsbTransport::receivePacket(void *data, int length, int *status)
+{
+    int transferred = 0;
+    *status = bulkTransfer(EndpointIn, static_cast<unsigned char *>(data), length, &transferred, TimeoutMs);
+    if (*status != LIBUSB_SUCCESS)
+        return false;
+    if (transferred != length) {
+        *status = 0;
+        return false;
+    }
+    return true;
+}
+
+bool UsbTransport::sendRequest(quint16 command, quint32 argument, int *status)
+{
+    const std::array<quint8, RequestSize> request = {
+        quint8(command), quint8(command >> 8),
+        quint8(argument), quint8(argument >> 8), quint8(argument >> 16), quint8(argument >> 24),
+    };
+    return sendPacket(request.data(), RequestSize, status);
+}
+
+bool UsbTransport::sendCommand(quint16 command, ack_header *reply, QString *error)
+{
+    if (!ensureConnected(error))
+        return false;
+
+    ack_header scratch{};
+    ack_header *ack = reply ? reply : &scratch;
+    int status = 0;
+    if (!sendRequest(command, 0, &status))
+        return fail(withCode("USB command write failed (%1)", status), error);
+    if (!receivePacket(ack, AckSize, &status))
+        return fail(withCode("USB command read failed (%1)", status), error);
+    if (ack->type != ACK_OK)
+        return fail(QStringLiteral("Device reported error (0x%1)").arg(ack->type, 0, 16), error);
+    return true;
+}
+
+bool UsbTransport::eraseSector(quint32 offset, QString *error)
+{
+    if (!ensureConnected(error))
+        return false;
+
+    ack_header ack{};
+    int status = 0;
+    if (!sendRequest(CMD_FLASH_ERASE, offset, &status))
+        return fail(withCode("Flash erase request failed (%1)", status), error);
+    if (!receivePacket(&ack, AckSize, &status))
+        return fail(withCode("Flash erase reply failed (%1)", status), error);
+    if (ack.type != ACK_OK)
+        return fail(QStringLiteral("Flash erase returned error"), error);
+    return true;
+}
+
+bool UsbTransport::writeSector(quint32 offset, const quint8 *data, QString *error)
+{
+    if (!ensureConnected(error))
+        return false;
+
+    ack_header ack{};
+    int status = 0;
+    if (!sendRequest(CMD_FLASH_WRITE, offset, &status))
+        return fail(withCode("Flash write header failed (%1)", status), error);
+    if (!receivePacket(&ack, AckSize, &status))
+        return fail(withCode("Flash write ack failed (%1)", status), error);
+    if (ack.type != ACK_OK)
+        return fail(QStringLiteral("Flash write rejected"), error);
+
+    for (quint32 chunk = 0; chunk < ROMFS_SECTOR_SIZE; chunk += PacketSize) {
+        if (!sendPacket(data + chunk, PacketSize, &status))
+            return fail(withCode("Data chunk write failed (%1)", status), error);
+        if (!receivePacket(&ack, AckSize, &status))
+            return fail(withCode("Chunk ack failed (%1)", status), error);
+        if (ack.type != ACK_OK)
+            return fail(QStringLiteral("Chunk ack error"), error);
+    }
+    return true;
+}
+
+bool UsbTransport::readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error)
+{
+    if (!ensureConnected(error))
+        return false;
+
+    int status = 0;
+    if (!sendRequest(CMD_FLASH_READ, offset, &status))
+        return fail(withCode("Flash read header failed (%1)", status), error);
+
+    std::array<quint8, PacketSize> packet{};
+    quint32 received = 0;
+    while (received < length) {
+        if (!receivePacket(packet.data(), PacketSize, &status))
+            return fail(withCode("Flash read reply failed (%1)", status), error);
+        const quint32 count = std::min<quint32>(length - received, PacketSize);
+        std::memcpy(buffer + received, packet.data(), count);
+        received += count;
+        if (received == length)
+            break;
+        // The argument counts the bytes of this read received so far, not a flash offset.
+        if (!sendRequest(CMD_FLASH_READ_NEXT, received, &status))
+            return fail(withCode("Flash read continuation failed (%1)", status), error);
+    }
+    return true;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "romfstransport.h"
+
+struct libusb_context;
+struct libusb_device_handle;
+
+// The cartridge on USB: 6-byte requests on the bulk OUT endpoint, 14-byte acknowledgements and
+// 64-byte data packets on the bulk IN endpoint, all synchronous.
+class UsbTransport : public RomfsTransport
+{
+    Q_OBJECT
+public:
+    static constexpr quint16 VendorId = 0x1209;
+    static constexpr quint16 ProductId = 0x6800;
+    static constexpr int Interface = 0;
+    static constexpr quint8 EndpointOut = 0x01;
+    static constexpr quint8 EndpointIn = 0x82;
+    static constexpr unsigned int TimeoutMs = 5000;
+    static constexpr int AttemptsPerTransfer = 50;
+    static constexpr int RequestSize = 6;
+    static constexpr int AckSize = 14;
+    static constexpr int PacketSize = 64;
+
+    explicit UsbTransport(QObject *parent = nullptr);
+    ~UsbTransport() override;
+
+    bool connectDevice(QString *error = nullptr) override;
+    void disconnectDevice() override;
+    bool sendCommand(quint16 command, ack_header *reply, QString *error = nullptr) override;
+    bool eraseSector(quint32 offset, QString *error = nullptr) override;
+    bool writeSector(quint32 offset, const quint8 *data, QString *error = nullptr) override;
+    bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error = nullptr) override;
+
+private:
+    int bulkTransfer(unsigned char endpoint, unsigned char *data, int length, int *transferred,
+                     unsigned int timeoutMs);
+    bool ensureConnected(QString *error);
+
+    // One whole packet each way. On failure *status is the libusb status, or 0 when the transfer
+    // succeeded with the wrong byte count.
+    bool sendRequest(quint16 command, quint32 argument, int *status);
+    bool sendPacket(const quint8 *data, int length, int *status);
+    bool receivePacket(void *data, int length, int *status);
+
+    libusb_context *m_context = nullptr;
+    libusb_device_handle *m_handle = nullptr;
+    bool m_interfaceClaimed = false;
+};
