@@ -1,0 +1,68 @@
+#pragma once
+
+// The cartridge's USB side as a state machine on top of the virtual cartridge: it takes the
+// host's OUT packets and produces the IN packets the host reads back. No USB and no threads here;
+// the test bench's USB emulation (or anything else) moves the packets.
+
+#include "virtualcartridge.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace sim {
+
+class UsbFirmware {
+public:
+    static constexpr size_t RequestSize = 6;
+    static constexpr size_t AckSize = 14;
+    static constexpr size_t PacketSize = 64;
+    static constexpr uint32_t ChunksPerSector = VirtualCartridge::SectorSize / PacketSize;
+
+    enum class State { Idle, WriteData, Reading };
+
+    explicit UsbFirmware(VirtualCartridge &cartridge);
+
+    // One OUT packet from the host. Packets that fit no request are ignored, as a cartridge would.
+    void receive(const uint8_t *data, size_t length);
+
+    // IN packets, oldest first. An empty packet is how the cartridge turns down a read, which has
+    // no acknowledgement to carry a refusal.
+    bool hasReply() const { return !m_replies.empty(); }
+    std::vector<uint8_t> takeReply();
+    size_t pendingReplies() const { return m_replies.size(); }
+
+    // The cartridge has gone away (the virtual cartridge dropped the link): nothing is answered
+    // any more.
+    bool detached() const { return m_detached; }
+    State state() const { return m_state; }
+
+    // Fault injection: the n-th acknowledgement from now (1 = the next) carries a refusal. The
+    // cartridge still does what was asked; only its answer changes.
+    void refuseAck(uint64_t n) { m_refuseAckIn = n; }
+
+private:
+    void handleRequest(uint16_t code, uint32_t argument);
+    void handleChunk(const uint8_t *data);
+    void sendAck(const CartridgeAck &ack);
+    void sendAck(bool ok);
+    void sendReadPacket(uint32_t receivedSoFar);
+
+    VirtualCartridge &m_cartridge;
+    std::deque<std::vector<uint8_t>> m_replies;
+    State m_state = State::Idle;
+    bool m_detached = false;
+    uint64_t m_refuseAckIn = 0;
+
+    // Sector write in progress.
+    uint32_t m_writeOffset = 0;
+    uint32_t m_chunksReceived = 0;
+    std::vector<uint8_t> m_sector;
+
+    // Read in progress.
+    uint32_t m_readOffset = 0;
+    uint32_t m_readSent = 0;
+};
+
+} // namespace sim
