@@ -1,0 +1,91 @@
+#pragma once
+
+// The cartridge's USB face for tests: an emulated device under umockdev (vendor 0x1209, product
+// 0x6800, bulk endpoints 0x01 and 0x82) whose transfers are served by sim::UsbFirmware on top of
+// a sim::VirtualCartridge, so that the real libusb and UsbTransport run unchanged.
+//
+// umockdev changes the environment and starts a worker thread, and libusb looks at the emulated
+// /sys only when a context is created, so build the one UsbEmulation of a process at the very
+// start of main(): before QCoreApplication, before any other thread and before libusb_init.
+// The emulated /sys is process-wide; keep USB tests in executables of their own, run through
+// umockdev-wrapper (see flashkeep_add_usb_test in usb.cmake).
+
+#include "usbfirmware.h"
+#include "virtualcartridge.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// One completed transfer as the bus saw it.
+struct UsbTransferRecord {
+    uint8_t endpoint = 0;        // 0x01 out, 0x82 in
+    int status = 0;              // 0, or the negative errno the transfer completed with
+    std::vector<uint8_t> bytes;  // what moved (empty for a stall)
+};
+
+class UsbEmulation {
+public:
+    static constexpr int SkipExitCode = 77;
+    static constexpr uint8_t EndpointOut = 0x01;
+    static constexpr uint8_t EndpointIn = 0x82;
+
+    // True when the process runs with umockdev's preload library, the only reliable sign that the
+    // emulation can work. Tests exit with SkipExitCode otherwise.
+    static bool preloadActive();
+
+    // A 1 MiB flash with the volume allowed from 32 KiB: big enough for two table sectors and a
+    // few files, small enough for the emulation's speed.
+    static sim::CartridgeConfig smallFlash();
+
+    // With cartridgeAttached false the bus holds only an unrelated device, so looking for the
+    // cartridge fails the way it does on a machine without one.
+    explicit UsbEmulation(const sim::CartridgeConfig &config = smallFlash(), bool cartridgeAttached = true);
+    ~UsbEmulation();
+    UsbEmulation(const UsbEmulation &) = delete;
+    UsbEmulation &operator=(const UsbEmulation &) = delete;
+
+    // The emulation of this process, or null.
+    static UsbEmulation *instance();
+
+    bool ok() const { return m_error.empty(); }
+    const std::string &error() const { return m_error; }
+
+    // Test hooks. They act on the transfers that come after the call.
+    // The next `times` transfers on the endpoint stall (complete with -EPIPE, nothing moves).
+    void stallEndpoint(uint8_t endpoint, int times);
+    // The next IN packet is cut to `bytes` bytes.
+    void shortenNextReply(size_t bytes);
+    // The n-th acknowledgement from now (1 = the next) carries a refusal.
+    void refuseAck(uint64_t n);
+    // Back to a well-behaved cartridge: hooks off, firmware idle, log cleared. The flash stays.
+    void reset();
+
+    // Transfers since the last clearLog() or reset(), in completion order.
+    std::vector<UsbTransferRecord> transfers() const;
+    std::vector<std::vector<uint8_t>> outPackets() const;
+    std::vector<std::vector<uint8_t>> inPackets() const;
+    int clearHalts(uint8_t endpoint) const;
+    void clearLog();
+
+    // The cartridge behind the USB face. Touch it only between transfers (the transports are
+    // synchronous, so between two calls on a transport is fine).
+    sim::VirtualCartridge &cartridge() { return *m_cartridge; }
+    sim::UsbFirmware &firmware() { return *m_firmware; }
+
+    struct Bus;  // the umockdev side, internal
+
+private:
+    void setUp(bool cartridgeAttached);
+
+    std::unique_ptr<sim::VirtualCartridge> m_cartridge;
+    std::unique_ptr<sim::UsbFirmware> m_firmware;
+    std::unique_ptr<Bus> m_bus;
+    std::string m_error;
+};
+
+} // namespace testsupport
