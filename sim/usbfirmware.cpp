@@ -155,7 +155,7 @@ void UsbFirmware::sendAck(const CartridgeAck &ack)
 {
     CartridgeAck sent = ack;
     if (m_refuseAckIn != 0 && --m_refuseAckIn == 0)
-        sent.type = VirtualCartridge::AckRefused;
+        sent.type = m_refusalType;
     // A refused header or chunk ends the write, as on the cartridge.
     if (sent.type != VirtualCartridge::AckOk && m_state == State::WriteData)
         m_state = State::Idle;

@@ -38,9 +38,13 @@ public:
     bool detached() const { return m_detached; }
     State state() const { return m_state; }
 
-    // Fault injection: the n-th acknowledgement from now (1 = the next) carries a refusal. The
-    // cartridge still does what was asked; only its answer changes.
-    void refuseAck(uint64_t n) { m_refuseAckIn = n; }
+    // Fault injection: the n-th acknowledgement from now (1 = the next) carries the refusal code
+    // `type`. The cartridge still does what was asked; only its answer changes.
+    void refuseAck(uint64_t n, uint16_t type = VirtualCartridge::AckRefused)
+    {
+        m_refuseAckIn = n;
+        m_refusalType = type;
+    }
 
 private:
     void handleRequest(uint16_t code, uint32_t argument);
@@ -54,6 +58,7 @@ private:
     State m_state = State::Idle;
     bool m_detached = false;
     uint64_t m_refuseAckIn = 0;
+    uint16_t m_refusalType = VirtualCartridge::AckRefused;
 
     // Sector write in progress.
     uint32_t m_writeOffset = 0;

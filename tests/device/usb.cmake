@@ -3,3 +3,6 @@ find_package(Qt6 REQUIRED COMPONENTS Core Test)
 flashkeep_add_usb_test(usbtransport_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/usbtransport_test.cpp
     LIBRARIES device Qt6::Test)
+flashkeep_add_usb_test(usbnocartridge_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/usbnocartridge_test.cpp
+    LIBRARIES device Qt6::Test)

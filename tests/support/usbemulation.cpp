@@ -101,9 +101,14 @@ struct UsbEmulation::Bus {
 
     mutable std::mutex mutex;
     std::deque<Urb> urbs;
+    // Hooks: a countdown of transfers to let pass, then what to do.
     int stallsOut = 0;
+    int stallsOutAfter = 0;
     int stallsIn = 0;
-    long shortenNextTo = -1;
+    int stallsInAfter = 0;
+    long shortenTo = -1;
+    int shortenAfter = 0;
+    int claimError = 0;
     int clearHaltsOut = 0;
     int clearHaltsIn = 0;
     std::vector<UsbTransferRecord> log;
@@ -177,6 +182,11 @@ gboolean UsbEmulation::Bus::handle(UMockdevIoctlClient *client)
         umockdev_ioctl_client_complete(client, -1, ENODATA);  // no kernel driver bound
         return TRUE;
     case USBDEVFS_CLAIMINTERFACE:
+        if (claimError)
+            umockdev_ioctl_client_complete(client, -1, claimError);
+        else
+            umockdev_ioctl_client_complete(client, 0, 0);
+        return TRUE;
     case USBDEVFS_RELEASEINTERFACE:
         umockdev_ioctl_client_complete(client, 0, 0);
         return TRUE;
@@ -249,7 +259,9 @@ void UsbEmulation::Bus::submit(UMockdevIoctlClient *client, UMockdevIoctlData *a
 
 void UsbEmulation::Bus::completeOut(Urb &urb)
 {
-    if (stallsOut > 0) {
+    if (stallsOutAfter > 0) {
+        --stallsOutAfter;
+    } else if (stallsOut > 0) {
         --stallsOut;
         finish(urb, -EPIPE, nullptr, 0);
         return;
@@ -266,7 +278,7 @@ void UsbEmulation::Bus::serveInUrbs()
     for (Urb &urb : urbs) {
         if (urb.done || !urb.isIn())
             continue;
-        if (stallsIn > 0) {
+        if (stallsInAfter == 0 && stallsIn > 0) {
             --stallsIn;
             finish(urb, -EPIPE, nullptr, 0);
             continue;
@@ -277,10 +289,12 @@ void UsbEmulation::Bus::serveInUrbs()
         }
         if (!firmware->hasReply())
             return;  // waits for the cartridge, or for the host's time-out
+        if (stallsInAfter > 0)
+            --stallsInAfter;
         std::vector<uint8_t> reply = firmware->takeReply();
-        if (shortenNextTo >= 0) {
-            reply.resize(std::min(reply.size(), size_t(shortenNextTo)));
-            shortenNextTo = -1;
+        if (shortenTo >= 0 && shortenAfter-- == 0) {
+            reply.resize(std::min(reply.size(), size_t(shortenTo)));
+            shortenTo = -1;
         }
         if (reply.size() > size_t(urb.urb()->buffer_length)) {
             finish(urb, -EOVERFLOW, nullptr, 0);  // the packet did not fit: babble
@@ -450,29 +464,45 @@ void UsbEmulation::setUp(bool cartridgeAttached)
     }
 }
 
-void UsbEmulation::stallEndpoint(uint8_t endpoint, int times)
+void UsbEmulation::stallEndpoint(uint8_t endpoint, int times, int after)
 {
     std::lock_guard lock(m_bus->mutex);
-    (endpoint & 0x80 ? m_bus->stallsIn : m_bus->stallsOut) = times;
+    if (endpoint & 0x80) {
+        m_bus->stallsIn = times;
+        m_bus->stallsInAfter = after;
+    } else {
+        m_bus->stallsOut = times;
+        m_bus->stallsOutAfter = after;
+    }
 }
 
-void UsbEmulation::shortenNextReply(size_t bytes)
+void UsbEmulation::shortenReply(size_t bytes, int after)
 {
     std::lock_guard lock(m_bus->mutex);
-    m_bus->shortenNextTo = long(bytes);
+    m_bus->shortenTo = long(bytes);
+    m_bus->shortenAfter = after;
 }
 
-void UsbEmulation::refuseAck(uint64_t n)
+void UsbEmulation::refuseAck(uint64_t n, uint16_t type)
 {
     std::lock_guard lock(m_bus->mutex);
-    m_firmware->refuseAck(n);
+    m_firmware->refuseAck(n, type);
+}
+
+void UsbEmulation::refuseClaim(int error)
+{
+    std::lock_guard lock(m_bus->mutex);
+    m_bus->claimError = error;
 }
 
 void UsbEmulation::reset()
 {
     std::lock_guard lock(m_bus->mutex);
     m_bus->stallsIn = m_bus->stallsOut = 0;
-    m_bus->shortenNextTo = -1;
+    m_bus->stallsInAfter = m_bus->stallsOutAfter = 0;
+    m_bus->shortenTo = -1;
+    m_bus->shortenAfter = 0;
+    m_bus->claimError = 0;
     m_bus->clearHaltsIn = m_bus->clearHaltsOut = 0;
     m_bus->log.clear();
     m_firmware = std::make_unique<sim::UsbFirmware>(*m_cartridge);

@@ -55,13 +55,17 @@ public:
     bool ok() const { return m_error.empty(); }
     const std::string &error() const { return m_error; }
 
-    // Test hooks. They act on the transfers that come after the call.
+    // Test hooks. They act on the transfers that come after the call; `after` lets that many
+    // transfers on the endpoint pass first.
     // The next `times` transfers on the endpoint stall (complete with -EPIPE, nothing moves).
-    void stallEndpoint(uint8_t endpoint, int times);
-    // The next IN packet is cut to `bytes` bytes.
-    void shortenNextReply(size_t bytes);
-    // The n-th acknowledgement from now (1 = the next) carries a refusal.
-    void refuseAck(uint64_t n);
+    void stallEndpoint(uint8_t endpoint, int times, int after = 0);
+    // An IN packet is cut to `bytes` bytes.
+    void shortenReply(size_t bytes, int after = 0);
+    // The n-th acknowledgement from now (1 = the next) carries the refusal code `type`.
+    void refuseAck(uint64_t n, uint16_t type = sim::VirtualCartridge::AckRefused);
+    // Claiming the interface fails with this errno (0: it succeeds), as when another program
+    // holds the cartridge.
+    void refuseClaim(int error);
     // Back to a well-behaved cartridge: hooks off, firmware idle, log cleared. The flash stays.
     void reset();
 
