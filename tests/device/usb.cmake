@@ -1,4 +1,8 @@
 # USB transport against the emulated cartridge (umockdev); see tests/support/usb.cmake.
+# The device library links the engine, so these wait until it is in the tree.
+if(NOT TARGET romfs OR NOT TARGET net)
+    return()
+endif()
 find_package(Qt6 REQUIRED COMPONENTS Core Test)
 flashkeep_add_usb_test(usbtransport_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/usbtransport_test.cpp
