@@ -1,0 +1,108 @@
+// romfs/romfs.h — the engine's public interface (C++; plain structs and free functions)
+//
+// One ROMFS volume is mounted at a time and kept in globals. The engine allocates
+// nothing: the caller owns the two table buffers, the file and directory records
+// and the 4096-byte io buffers. It reaches the flash only through the three sector
+// functions at the bottom, which whoever links the engine supplies.
+#pragma once
+
+#include <cstdint>
+
+struct romfs_list_entry {            // exactly 64 bytes, the on-flash layout
+    uint8_t  name[54];
+    uint8_t  attr;
+    uint8_t  dir_ids;
+    uint32_t start;
+    uint32_t size;
+};
+static_assert(sizeof(romfs_list_entry) == 64);
+
+struct romfs_file {
+    uint32_t open_mode;
+    romfs_list_entry entry;
+    uint32_t index;
+    uint32_t sector;
+    uint32_t offset;
+    uint32_t position;
+    uint32_t status;
+    uint8_t *io_buffer;
+    uint8_t  parent_id;
+    uint8_t  own_id;
+    uint32_t tail;
+    bool     tail_loaded;
+};
+
+struct romfs_dir {
+    uint8_t  id;
+    uint32_t index;
+};
+
+enum : uint32_t {   // status codes 0..12 with the names of the status table
+    ROMFS_NOERR, ROMFS_ERR_NO_IO_BUFFER, ROMFS_ERR_NO_ENTRY, ROMFS_ERR_NO_FREE_ENTRIES,
+    ROMFS_ERR_NO_SPACE, ROMFS_ERR_FILE_EXISTS, ROMFS_ERR_TOO_LONG, ROMFS_ERR_BUFFER_TOO_SMALL,
+    ROMFS_ERR_EOF, ROMFS_ERR_OPERATION, ROMFS_ERR_DIR_LIMIT, ROMFS_ERR_INVALID_DIR,
+    ROMFS_ERR_DIR_NOT_EMPTY,
+};
+
+uint32_t    romfs_get_buffers_sizes(uint32_t flash_size, uint32_t *map_size, uint32_t *list_size);
+bool        romfs_start(uint32_t start, uint32_t flash_size, uint16_t *map_buffer, uint8_t *list_buffer);
+int         romfs_format();
+uint32_t    romfs_free();
+const char *romfs_strerror(uint32_t code);
+// True when the mounted volume carries the three reserved entries exactly as formatting
+// lays them out for this geometry. Nothing that changes the tables runs on a volume
+// that is not formatted; romfs_format does.
+bool        romfs_is_formatted();
+
+uint32_t romfs_create_file(const char *name, romfs_file *file, uint32_t mode, uint32_t type, uint8_t *io_buffer);
+uint32_t romfs_create_file_in_dir(const romfs_dir *dir, const char *name, romfs_file *file, uint32_t mode, uint32_t type, uint8_t *io_buffer);
+uint32_t romfs_create_path(const char *path, romfs_file *file, uint32_t mode, uint32_t type, uint8_t *io_buffer, bool create_dirs);
+uint32_t romfs_open_file(const char *name, romfs_file *file, uint8_t *io_buffer);
+uint32_t romfs_open_file_in_dir(const romfs_dir *dir, const char *name, romfs_file *file, uint8_t *io_buffer);
+uint32_t romfs_open_path(const char *path, romfs_file *file, uint8_t *io_buffer);
+uint32_t romfs_open_append(const char *name, romfs_file *file, uint32_t type, uint8_t *io_buffer);
+uint32_t romfs_open_append_in_dir(const romfs_dir *dir, const char *name, romfs_file *file, uint32_t type, uint8_t *io_buffer);
+uint32_t romfs_open_append_path(const char *path, romfs_file *file, uint32_t type, uint8_t *io_buffer, bool create_dirs);
+uint32_t romfs_write_file(const void *data, uint32_t length, romfs_file *file);
+uint32_t romfs_read_file(void *buffer, uint32_t length, romfs_file *file);
+uint32_t romfs_close_file(romfs_file *file);
+uint32_t romfs_seek_file(romfs_file *file, int32_t distance, int whence);
+uint32_t romfs_tell_file(romfs_file *file, uint32_t *position);
+uint32_t romfs_read_map_table(uint16_t *sectors, uint32_t capacity, romfs_file *file);
+uint32_t romfs_delete(const char *name);
+uint32_t romfs_delete_in_dir(const romfs_dir *dir, const char *name);
+uint32_t romfs_delete_path(const char *path);
+
+uint32_t romfs_dir_root(romfs_dir *dir);
+uint32_t romfs_dir_open(const romfs_dir *parent, const char *name, romfs_dir *dir);
+uint32_t romfs_dir_create(const romfs_dir *parent, const char *name, romfs_dir *dir);
+uint32_t romfs_dir_remove(const romfs_dir *dir);
+uint32_t romfs_list(romfs_file *cursor, bool restart);
+uint32_t romfs_list_dir(romfs_file *cursor, bool restart, const romfs_dir *dir, bool include_dirs);
+uint32_t romfs_get_entry(const char *name, romfs_list_entry *entry);
+uint32_t romfs_get_entry_in_dir(const romfs_dir *dir, const char *name, romfs_list_entry *entry);
+uint32_t romfs_get_entry_path(const char *path, romfs_list_entry *entry);
+uint32_t romfs_rename(const char *old_name, const char *new_name);
+uint32_t romfs_rename_in_dir(const romfs_dir *old_dir, const char *old_name, const romfs_dir *new_dir, const char *new_name);
+uint32_t romfs_rename_path(const char *old_path, const char *new_path, bool create_dirs);
+uint32_t romfs_mkdir_path(const char *path, bool create_parents, romfs_dir *dir);
+uint32_t romfs_rmdir_path(const char *path);
+uint32_t romfs_dir_open_path(const char *path, romfs_dir *dir);
+
+// Engine state of the one mounted volume; read-only for callers.
+extern uint8_t  *flash_list_int;             // in-memory list table, flash_list_size bytes
+extern uint16_t *flash_map_int;              // in-memory map table, flash_map_size bytes
+extern uint32_t  flash_list_size;
+extern uint32_t  flash_map_size;
+extern uint32_t  flash_start;                // volume start, a multiple of 32768
+extern uint16_t  romfs_dir_entry_index[16];  // list slot of each directory id, 0xFFFF = none
+extern uint16_t  romfs_dir_used_mask;        // bit i set = directory id i in use
+extern int       romfs_flush_depth;
+extern bool      romfs_flush_pending;
+extern const char *const romfs_errlist[13];
+
+// Supplied by whoever links the engine (the transport bridge in the program, a test double in tests).
+// Offsets are absolute flash byte offsets; each returns nonzero on success.
+int romfs_flash_sector_erase(uint32_t offset);
+int romfs_flash_sector_write(uint32_t offset, const uint8_t *data);
+int romfs_flash_sector_read(uint32_t offset, uint8_t *buffer, uint32_t length);
