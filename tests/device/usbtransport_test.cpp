@@ -3,6 +3,7 @@
 #include "usbtransport.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <cerrno>
@@ -353,6 +354,23 @@ private slots:
         // A failed operation leaves the link open: the next one needs no new claim.
         m_usb.reset();
         QVERIFY(transport.sendCommand(CMD_SPI_MODE, nullptr));
+    }
+
+    void silentCartridgeTimesOut()
+    {
+        // One wait of the full time limit, and no second attempt: only stalls are retried.
+        UsbTransport transport;
+        m_usb.swallowReply();
+        QElapsedTimer timer;
+        timer.start();
+        QString error;
+        QVERIFY(!transport.sendCommand(CMD_INFO, nullptr, &error));
+        QCOMPARE(error, QString("USB command read failed (-7)"));
+        QVERIFY(timer.elapsed() >= 4900);
+        QVERIFY(timer.elapsed() < 9000);
+        QCOMPARE(m_usb.clearHalts(In), 0);
+
+        QVERIFY(transport.sendCommand(CMD_INFO, nullptr));
     }
 
     void claimRefused()

@@ -108,6 +108,7 @@ struct UsbEmulation::Bus {
     int stallsInAfter = 0;
     long shortenTo = -1;
     int shortenAfter = 0;
+    int swallowAfter = -1;
     int claimError = 0;
     int clearHaltsOut = 0;
     int clearHaltsIn = 0;
@@ -292,6 +293,8 @@ void UsbEmulation::Bus::serveInUrbs()
         if (stallsInAfter > 0)
             --stallsInAfter;
         std::vector<uint8_t> reply = firmware->takeReply();
+        if (swallowAfter >= 0 && swallowAfter-- == 0)
+            return;  // this URB waits until the host gives up on it
         if (shortenTo >= 0 && shortenAfter-- == 0) {
             reply.resize(std::min(reply.size(), size_t(shortenTo)));
             shortenTo = -1;
@@ -483,6 +486,12 @@ void UsbEmulation::shortenReply(size_t bytes, int after)
     m_bus->shortenAfter = after;
 }
 
+void UsbEmulation::swallowReply(int after)
+{
+    std::lock_guard lock(m_bus->mutex);
+    m_bus->swallowAfter = after;
+}
+
 void UsbEmulation::refuseAck(uint64_t n, uint16_t type)
 {
     std::lock_guard lock(m_bus->mutex);
@@ -502,6 +511,7 @@ void UsbEmulation::reset()
     m_bus->stallsInAfter = m_bus->stallsOutAfter = 0;
     m_bus->shortenTo = -1;
     m_bus->shortenAfter = 0;
+    m_bus->swallowAfter = -1;
     m_bus->claimError = 0;
     m_bus->clearHaltsIn = m_bus->clearHaltsOut = 0;
     m_bus->log.clear();

@@ -61,6 +61,8 @@ public:
     void stallEndpoint(uint8_t endpoint, int times, int after = 0);
     // An IN packet is cut to `bytes` bytes.
     void shortenReply(size_t bytes, int after = 0);
+    // An IN packet never arrives: the cartridge stays silent and the host's transfer times out.
+    void swallowReply(int after = 0);
     // The n-th acknowledgement from now (1 = the next) carries the refusal code `type`.
     void refuseAck(uint64_t n, uint16_t type = sim::VirtualCartridge::AckRefused);
     // Claiming the interface fails with this errno (0: it succeeds), as when another program
