@@ -1,6 +1,6 @@
 # USB transport against the emulated cartridge (umockdev); see tests/support/usb.cmake.
-# The device library links the engine, so these wait until it is in the tree.
-if(NOT TARGET romfs OR NOT TARGET net)
+# The device library links the engine and the sector bridge, so these wait until both are in the tree.
+if(NOT TARGET romfs OR NOT TARGET net OR NOT EXISTS ${CMAKE_SOURCE_DIR}/device/romfsbridge.cpp)
     return()
 endif()
 find_package(Qt6 REQUIRED COMPONENTS Core Test)
@@ -10,3 +10,6 @@ flashkeep_add_usb_test(usbtransport_test
 flashkeep_add_usb_test(usbnocartridge_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/usbnocartridge_test.cpp
     LIBRARIES device Qt6::Test)
+flashkeep_add_usb_test(usbengine_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/usbengine_test.cpp
+    LIBRARIES device romfs Qt6::Test)
