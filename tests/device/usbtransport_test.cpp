@@ -388,6 +388,57 @@ private slots:
         QVERIFY(transport.sendCommand(CMD_INFO, nullptr));
     }
 
+    void kernelDriverIsDetachedBeforeTheClaim()
+    {
+        m_usb.bindKernelDriver();
+        UsbTransport transport;
+        QString error;
+        QVERIFY2(transport.connectDevice(&error), qPrintable(error));
+        QCOMPARE(m_usb.kernelDriverDetaches(), 1);
+        QVERIFY(transport.sendCommand(CMD_INFO, nullptr));
+    }
+
+    void cartridgeRefusals_data()
+    {
+        // What the emulated cartridge turns down, and how each reaches the program.
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<quint32>("offset");
+        QTest::addColumn<QString>("message");
+        const quint32 end = 1024 * 1024;
+        QTest::newRow("erase past the end") << Operation::Erase << end << "Flash erase returned error";
+        QTest::newRow("erase not aligned") << Operation::Erase << 0x8010u << "Flash erase returned error";
+        QTest::newRow("write past the end") << Operation::Write << end << "Flash write rejected";
+        QTest::newRow("write not aligned") << Operation::Write << 0x8100u << "Flash write rejected";
+        QTest::newRow("read past the end") << Operation::Read << end << "Flash read reply failed (0)";
+        QTest::newRow("read running past the end") << Operation::Read << end - 64 << "Flash read reply failed (0)";
+        QTest::newRow("read of the last bytes") << Operation::Read << end - 100 << QString();
+    }
+
+    void cartridgeRefusals()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(quint32, offset);
+        QFETCH(QString, message);
+        UsbTransport transport;
+        enterSpiMode(transport);
+        const Bytes data = pattern(4096, 2);
+        Bytes buffer(100);
+        QString error;
+        bool ok = false;
+        switch (operation) {
+        case Operation::Erase: ok = transport.eraseSector(offset, &error); break;
+        case Operation::Write: ok = transport.writeSector(offset, data.data(), &error); break;
+        case Operation::Read: ok = transport.readSector(offset, buffer.data(), 100, &error); break;
+        case Operation::Command: break;
+        }
+        QCOMPARE(error, message);
+        QCOMPARE(ok, message.isEmpty());
+        if (ok)
+            QCOMPARE(buffer, Bytes(flashAt(offset), flashAt(offset) + 100));
+        // Turned down, not confused: the next request is understood.
+        QVERIFY(transport.sendCommand(CMD_INFO, nullptr));
+    }
+
     void reconnectAfterDisconnect()
     {
         UsbTransport transport;

@@ -110,6 +110,8 @@ struct UsbEmulation::Bus {
     int shortenAfter = 0;
     int swallowAfter = -1;
     int claimError = 0;
+    bool driverBound = false;
+    int driverDetaches = 0;
     int clearHaltsOut = 0;
     int clearHaltsIn = 0;
     std::vector<UsbTransferRecord> log;
@@ -120,6 +122,8 @@ struct UsbEmulation::Bus {
     void reap(UMockdevIoctlClient *client, UMockdevIoctlData *arg);
     void discard(UMockdevIoctlClient *client, UMockdevIoctlData *arg);
     void clearHalt(UMockdevIoctlClient *client, UMockdevIoctlData *arg);
+    void getDriver(UMockdevIoctlClient *client, UMockdevIoctlData *arg);
+    void interfaceIoctl(UMockdevIoctlClient *client, UMockdevIoctlData *arg);
     void completeOut(Urb &urb);
     void serveInUrbs();
     void finish(Urb &urb, int status, const uint8_t *bytes, size_t count);
@@ -180,11 +184,14 @@ gboolean UsbEmulation::Bus::handle(UMockdevIoctlClient *client)
         return TRUE;
     }
     case USBDEVFS_GETDRIVER:
-        umockdev_ioctl_client_complete(client, -1, ENODATA);  // no kernel driver bound
+        getDriver(client, arg);
+        return TRUE;
+    case USBDEVFS_IOCTL:
+        interfaceIoctl(client, arg);
         return TRUE;
     case USBDEVFS_CLAIMINTERFACE:
-        if (claimError)
-            umockdev_ioctl_client_complete(client, -1, claimError);
+        if (claimError || driverBound)
+            umockdev_ioctl_client_complete(client, -1, claimError ? claimError : EBUSY);
         else
             umockdev_ioctl_client_complete(client, 0, 0);
         return TRUE;
@@ -210,6 +217,42 @@ gboolean UsbEmulation::Bus::handle(UMockdevIoctlClient *client)
         g_error_free(error);
     umockdev_ioctl_client_complete(client, -1, EFAULT);
     return TRUE;
+}
+
+void UsbEmulation::Bus::getDriver(UMockdevIoctlClient *client, UMockdevIoctlData *arg)
+{
+    if (!driverBound) {
+        umockdev_ioctl_client_complete(client, -1, ENODATA);
+        return;
+    }
+    UMockdevIoctlData *request = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr);
+    if (!request) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
+    auto *getdriver = reinterpret_cast<usbdevfs_getdriver *>(request->data);
+    std::strncpy(getdriver->driver, "usbhid", sizeof getdriver->driver);
+    umockdev_ioctl_client_complete(client, 0, 0);
+    g_object_unref(request);
+}
+
+void UsbEmulation::Bus::interfaceIoctl(UMockdevIoctlClient *client, UMockdevIoctlData *arg)
+{
+    // Only the request to let go of the kernel driver is known here.
+    UMockdevIoctlData *request = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_ioctl), nullptr);
+    if (!request) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return;
+    }
+    const auto *command = reinterpret_cast<const usbdevfs_ioctl *>(request->data);
+    if (command->ioctl_code == int(USBDEVFS_DISCONNECT) && driverBound) {
+        driverBound = false;
+        ++driverDetaches;
+        umockdev_ioctl_client_complete(client, 0, 0);
+    } else {
+        umockdev_ioctl_client_complete(client, -1, command->ioctl_code == int(USBDEVFS_DISCONNECT) ? ENODATA : ENOTTY);
+    }
+    g_object_unref(request);
 }
 
 void UsbEmulation::Bus::clearHalt(UMockdevIoctlClient *client, UMockdevIoctlData *arg)
@@ -498,6 +541,18 @@ void UsbEmulation::refuseAck(uint64_t n, uint16_t type)
     m_firmware->refuseAck(n, type);
 }
 
+void UsbEmulation::bindKernelDriver()
+{
+    std::lock_guard lock(m_bus->mutex);
+    m_bus->driverBound = true;
+}
+
+int UsbEmulation::kernelDriverDetaches() const
+{
+    std::lock_guard lock(m_bus->mutex);
+    return m_bus->driverDetaches;
+}
+
 void UsbEmulation::refuseClaim(int error)
 {
     std::lock_guard lock(m_bus->mutex);
@@ -513,6 +568,8 @@ void UsbEmulation::reset()
     m_bus->shortenAfter = 0;
     m_bus->swallowAfter = -1;
     m_bus->claimError = 0;
+    m_bus->driverBound = false;
+    m_bus->driverDetaches = 0;
     m_bus->clearHaltsIn = m_bus->clearHaltsOut = 0;
     m_bus->log.clear();
     m_firmware = std::make_unique<sim::UsbFirmware>(*m_cartridge);

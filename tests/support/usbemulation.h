@@ -68,6 +68,9 @@ public:
     // Claiming the interface fails with this errno (0: it succeeds), as when another program
     // holds the cartridge.
     void refuseClaim(int error);
+    // A kernel driver holds interface 0 until the host detaches it; claiming fails while it does.
+    void bindKernelDriver();
+    int kernelDriverDetaches() const;
     // Back to a well-behaved cartridge: hooks off, firmware idle, log cleared. The flash stays.
     void reset();
 
