@@ -126,7 +126,8 @@ struct UsbEmulation::Bus {
     void interfaceIoctl(UMockdevIoctlClient *client, UMockdevIoctlData *arg);
     void completeOut(Urb &urb);
     void serveInUrbs();
-    void finish(Urb &urb, int status, const uint8_t *bytes, size_t count);
+    // Completes the URB with what moved: an IN transfer's bytes go into the host's buffer.
+    void finish(Urb &urb, int status, std::vector<uint8_t> bytes = {});
     void updateReadiness();
 };
 
@@ -307,14 +308,12 @@ void UsbEmulation::Bus::completeOut(Urb &urb)
         --stallsOutAfter;
     } else if (stallsOut > 0) {
         --stallsOut;
-        finish(urb, -EPIPE, nullptr, 0);
+        finish(urb, -EPIPE);
         return;
     }
-    const size_t length = size_t(urb.urb()->buffer_length);
-    std::vector<uint8_t> bytes(urb.buffer->data, urb.buffer->data + length);
-    finish(urb, 0, nullptr, length);
-    log.back().bytes = bytes;
+    std::vector<uint8_t> bytes(urb.buffer->data, urb.buffer->data + urb.urb()->buffer_length);
     firmware->receive(bytes.data(), bytes.size());
+    finish(urb, 0, std::move(bytes));
 }
 
 void UsbEmulation::Bus::serveInUrbs()
@@ -324,11 +323,11 @@ void UsbEmulation::Bus::serveInUrbs()
             continue;
         if (stallsInAfter == 0 && stallsIn > 0) {
             --stallsIn;
-            finish(urb, -EPIPE, nullptr, 0);
+            finish(urb, -EPIPE);
             continue;
         }
         if (firmware->detached()) {
-            finish(urb, -ENODEV, nullptr, 0);
+            finish(urb, -ENODEV);
             continue;
         }
         if (!firmware->hasReply())
@@ -343,26 +342,21 @@ void UsbEmulation::Bus::serveInUrbs()
             shortenTo = -1;
         }
         if (reply.size() > size_t(urb.urb()->buffer_length)) {
-            finish(urb, -EOVERFLOW, nullptr, 0);  // the packet did not fit: babble
+            finish(urb, -EOVERFLOW);  // the packet did not fit: babble
             continue;
         }
-        finish(urb, 0, reply.data(), reply.size());
+        finish(urb, 0, std::move(reply));
     }
 }
 
-void UsbEmulation::Bus::finish(Urb &urb, int status, const uint8_t *bytes, size_t count)
+void UsbEmulation::Bus::finish(Urb &urb, int status, std::vector<uint8_t> bytes)
 {
-    if (bytes && count)
-        std::memcpy(urb.buffer->data, bytes, count);
+    if (urb.isIn() && !bytes.empty())
+        std::memcpy(urb.buffer->data, bytes.data(), bytes.size());
     urb.urb()->status = status;
-    urb.urb()->actual_length = int(count);
+    urb.urb()->actual_length = int(bytes.size());
     urb.done = true;
-    UsbTransferRecord record;
-    record.endpoint = urb.urb()->endpoint;
-    record.status = status;
-    if (bytes)
-        record.bytes.assign(bytes, bytes + count);
-    log.push_back(std::move(record));
+    log.push_back({urb.urb()->endpoint, status, std::move(bytes)});
 }
 
 void UsbEmulation::Bus::reap(UMockdevIoctlClient *client, UMockdevIoctlData *arg)
@@ -394,7 +388,7 @@ void UsbEmulation::Bus::discard(UMockdevIoctlClient *client, UMockdevIoctlData *
     std::memcpy(&address, arg->data, std::min(sizeof address, size_t(arg->data_len)));
     for (Urb &urb : urbs) {
         if (urb.urbData->client_addr == address && !urb.done) {
-            finish(urb, -ENOENT, nullptr, 0);
+            finish(urb, -ENOENT);
             updateReadiness();
             umockdev_ioctl_client_complete(client, 0, 0);
             return;
