@@ -73,9 +73,12 @@ void UsbFirmware::receive(const uint8_t *data, size_t length)
 
 void UsbFirmware::handleRequest(uint16_t code, uint32_t argument)
 {
-    // Any request but a continuation ends a read that the host stopped early.
+    // Any request but a continuation ends a read that the host stopped early, and a packet the
+    // host never collected (a read of 0 bytes still gets its first one) is dropped, so that it
+    // cannot pass for the answer to this request.
     if (code != CmdFlashReadNext)
         m_state = State::Idle;
+    m_replies.clear();
 
     switch (code) {
     case CmdFlashErase:
@@ -98,6 +101,7 @@ void UsbFirmware::handleRequest(uint16_t code, uint32_t argument)
         m_state = State::Reading;
         m_readOffset = argument;
         m_readSent = 0;
+        m_window.clear();
         sendReadPacket(0);
         return;
     case CmdFlashReadNext:
@@ -128,20 +132,33 @@ void UsbFirmware::sendReadPacket(uint32_t receivedSoFar)
     const uint32_t flashSize = m_cartridge.config().flashSize;
     const bool inStep = m_state == State::Reading && receivedSoFar == m_readSent;
     const uint64_t position = uint64_t(m_readOffset) + m_readSent;
-    if (!inStep || position >= flashSize) {
+    if (!inStep || position >= flashSize || !loadReadWindow(uint32_t(position))) {
         m_state = State::Idle;
         m_replies.emplace_back();
         return;
     }
+    // Past the end of the flash the last packet is padded: the host asked for less.
     std::vector<uint8_t> packet(PacketSize, 0xFF);
-    const uint32_t count = uint32_t(std::min<uint64_t>(PacketSize, flashSize - position));
-    if (!m_cartridge.read(uint32_t(position), packet.data(), count)) {
-        m_state = State::Idle;
-        m_replies.emplace_back();
-        return;
-    }
+    const size_t at = size_t(position - m_windowStart);
+    const size_t count = std::min(PacketSize, m_window.size() - at);
+    std::copy_n(m_window.begin() + long(at), count, packet.begin());
     m_readSent += PacketSize;
     m_replies.push_back(std::move(packet));
+}
+
+bool UsbFirmware::loadReadWindow(uint32_t position)
+{
+    // The cartridge reads the flash a sector's worth at a time, so a read of up to 4096 bytes is
+    // one read of the virtual cartridge, as through the proxy, not one per packet.
+    if (!m_window.empty() && position >= m_windowStart && position - m_windowStart < m_window.size())
+        return true;
+    const uint32_t length = std::min<uint32_t>(VirtualCartridge::SectorSize, m_cartridge.config().flashSize - position);
+    m_window.assign(length, 0);
+    m_windowStart = position;
+    if (m_cartridge.read(position, m_window.data(), length))
+        return true;
+    m_window.clear();
+    return false;
 }
 
 void UsbFirmware::sendAck(bool ok)

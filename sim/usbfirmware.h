@@ -52,6 +52,7 @@ private:
     void sendAck(const CartridgeAck &ack);
     void sendAck(bool ok);
     void sendReadPacket(uint32_t receivedSoFar);
+    bool loadReadWindow(uint32_t position);
 
     VirtualCartridge &m_cartridge;
     std::deque<std::vector<uint8_t>> m_replies;
@@ -68,6 +69,8 @@ private:
     // Read in progress.
     uint32_t m_readOffset = 0;
     uint32_t m_readSent = 0;
+    uint32_t m_windowStart = 0;
+    std::vector<uint8_t> m_window;  // flash bytes read for the packets of this read
 };
 
 } // namespace sim

@@ -274,6 +274,7 @@ private slots:
 
         UsbTransport transport;
         enterSpiMode(transport);
+        const uint64_t reads = m_usb.cartridge().counters().reads;
         Bytes buffer(length + 32, 0xA5);
         QString error;
         QVERIFY2(transport.readSector(offset, buffer.data(), length, &error), qPrintable(error));
@@ -288,6 +289,29 @@ private slots:
             expectedOut.push_back(request(CMD_FLASH_READ_NEXT, received));
         QCOMPARE(m_usb.outPackets(), expectedOut);
         QCOMPARE(m_usb.inPackets().size(), size_t(packets));
+        // The cartridge reads its flash once for the whole request.
+        QCOMPARE(m_usb.cartridge().counters().reads, reads + 1);
+
+        // However the read ended, the next exchange is in step.
+        ack_header ack{};
+        QVERIFY(transport.sendCommand(CMD_INFO, &ack));
+        QCOMPARE(ack.size, 0x100000u);
+    }
+
+    void refusedRead()
+    {
+        // A read cannot be refused with an acknowledgement: the cartridge answers an empty packet.
+        UsbTransport transport;
+        enterSpiMode(transport);
+        m_usb.cartridge().refuseSectorOperation(m_usb.cartridge().counters().reads
+                                                + m_usb.cartridge().counters().writes
+                                                + m_usb.cartridge().counters().erases + 1);
+        Bytes buffer(4096, 0x11);
+        QString error;
+        QVERIFY(!transport.readSector(0x8000, buffer.data(), 4096, &error));
+        m_usb.cartridge().refuseSectorOperation(0);
+        QCOMPARE(error, QString("Flash read reply failed (0)"));
+        QVERIFY(std::all_of(buffer.begin(), buffer.end(), [](uint8_t b) { return b == 0x11; }));
     }
 
     void failureMessages_data()
