@@ -1,6 +1,7 @@
 // The pictures compiled into the program: every toolbar picture exists in a
 // black and a white variant that draw the same strokes, and all are stored
 // uncompressed as valid SVG.
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QResource>
@@ -62,6 +63,7 @@ private slots:
     void variantsDrawTheSameStrokes_data();
     void variantsDrawTheSameStrokes();
     void applicationIcon();
+    void loadableAsIcons();
 };
 
 void IconsTest::storedUncompressed_data()
@@ -128,6 +130,18 @@ void IconsTest::applicationIcon()
     QCOMPARE(qAlpha(image.pixel(32, 32)), 255);
     const QColor body = image.pixelColor(8, 40);
     QVERIFY2(body.blue() > body.red() + 60, "the disk body should be blue");
+}
+
+// The window builds QIcons from these paths; without the toolkit's SVG
+// support at run time they would come out empty.
+void IconsTest::loadableAsIcons()
+{
+    for (const QString &path : {QStringLiteral(":/icons/icon.svg"), QStringLiteral(":/icons/refresh.svg"),
+                                QStringLiteral(":/icons/light/refresh.svg")}) {
+        const QImage image = QIcon(path).pixmap(QSize(24, 24)).toImage();
+        QVERIFY2(!image.isNull(), qPrintable(path));
+        QVERIFY2(coverage(image, qRgb(0, 0, 0)).covered > 0, qPrintable(path));
+    }
 }
 
 QTEST_MAIN(IconsTest)
