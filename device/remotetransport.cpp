@@ -1,0 +1,153 @@
+#include "remotetransport.h"
+
+#include "tcp.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+constexpr int CommandRequestSize = 8;
+constexpr int SectorHeaderSize = 10;
+constexpr int AckSize = int(sizeof(ack_header));
+
+// The link library moves at most an int's worth of bytes per call.
+constexpr quint64 LargestCall = INT_MAX;
+
+} // namespace
+
+RemoteTransport::RemoteTransport(const QHostAddress &address, quint16 port, QObject *parent)
+    : RomfsTransport(parent), m_address(address), m_port(port)
+{
+}
+
+RemoteTransport::~RemoteTransport()
+{
+    disconnectDevice();
+}
+
+bool RemoteTransport::connectDevice(QString *error)
+{
+    if (m_link)
+        return true;
+    const QString host = m_address.toString();
+    const QByteArray hostText = host.toLatin1();
+    m_link = tcp_open(TCP_CLIENT, hostText.constData(), m_port, 0);
+    if (!m_link)
+        return fail(QStringLiteral("Cannot connect to ROMFS proxy at %1:%2").arg(host).arg(m_port), error);
+    return true;
+}
+
+void RemoteTransport::disconnectDevice()
+{
+    if (m_link) {
+        tcp_close(m_link);
+        m_link = nullptr;
+    }
+}
+
+bool RemoteTransport::writeAll(const void *data, quint64 count, QString *error)
+{
+    if (!m_link) {
+        if (error)
+            *error = QStringLiteral("Remote channel is not connected");
+        return false;
+    }
+    const auto *bytes = static_cast<const char *>(data);
+    quint64 sent = 0;
+    while (sent < count) {
+        const int chunk = int(std::min(count - sent, LargestCall));
+        const int n = tcp_write(m_link, bytes + sent, chunk);
+        if (n <= 0) {
+            disconnectDevice();
+            return fail(QStringLiteral("TCP write error"), error);
+        }
+        sent += quint64(n);
+    }
+    return true;
+}
+
+bool RemoteTransport::readAll(void *buffer, quint64 count, QString *error)
+{
+    if (!m_link) {
+        if (error)
+            *error = QStringLiteral("Remote channel is not connected");
+        return false;
+    }
+    auto *bytes = static_cast<char *>(buffer);
+    quint64 received = 0;
+    while (received < count) {
+        const int chunk = int(std::min(count - received, LargestCall));
+        const int n = tcp_read(m_link, bytes + received, chunk);
+        if (n <= 0) {
+            disconnectDevice();
+            return fail(QStringLiteral("TCP read error"), error);
+        }
+        received += quint64(n);
+    }
+    return true;
+}
+
+bool RemoteTransport::sendSectorHeader(quint16 kind, quint32 offset, quint32 length, QString *error)
+{
+    uchar header[SectorHeaderSize];
+    qToBigEndian<quint16>(kind, header);
+    qToBigEndian<quint32>(offset, header + 2);
+    qToBigEndian<quint32>(length, header + 6);
+    return writeAll(header, sizeof header, error);
+}
+
+bool RemoteTransport::readStatus(const QString &refusal, QString *error)
+{
+    quint8 status = 0;
+    if (!readAll(&status, 1, error))
+        return false;
+    return status != 0 ? true : fail(refusal, error);
+}
+
+bool RemoteTransport::sendCommand(quint16 command, ack_header *reply, QString *error)
+{
+    if (!connectDevice(error))
+        return false;
+    uchar request[CommandRequestSize];
+    qToBigEndian<quint16>(PROXY_OP_COMMAND, request);
+    qToBigEndian<quint16>(command, request + 2);
+    qToBigEndian<quint32>(0, request + 4);
+    if (!writeAll(request, sizeof request, error))
+        return false;
+
+    // Only a complete reply reaches the caller's record.
+    uchar raw[AckSize];
+    if (!readAll(raw, sizeof raw, error))
+        return false;
+    ack_header scratch;
+    ack_header &ack = reply ? *reply : scratch;
+    ack.type = qFromBigEndian<quint16>(raw);
+    ack.start = qFromBigEndian<quint32>(raw + 2);
+    ack.size = qFromBigEndian<quint32>(raw + 6);
+    ack.version = qFromBigEndian<quint32>(raw + 10);
+    if (ack.type != ACK_OK)
+        return fail(QStringLiteral("Remote command failed (0x%1)").arg(ack.type, 0, 16), error);
+    return true;
+}
+
+bool RemoteTransport::eraseSector(quint32 offset, QString *error)
+{
+    return connectDevice(error) && sendSectorHeader(PROXY_OP_ERASE, offset, 0, error)
+           && readStatus(QStringLiteral("Remote erase command failed"), error);
+}
+
+bool RemoteTransport::writeSector(quint32 offset, const quint8 *data, QString *error)
+{
+    return connectDevice(error) && sendSectorHeader(PROXY_OP_WRITE, offset, ROMFS_SECTOR_SIZE, error)
+           && writeAll(data, ROMFS_SECTOR_SIZE, error)
+           && readStatus(QStringLiteral("Remote write command failed"), error);
+}
+
+bool RemoteTransport::readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error)
+{
+    return connectDevice(error) && sendSectorHeader(PROXY_OP_READ, offset, length, error)
+           && readAll(buffer, length, error);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "romfstransport.h"
+
+#include <QHostAddress>
+
+struct tcp_connection;
+
+// Proxy request kinds; every field of a request and of a command reply travels big-endian.
+enum : quint16 {
+    PROXY_OP_COMMAND = 0,  // u16 code, u32 argument (0)   -> 14-byte ack_header
+    PROXY_OP_ERASE = 1,    // u32 offset, u32 length (0)   -> 1 status byte
+    PROXY_OP_READ = 2,     // u32 offset, u32 length       -> length data bytes
+    PROXY_OP_WRITE = 3,    // u32 offset, u32 length (4096), 4096 data bytes -> 1 status byte
+};
+
+// Reaches a cartridge through the network proxy over one TCP connection.
+//
+// After any failed send or receive the connection is closed: the byte stream can no longer be
+// trusted to be in step with the proxy (a leftover data byte could pass for the status of the next
+// write), so the next operation reconnects and starts clean.
+class RemoteTransport : public RomfsTransport
+{
+    Q_OBJECT
+public:
+    RemoteTransport(const QHostAddress &address, quint16 port, QObject *parent = nullptr);
+    ~RemoteTransport() override;
+
+    bool connectDevice(QString *error = nullptr) override;
+    void disconnectDevice() override;
+    bool sendCommand(quint16 command, ack_header *reply, QString *error = nullptr) override;
+    bool eraseSector(quint32 offset, QString *error = nullptr) override;
+    bool writeSector(quint32 offset, const quint8 *data, QString *error = nullptr) override;
+    bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error = nullptr) override;
+
+    bool isConnected() const { return m_link != nullptr; }
+
+private:
+    bool writeAll(const void *data, quint64 count, QString *error);
+    bool readAll(void *buffer, quint64 count, QString *error);
+    bool sendSectorHeader(quint16 kind, quint32 offset, quint32 length, QString *error);
+    bool readStatus(const QString &refusal, QString *error);
+
+    QHostAddress m_address;
+    quint16 m_port = 0;
+    tcp_connection *m_link = nullptr;
+};

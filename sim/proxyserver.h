@@ -1,0 +1,113 @@
+#pragma once
+
+// The network proxy's side of the proxy protocol: a listening socket that serves one client at a
+// time and carries its requests to a cartridge (a virtual one, or anything else behind
+// ProxyBackend). Every field travels big-endian:
+//
+//   kind 0  command  u16 code, u32 argument          -> 14-byte ack (u16 type, u32 start, size, version)
+//   kind 1  erase    u32 offset, u32 length (0)       -> 1 status byte, 0 = failed
+//   kind 2  read     u32 offset, u32 length           -> exactly length flash bytes
+//   kind 3  write    u32 offset, u32 length (4096), 4096 bytes -> 1 status byte
+//
+// A request that cannot be answered in this format (unknown kind, a write length other than
+// 4096, a read outside the flash or longer than MaxReadLength, a read the cartridge fails) ends
+// the connection; a sector change outside the flash or misaligned is refused with status 0. No
+// request ever reaches bytes outside the flash.
+
+#include "virtualcartridge.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+// What the proxy forwards requests to.
+class ProxyBackend {
+public:
+    virtual ~ProxyBackend() = default;
+
+    // Size of the flash behind the proxy; requests outside it never reach the backend.
+    virtual uint64_t flashSize() const = 0;
+    // Called once per complete request; false closes the connection instead of answering.
+    virtual bool beginRequest() { return true; }
+    virtual CartridgeAck command(uint16_t code) = 0;
+    virtual bool erase(uint32_t offset) = 0;                       // aligned, inside the flash
+    virtual bool write(uint32_t offset, const uint8_t *data) = 0;  // aligned, inside the flash
+    virtual bool read(uint32_t offset, uint8_t *buffer, uint32_t length) = 0;  // inside the flash
+    // A client has gone; a good moment to make changes durable.
+    virtual void sessionEnded() {}
+};
+
+// Serves a VirtualCartridge and writes its image out after every client that changed it.
+class CartridgeBackend : public ProxyBackend {
+public:
+    explicit CartridgeBackend(VirtualCartridge &cartridge) : m_cartridge(cartridge) {}
+
+    uint64_t flashSize() const override { return m_cartridge.flash().size(); }
+    bool beginRequest() override { return m_cartridge.beginRequest(); }
+    CartridgeAck command(uint16_t code) override { return m_cartridge.command(code); }
+    bool erase(uint32_t offset) override { return m_cartridge.erase(offset); }
+    bool write(uint32_t offset, const uint8_t *data) override { return m_cartridge.write(offset, data); }
+    bool read(uint32_t offset, uint8_t *buffer, uint32_t length) override
+    {
+        return m_cartridge.read(offset, buffer, length);
+    }
+    void sessionEnded() override;
+
+private:
+    VirtualCartridge &m_cartridge;
+};
+
+enum class SessionEnd {
+    ClientClosed,  // the client closed the connection between requests
+    Truncated,     // the client closed or stalled in the middle of a request
+    Malformed,     // a request that cannot be answered in the protocol
+    Dropped,       // the backend asked to drop the connection (fault injection)
+    ReadFailed,    // the backend failed a read, which the protocol cannot refuse
+    SendFailed,    // the reply could not be sent
+    Stopped,       // the server was told to stop
+};
+
+const char *describe(SessionEnd end);
+
+class ProxyServer {
+public:
+    static constexpr uint32_t MaxReadLength = 1024 * 1024;
+    // A request that sees no byte for this long is abandoned, as is a reply the client won't take.
+    static constexpr int DefaultStallLimitMs = 20000;
+
+    ProxyServer() = default;
+    ~ProxyServer();
+    ProxyServer(const ProxyServer &) = delete;
+    ProxyServer &operator=(const ProxyServer &) = delete;
+
+    // Binds HOST:PORT (numeric IPv4 or IPv6, or a name); port 0 picks a free one.
+    bool listen(const std::string &host, uint16_t port, std::string *error);
+    // The bound address as "HOST:PORT", IPv6 in brackets.
+    std::string address() const;
+    uint16_t port() const;
+    // Whether the bound address can only be reached from this machine.
+    bool isLoopback() const;
+
+    void setStallLimitMs(int ms) { m_stallLimitMs = ms; }
+    // Where connection events are written (one line each); null keeps quiet.
+    void setLog(std::FILE *log) { m_log = log; }
+
+    // Accepts clients one at a time until STOP becomes true; a client that arrives while
+    // another is served is turned away at once. Returns false when accepting itself fails.
+    bool run(ProxyBackend &backend, const std::atomic<bool> &stop);
+
+    // Serves one connected socket until the client leaves, breaks the protocol, or STOP.
+    SessionEnd serve(int socket, ProxyBackend &backend, const std::atomic<bool> &stop);
+
+private:
+    void log(const std::string &line) const;
+    void turnAwayWaitingClients();
+
+    int m_listener = -1;
+    int m_stallLimitMs = DefaultStallLimitMs;
+    std::FILE *m_log = nullptr;
+};
+
+} // namespace sim

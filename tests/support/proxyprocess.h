@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The real flashkeep-proxy, serving an image file on a free loopback port for one test.
+class ProxyProcess
+{
+public:
+    ProxyProcess() = default;
+    ~ProxyProcess();
+    ProxyProcess(const ProxyProcess &) = delete;
+    ProxyProcess &operator=(const ProxyProcess &) = delete;
+
+    // Runs "flashkeep-proxy --listen 127.0.0.1:0 --image IMAGEPATH EXTRAARGS..." and waits for its
+    // listening line. False (with the reason in errorText()) when it did not come up.
+    bool start(const QString &imagePath, const QStringList &extraArgs = {});
+    quint16 port() const { return m_port; }
+    // Stops it with SIGTERM and waits, so that the image is written out. Safe to call twice.
+    void stop();
+    bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    // The exit code of a stopped proxy, -1 when it crashed or never ran.
+    int exitCode() const { return m_exitCode; }
+    // What the proxy printed to its standard error stream so far (its log, its failures).
+    QString errorOutput();
+    QString errorText() const { return m_error; }
+
+    static QString programPath();
+
+private:
+    QProcess m_process;
+    QByteArray m_stderr;
+    quint16 m_port = 0;
+    int m_exitCode = -1;
+    QString m_error;
+};

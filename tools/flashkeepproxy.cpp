@@ -1,0 +1,165 @@
+// flashkeep-proxy: serves a cartridge (a virtual one kept in an image file, or a real one on USB)
+// over TCP in the protocol of Flashkeep's remote transport.
+
+#include "proxyoptions.h"
+#include "proxyserver.h"
+#include "transportbackend.h"
+#include "virtualcartridge.h"
+
+#if __has_include("usbtransport.h")
+#include "usbtransport.h"
+#define FLASHKEEP_PROXY_HAS_USB 1
+#endif
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+extern "C" void requestStop(int)
+{
+    g_stop = true;
+}
+
+void installSignalHandlers()
+{
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: a blocked wait returns and sees the flag
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+int failure(const std::string &message)
+{
+    std::fprintf(stderr, "flashkeep-proxy: %s\n", message.c_str());
+    return 1;
+}
+
+// The flash size of the image: an existing file keeps its own, a new one takes the option or
+// the default.
+bool chooseFlashSize(const ProxyOptions &options, uint32_t *size, std::string *error)
+{
+    struct stat info {};
+    if (::stat(options.imagePath.c_str(), &info) != 0) {
+        *size = options.flashSize.value_or(DefaultFlashSize);
+        return true;
+    }
+    const auto existing = uint64_t(info.st_size);
+    if (existing % 4096 != 0 || existing < MinFlashSize || existing > MaxFlashSize) {
+        *error = options.imagePath + " holds " + std::to_string(existing)
+                 + " bytes, which is not a flash size this proxy serves";
+        return false;
+    }
+    if (options.flashSize && *options.flashSize != existing) {
+        *error = options.imagePath + " holds " + std::to_string(existing) + " bytes, not the "
+                 + std::to_string(*options.flashSize) + " that --size asks for";
+        return false;
+    }
+    *size = uint32_t(existing);
+    return true;
+}
+
+bool serve(sim::ProxyServer &server, sim::ProxyBackend &backend)
+{
+    if (!server.isLoopback())
+        std::fprintf(stderr,
+                     "flashkeep-proxy: warning: listening on %s, which other machines may reach. "
+                     "The protocol has no authentication: anyone who can connect can read and "
+                     "overwrite the cartridge.\n",
+                     server.address().c_str());
+    std::printf("flashkeep-proxy listening on %s\n", server.address().c_str());
+    std::fflush(stdout);
+    if (!server.run(backend, g_stop)) {
+        std::fprintf(stderr, "flashkeep-proxy: accepting clients failed\n");
+        return false;
+    }
+    return true;
+}
+
+int serveImage(const ProxyOptions &options, sim::ProxyServer &server)
+{
+    sim::CartridgeConfig config;
+    std::string error;
+    if (!chooseFlashSize(options, &config.flashSize, &error))
+        return failure(error);
+    if (options.volumeStart >= config.flashSize)
+        return failure("--start must lie inside the flash");
+    config.volumeStart = options.volumeStart;
+    config.version = options.version;
+
+    sim::VirtualCartridge cartridge(config);
+    if (!cartridge.openImage(options.imagePath, &error))
+        return failure(error);
+    cartridge.refuseSectorOperation(options.refuseSectorOp);
+    cartridge.dropAtRequest(options.dropAtRequest);
+    cartridge.setDelaysMs(options.eraseDelayMs, options.writeDelayMs, options.readDelayMs);
+    for (const RefusedCommandOption &rule : options.refusedCommands)
+        cartridge.refuseCommand(rule.code, rule.occurrence);
+
+    if (!server.listen(options.listenHost, options.listenPort, &error))
+        return failure(error);
+    sim::CartridgeBackend backend(cartridge);
+    const bool served = serve(server, backend);
+
+    // Clients leave the image written out; this covers a stop in the middle of one.
+    if (cartridge.isDirty() && !cartridge.save(&error))
+        return failure("cannot write the image: " + error);
+    std::fprintf(stderr, "flashkeep-proxy: stopped, image %s written out\n", options.imagePath.c_str());
+    return served ? 0 : 1;
+}
+
+int serveUsb(const ProxyOptions &options, sim::ProxyServer &server, int argc, char **argv)
+{
+#ifdef FLASHKEEP_PROXY_HAS_USB
+    QCoreApplication application(argc, argv);
+    UsbTransport transport;
+    TransportBackend backend(transport);
+    std::string error;
+    if (!backend.start(&error))
+        return failure("cannot reach the cartridge on USB: " + error);
+    if (!server.listen(options.listenHost, options.listenPort, &error))
+        return failure(error);
+    const bool served = serve(server, backend);
+    transport.disconnectDevice();
+    return served ? 0 : 1;
+#else
+    (void)options;
+    (void)server;
+    (void)argc;
+    (void)argv;
+    return failure("this build has no USB support");
+#endif
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ProxyOptions options;
+    std::string error;
+    if (!parseProxyOptions(args, &options, &error)) {
+        std::fprintf(stderr, "flashkeep-proxy: %s\nTry 'flashkeep-proxy --help'.\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(proxyHelpText().c_str(), stdout);
+        return 0;
+    }
+
+    installSignalHandlers();
+    sim::ProxyServer server;
+    server.setLog(stderr);
+    return options.usb ? serveUsb(options, server, argc, argv) : serveImage(options, server);
+}

@@ -1,0 +1,252 @@
+#include "proxyoptions.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace {
+
+std::optional<uint64_t> parseNumber(const std::string &text, std::string *rest = nullptr)
+{
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+        return std::nullopt;
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
+    if (errno != 0 || end == text.c_str())
+        return std::nullopt;
+    if (rest)
+        *rest = end;
+    else if (*end != '\0')
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string> split(const std::string &text, char separator)
+{
+    std::vector<std::string> parts;
+    std::string::size_type begin = 0;
+    for (;;) {
+        const auto at = text.find(separator, begin);
+        parts.push_back(text.substr(begin, at - begin));
+        if (at == std::string::npos)
+            return parts;
+        begin = at + 1;
+    }
+}
+
+bool parseVersion(const std::string &text, uint32_t *version)
+{
+    const auto parts = split(text, '.');
+    if (parts.size() != 2)
+        return false;
+    const auto major = parseNumber(parts[0]);
+    const auto minor = parseNumber(parts[1]);
+    if (!major || !minor || *major > 0xFFFFFF || *minor > 0xFF)
+        return false;
+    *version = uint32_t(*major << 8 | *minor);
+    return true;
+}
+
+} // namespace
+
+std::optional<uint64_t> parseByteCount(const std::string &text)
+{
+    std::string suffix;
+    const auto value = parseNumber(text, &suffix);
+    if (!value)
+        return std::nullopt;
+    uint64_t unit = 1;
+    if (suffix == "K" || suffix == "k" || suffix == "KiB")
+        unit = 1024;
+    else if (suffix == "M" || suffix == "m" || suffix == "MiB")
+        unit = 1024 * 1024;
+    else if (!suffix.empty())
+        return std::nullopt;
+    if (*value > UINT64_MAX / unit)
+        return std::nullopt;
+    return *value * unit;
+}
+
+bool parseHostPort(const std::string &text, std::string *host, uint16_t *port)
+{
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    std::string name = text.substr(0, colon);
+    if (name.front() == '[') {
+        if (name.size() < 3 || name.back() != ']')
+            return false;
+        name = name.substr(1, name.size() - 2);
+    } else if (name.find(':') != std::string::npos) {
+        return false;  // a bare IPv6 address needs brackets to tell its colons from the port's
+    }
+    const auto number = parseNumber(text.substr(colon + 1));
+    if (!number || *number > 65535)
+        return false;
+    *host = name;
+    *port = uint16_t(*number);
+    return true;
+}
+
+bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *options, std::string *error)
+{
+    ProxyOptions parsed;
+    bool sawSize = false, sawStart = false, sawVersion = false;
+
+    using Handler = std::function<bool(const std::string &)>;
+    const std::map<std::string, Handler> withValue = {
+        {"--image", [&](const std::string &v) { parsed.imagePath = v; return !v.empty(); }},
+        {"--size", [&](const std::string &v) {
+             const auto size = parseByteCount(v);
+             if (!size || *size % 4096 != 0 || *size < MinFlashSize || *size > MaxFlashSize)
+                 return false;
+             parsed.flashSize = uint32_t(*size);
+             sawSize = true;
+             return true;
+         }},
+        {"--start", [&](const std::string &v) {
+             const auto start = parseByteCount(v);
+             if (!start || *start >= MaxFlashSize)
+                 return false;
+             parsed.volumeStart = uint32_t(*start);
+             sawStart = true;
+             return true;
+         }},
+        {"--version", [&](const std::string &v) { sawVersion = true; return parseVersion(v, &parsed.version); }},
+        {"--listen", [&](const std::string &v) { return parseHostPort(v, &parsed.listenHost, &parsed.listenPort); }},
+        {"--refuse-sector-op", [&](const std::string &v) {
+             const auto n = parseNumber(v);
+             return n && *n > 0 && (parsed.refuseSectorOp = *n, true);
+         }},
+        {"--drop-at-request", [&](const std::string &v) {
+             const auto n = parseNumber(v);
+             return n && *n > 0 && (parsed.dropAtRequest = *n, true);
+         }},
+        {"--delay-ms", [&](const std::string &v) {
+             const auto parts = split(v, ',');
+             if (parts.size() != 3)
+                 return false;
+             uint32_t *targets[] = {&parsed.eraseDelayMs, &parsed.writeDelayMs, &parsed.readDelayMs};
+             for (int i = 0; i < 3; ++i) {
+                 const auto ms = parseNumber(parts[i]);
+                 if (!ms || *ms > 600000)
+                     return false;
+                 *targets[i] = uint32_t(*ms);
+             }
+             return true;
+         }},
+        {"--refuse-command", [&](const std::string &v) {
+             const auto parts = split(v, ':');
+             if (parts.size() > 2)
+                 return false;
+             const auto code = parseNumber(parts[0]);
+             if (!code || *code > 0xFFFF)
+                 return false;
+             RefusedCommandOption rule{uint16_t(*code), 0};
+             if (parts.size() == 2) {
+                 const auto n = parseNumber(parts[1]);
+                 if (!n || *n == 0)
+                     return false;
+                 rule.occurrence = *n;
+             }
+             parsed.refusedCommands.push_back(rule);
+             return true;
+         }},
+    };
+
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> value;
+        if (const auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+        }
+        if (name == "--help" || name == "-h") {
+            parsed.help = true;
+            continue;
+        }
+        if (name == "--usb" && !value) {
+            parsed.usb = true;
+            continue;
+        }
+        const auto handler = withValue.find(name);
+        if (handler == withValue.end()) {
+            *error = "unknown option " + args[i];
+            return false;
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                *error = name + " needs a value";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (!handler->second(*value)) {
+            *error = "invalid value for " + name + ": " + *value;
+            return false;
+        }
+    }
+
+    if (parsed.help) {
+        *options = parsed;
+        return true;
+    }
+    if (parsed.usb == !parsed.imagePath.empty()) {
+        *error = parsed.usb ? "--usb and --image exclude each other" : "give --image PATH or --usb";
+        return false;
+    }
+    if (parsed.usb && (sawSize || sawStart || sawVersion || parsed.hasTestFaults())) {
+        *error = "--size, --start, --version and the testing options apply to --image only";
+        return false;
+    }
+    if (parsed.flashSize && parsed.volumeStart >= *parsed.flashSize) {
+        *error = "--start must lie inside the flash";
+        return false;
+    }
+    *options = parsed;
+    return true;
+}
+
+std::string proxyHelpText()
+{
+    return R"(Usage: flashkeep-proxy --image PATH [--size BYTES] [--start BYTES] [--version X.Y] [--listen HOST:PORT]
+       flashkeep-proxy --usb [--listen HOST:PORT]
+
+Serves a Zephrin cartridge to Flashkeep's Connect Remote over TCP, so that a cartridge on one
+machine can be used from another.
+
+Cartridge:
+  --image PATH        Serve a virtual cartridge whose flash is the file PATH. A missing file is
+                      created as a blank (all 0xFF) flash. The image is written out whenever a
+                      client leaves and when the proxy stops (SIGINT or SIGTERM).
+  --size BYTES        Flash size of a new image (default 64M; K and M suffixes, a multiple of 4096).
+                      An existing image keeps its size; giving a different one is an error.
+  --start BYTES       Where the ROMFS volume may begin, as the cartridge reports it (default 1M).
+  --version X.Y       Firmware version the cartridge reports (default 1.3).
+  --usb               Serve the cartridge attached to this machine over USB instead.
+
+Network:
+  --listen HOST:PORT  Address to listen on (default 127.0.0.1:6464; IPv6 as [::1]:6464). Port 0
+                      picks a free port. The protocol has no authentication: anyone who can reach
+                      the address can read and overwrite the cartridge, so the proxy listens on
+                      loopback only unless told otherwise, and warns when it is.
+
+The first line on standard output is "flashkeep-proxy listening on HOST:PORT" with the actual
+port. One client is served at a time; a client arriving meanwhile is turned away. Requests that
+break the protocol are refused or end that client's connection; they never touch bytes outside the
+flash.
+
+Testing (virtual cartridge only; counts start at 1):
+  --refuse-sector-op N       Refuse the N-th sector operation (erase, write or read). A refused
+                             read closes the connection, since a read cannot be refused on the wire.
+  --drop-at-request N        Close the connection instead of answering the N-th request.
+  --delay-ms ERASE,WRITE,READ  Wait this many milliseconds in every erase, write and read.
+  --refuse-command CODE[:N]  Refuse the command CODE (e.g. 0x234C) every time, or only its N-th
+                             occurrence. May be given several times.
+
+  --help              Show this text.
+)";
+}
