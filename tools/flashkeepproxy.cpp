@@ -3,15 +3,14 @@
 
 #include "proxyoptions.h"
 #include "proxyserver.h"
-#include "transportbackend.h"
 #include "virtualcartridge.h"
 
-#if __has_include("usbtransport.h")
+#if defined(FLASHKEEP_PROXY_DEVICE) && __has_include("usbtransport.h")
+#include "transportbackend.h"
 #include "usbtransport.h"
+#include <QCoreApplication>
 #define FLASHKEEP_PROXY_HAS_USB 1
 #endif
-
-#include <QCoreApplication>
 
 #include <atomic>
 #include <csignal>
