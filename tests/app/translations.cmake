@@ -5,7 +5,7 @@ if(TARGET flashkeep_translations)
     add_executable(translations_test ${CMAKE_CURRENT_LIST_DIR}/translations_test.cpp)
     target_link_libraries(translations_test PRIVATE Qt6::Core Qt6::Test)
     target_compile_definitions(translations_test PRIVATE
-        FLASHKEEP_CATALOGUE_DIR="$<TARGET_PROPERTY:flashkeep_translations,CATALOGUE_DIR>"
+        FLASHKEEP_CATALOGUE_DIR="$<GENEX_EVAL:$<TARGET_PROPERTY:flashkeep_translations,CATALOGUE_DIR>>"
         FLASHKEEP_LUPDATE="$<TARGET_FILE:Qt6::lupdate>"
         FLASHKEEP_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     add_dependencies(translations_test flashkeep_translations)
