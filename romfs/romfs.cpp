@@ -105,10 +105,12 @@ uint8_t slot_own(uint32_t i) { return own_of(slot_bytes(i)[55]); }
 
 // Length of a name argument, capped just past the longest allowed.
 size_t name_length(const char *name) { return strnlen(name, kNameMax + 1); }
+// 1 to 53 bytes; the first byte must not read as a free or deleted slot once stored.
 bool name_ok(const char *name)
 {
     const size_t n = name_length(name);
-    return n >= 1 && n <= kNameMax;
+    const uint8_t first = static_cast<uint8_t>(name[0]);
+    return n >= 1 && n <= kNameMax && first != kSlotFree && first != kSlotDeleted;
 }
 bool is_dot_name(const char *name) { return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0; }
 
