@@ -166,7 +166,7 @@ TEST_F(Files, CreateChecksArgumentsInOrder)
     EXPECT_EQ(romfs_create_file(too_long.c_str(), &f, 0, 31, v.io.data()), ROMFS_ERR_TOO_LONG);
     // A first byte of 0xFF or 0xFE would store the entry as a free or deleted slot.
     EXPECT_EQ(romfs_create_file("\xff" "abc", &f, 0, 31, v.io.data()), ROMFS_ERR_TOO_LONG);
-    EXPECT_EQ(romfs_create_path("d/\xfe", &f, 0, 31, v.io.data(), true), ROMFS_ERR_TOO_LONG);
+    EXPECT_EQ(romfs_create_path("/\xfe", &f, 0, 31, v.io.data(), true), ROMFS_ERR_TOO_LONG);
     EXPECT_EQ(romfs_mkdir_path("\xff", false, nullptr), ROMFS_ERR_TOO_LONG);
     EXPECT_EQ(romfs_create_path(nullptr, &f, 0, 31, v.io.data(), true), ROMFS_ERR_INVALID_DIR);
     EXPECT_EQ(f.status, ROMFS_ERR_INVALID_DIR);
