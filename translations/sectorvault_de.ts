@@ -225,71 +225,79 @@
     </message>
     <message>
         <source>Select files or folders to upload</source>
-        <translation type="vanished">Dateien oder Ordner zum Hochladen auswählen</translation>
+        <translation>Dateien oder Ordner zum Hochladen auswählen</translation>
     </message>
     <message>
         <source>Uploading</source>
-        <translation type="vanished">Wird hochgeladen</translation>
+        <translation>Wird hochgeladen</translation>
     </message>
     <message>
         <source>Path does not exist: %1</source>
-        <translation type="vanished">Pfad existiert nicht: %1</translation>
+        <translation>Pfad existiert nicht: %1</translation>
     </message>
     <message>
         <source>Upload canceled</source>
-        <translation type="vanished">Hochladen abgebrochen</translation>
+        <translation>Hochladen abgebrochen</translation>
     </message>
     <message>
         <source>Fix ROM byte order?</source>
-        <translation type="vanished">ROM-Bytereihenfolge korrigieren?</translation>
+        <translation>ROM-Bytereihenfolge korrigieren?</translation>
     </message>
     <message>
         <source>File %1 appears to be a ROM. Convert to Z64 before uploading?</source>
-        <translation type="vanished">Die Datei %1 scheint ein ROM zu sein. Vor dem Hochladen in Z64 umwandeln?</translation>
+        <translation>Die Datei %1 scheint ein ROM zu sein. Vor dem Hochladen in Z64 umwandeln?</translation>
     </message>
     <message>
         <source>Fix ROM</source>
-        <translation type="vanished">ROM korrigieren</translation>
+        <translation>ROM korrigieren</translation>
     </message>
     <message>
         <source>Leave As-Is</source>
-        <translation type="vanished">Unverändert lassen</translation>
+        <translation>Unverändert lassen</translation>
     </message>
     <message>
         <source>Don&apos;t ask again</source>
-        <translation type="vanished">Nicht mehr fragen</translation>
+        <translation>Nicht mehr fragen</translation>
     </message>
     <message>
         <source>Select at least one file</source>
-        <translation type="vanished">Mindestens eine Datei auswählen</translation>
+        <translation>Mindestens eine Datei auswählen</translation>
     </message>
     <message>
         <source>Select destination</source>
-        <translation type="vanished">Ziel auswählen</translation>
+        <translation>Ziel auswählen</translation>
     </message>
     <message>
         <source>Downloading</source>
-        <translation type="vanished">Wird heruntergeladen</translation>
+        <translation>Wird heruntergeladen</translation>
     </message>
     <message>
         <source>Cannot create directory %1</source>
-        <translation type="vanished">Ordner %1 kann nicht angelegt werden</translation>
+        <translation>Ordner %1 kann nicht angelegt werden</translation>
     </message>
     <message>
         <source>Download canceled</source>
-        <translation type="vanished">Herunterladen abgebrochen</translation>
+        <translation>Herunterladen abgebrochen</translation>
     </message>
     <message>
         <source>Cannot remove existing file %1</source>
-        <translation type="vanished">Vorhandene Datei %1 kann nicht entfernt werden</translation>
+        <translation>Vorhandene Datei %1 kann nicht entfernt werden</translation>
     </message>
     <message>
         <source>Overwrite File?</source>
-        <translation type="vanished">Datei überschreiben?</translation>
+        <translation>Datei überschreiben?</translation>
     </message>
     <message>
         <source>File %1 already exists. Overwrite it?</source>
-        <translation type="vanished">Die Datei %1 existiert bereits. Überschreiben?</translation>
+        <translation>Die Datei %1 existiert bereits. Überschreiben?</translation>
+    </message>
+    <message>
+        <source>Unsafe name on the cartridge: %1</source>
+        <translation>Unsicherer Name auf dem Modul: %1</translation>
+    </message>
+    <message>
+        <source>Folders on the cartridge are nested too deeply: %1</source>
+        <translation>Die Ordner auf dem Modul sind zu tief verschachtelt: %1</translation>
     </message>
     <message>
         <source>Cancel</source>
