@@ -225,71 +225,79 @@
     </message>
     <message>
         <source>Select files or folders to upload</source>
-        <translation type="vanished">Sélectionnez les fichiers ou dossiers à téléverser</translation>
+        <translation>Sélectionnez les fichiers ou dossiers à téléverser</translation>
     </message>
     <message>
         <source>Uploading</source>
-        <translation type="vanished">Téléversement</translation>
+        <translation>Téléversement</translation>
     </message>
     <message>
         <source>Path does not exist: %1</source>
-        <translation type="vanished">Le chemin n’existe pas&#xa0;: %1</translation>
+        <translation>Le chemin n’existe pas&#xa0;: %1</translation>
     </message>
     <message>
         <source>Upload canceled</source>
-        <translation type="vanished">Téléversement annulé</translation>
+        <translation>Téléversement annulé</translation>
     </message>
     <message>
         <source>Fix ROM byte order?</source>
-        <translation type="vanished">Corriger l’ordre des octets de la ROM&#xa0;?</translation>
+        <translation>Corriger l’ordre des octets de la ROM&#xa0;?</translation>
     </message>
     <message>
         <source>File %1 appears to be a ROM. Convert to Z64 before uploading?</source>
-        <translation type="vanished">Le fichier %1 semble être une ROM. Le convertir en Z64 avant de le téléverser&#xa0;?</translation>
+        <translation>Le fichier %1 semble être une ROM. Le convertir en Z64 avant de le téléverser&#xa0;?</translation>
     </message>
     <message>
         <source>Fix ROM</source>
-        <translation type="vanished">Corriger la ROM</translation>
+        <translation>Corriger la ROM</translation>
     </message>
     <message>
         <source>Leave As-Is</source>
-        <translation type="vanished">Laisser tel quel</translation>
+        <translation>Laisser tel quel</translation>
     </message>
     <message>
         <source>Don&apos;t ask again</source>
-        <translation type="vanished">Ne plus demander</translation>
+        <translation>Ne plus demander</translation>
     </message>
     <message>
         <source>Select at least one file</source>
-        <translation type="vanished">Sélectionnez au moins un fichier</translation>
+        <translation>Sélectionnez au moins un fichier</translation>
     </message>
     <message>
         <source>Select destination</source>
-        <translation type="vanished">Choisir la destination</translation>
+        <translation>Choisir la destination</translation>
     </message>
     <message>
         <source>Downloading</source>
-        <translation type="vanished">Téléchargement</translation>
+        <translation>Téléchargement</translation>
     </message>
     <message>
         <source>Cannot create directory %1</source>
-        <translation type="vanished">Impossible de créer le dossier %1</translation>
+        <translation>Impossible de créer le dossier %1</translation>
     </message>
     <message>
         <source>Download canceled</source>
-        <translation type="vanished">Téléchargement annulé</translation>
+        <translation>Téléchargement annulé</translation>
     </message>
     <message>
         <source>Cannot remove existing file %1</source>
-        <translation type="vanished">Impossible de supprimer le fichier existant %1</translation>
+        <translation>Impossible de supprimer le fichier existant %1</translation>
     </message>
     <message>
         <source>Overwrite File?</source>
-        <translation type="vanished">Écraser le fichier&#xa0;?</translation>
+        <translation>Écraser le fichier&#xa0;?</translation>
     </message>
     <message>
         <source>File %1 already exists. Overwrite it?</source>
-        <translation type="vanished">Le fichier %1 existe déjà. L’écraser&#xa0;?</translation>
+        <translation>Le fichier %1 existe déjà. L’écraser&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Unsafe name on the cartridge: %1</source>
+        <translation>Nom dangereux sur la cartouche&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Folders on the cartridge are nested too deeply: %1</source>
+        <translation>Les dossiers de la cartouche sont trop profondément imbriqués&#xa0;: %1</translation>
     </message>
     <message>
         <source>Cancel</source>
