@@ -3,14 +3,11 @@
 
 #include "proxyoptions.h"
 #include "proxyserver.h"
-#include "virtualcartridge.h"
-
-#if defined(FLASHKEEP_PROXY_DEVICE) && __has_include("usbtransport.h")
 #include "transportbackend.h"
 #include "usbtransport.h"
+#include "virtualcartridge.h"
+
 #include <QCoreApplication>
-#define FLASHKEEP_PROXY_HAS_USB 1
-#endif
 
 #include <atomic>
 #include <csignal>
@@ -120,7 +117,6 @@ int serveImage(const ProxyOptions &options, sim::ProxyServer &server)
 
 int serveUsb(const ProxyOptions &options, sim::ProxyServer &server, int argc, char **argv)
 {
-#ifdef FLASHKEEP_PROXY_HAS_USB
     QCoreApplication application(argc, argv);
     UsbTransport transport;
     TransportBackend backend(transport);
@@ -132,13 +128,6 @@ int serveUsb(const ProxyOptions &options, sim::ProxyServer &server, int argc, ch
     const bool served = serve(server, backend);
     transport.disconnectDevice();
     return served ? 0 : 1;
-#else
-    (void)options;
-    (void)server;
-    (void)argc;
-    (void)argv;
-    return failure("this build has no USB support");
-#endif
 }
 
 } // namespace
