@@ -111,7 +111,16 @@ int serveImage(const ProxyOptions &options, sim::ProxyServer &server)
     // Clients leave the image written out; this covers a stop in the middle of one.
     if (cartridge.isDirty() && !cartridge.save(&error))
         return failure("cannot write the image: " + error);
-    std::fprintf(stderr, "flashkeep-proxy: stopped, image %s written out\n", options.imagePath.c_str());
+    const sim::CartridgeCounters &counters = cartridge.counters();
+    std::fprintf(stderr,
+                 "flashkeep-proxy: stopped, image %s written out; %llu requests: %llu commands, "
+                 "%llu erases, %llu writes, %llu reads, %llu refused, %llu NOR violations, "
+                 "%llu mode violations\n",
+                 options.imagePath.c_str(), (unsigned long long)counters.requests,
+                 (unsigned long long)counters.commands, (unsigned long long)counters.erases,
+                 (unsigned long long)counters.writes, (unsigned long long)counters.reads,
+                 (unsigned long long)counters.refusals, (unsigned long long)counters.norViolations,
+                 (unsigned long long)counters.modeViolations);
     return served ? 0 : 1;
 }
 

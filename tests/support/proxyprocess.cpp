@@ -70,6 +70,15 @@ void ProxyProcess::stop()
     m_exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
+bool ProxyProcess::waitForExit(int ms)
+{
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(ms))
+        return false;
+    m_stderr += m_process.readAllStandardError();
+    m_exitCode = m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    return true;
+}
+
 QString ProxyProcess::errorOutput()
 {
     m_stderr += m_process.readAllStandardError();

@@ -20,6 +20,9 @@ public:
     // Stops it with SIGTERM and waits, so that the image is written out. Safe to call twice.
     void stop();
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 processId() const { return m_process.processId(); }
+    // Waits for a proxy that was told to stop by other means (a signal) and collects its end.
+    bool waitForExit(int ms);
     // The exit code of a stopped proxy, -1 when it crashed or never ran.
     int exitCode() const { return m_exitCode; }
     // What the proxy printed to its standard error stream so far (its log, its failures).
