@@ -984,13 +984,28 @@ uint32_t romfs_read_file(void *buffer, uint32_t length, romfs_file *file)
     return done;
 }
 
+namespace {
+
+// The slot a write handle commits into is still free (a new file) or still holds the
+// handle's own entry (an append). Anything else means another create took it meanwhile.
+bool slot_still_ours(const romfs_file *file)
+{
+    if (slot_state(file->index) == kSlotFree)
+        return true;
+    const romfs_list_entry e = load_entry(file->index);
+    return slot_live(file->index) && e.dir_ids == file->entry.dir_ids &&
+           std::memcmp(e.name, file->entry.name, kNameMax) == 0;
+}
+
+} // namespace
+
 uint32_t romfs_close_file(romfs_file *file)
 {
     if (!file)
         return ROMFS_ERR_OPERATION;
     if (file->open_mode == 0)
         return ROMFS_NOERR;
-    if (!g_mounted || file->index >= slot_count())
+    if (!g_mounted || file->index >= slot_count() || !slot_still_ours(file))
         return fail(file, ROMFS_ERR_OPERATION);
     flush_enter();
     if (file->status != ROMFS_NOERR) {

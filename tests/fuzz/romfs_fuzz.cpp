@@ -279,8 +279,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Input in(data, size);
     const uint8_t config = in.byte();
-    static const uint32_t sizes[] = {256 * 1024, 640 * 1024, 1024 * 1024};
-    NorFlash flash(sizes[config % 3]);
+    // Kept from run to run: a fresh megabyte per run costs more than the engine's work.
+    static NorFlash flashes[] = {NorFlash(256 * 1024), NorFlash(640 * 1024), NorFlash(1024 * 1024)};
+    NorFlash &flash = flashes[config % 3];
+    flash.reset();
     Session s;
     s.flash = &flash;
     s.flash_size = flash.size();

@@ -2,6 +2,7 @@
 
 #include "romfs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -48,6 +49,15 @@ void NorFlash::resetCounters()
 {
     erases = writes = reads = 0;
     log.clear();
+}
+
+void NorFlash::reset()
+{
+    std::fill(bytes.begin(), bytes.end(), 0xFF);
+    resetCounters();
+    faults.clear();
+    clearFailures();
+    g_flash = this;
 }
 
 std::vector<uint8_t> NorFlash::sector(uint32_t number) const

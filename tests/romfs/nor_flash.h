@@ -28,6 +28,9 @@ public:
     void failAll(Op op);
     void clearFailures();
     void resetCounters();
+    // Erases the whole flash, forgets counters, faults and failures, and becomes the flash
+    // the sector functions reach again.
+    void reset();
 
     uint32_t size() const { return static_cast<uint32_t>(bytes.size()); }
     std::vector<uint8_t> sector(uint32_t number) const;

@@ -370,3 +370,65 @@ TEST_F(Dirs, FailedTableWriteIsReported)
 }
 
 } // namespace
+
+namespace {
+
+// Every changing operation ends with one table write; a failure at any sector of it is
+// reported, and the flash then holds the new tables up to that sector and the old ones after.
+TEST(TableWriteFailure, EachStepIsReportedAndLeavesAKnownMix)
+{
+    struct Operation {
+        const char *what;
+        uint32_t (*run)(TestVolume &);
+    };
+    const Operation operations[] = {
+        {"mkdir", [](TestVolume &) { return romfs_mkdir_path("new", false, nullptr); }},
+        {"rmdir", [](TestVolume &) { return romfs_rmdir_path("d"); }},
+        {"delete", [](TestVolume &) { return romfs_delete("f"); }},
+        {"rename", [](TestVolume &) { return romfs_rename_path("f", "d/g", false); }},
+        {"close", [](TestVolume &v) { return writeFile(v, "h", pattern(100)); }},
+        {"format", [](TestVolume &) { return romfs_format() == 1 ? uint32_t(ROMFS_NOERR) : uint32_t(ROMFS_ERR_OPERATION); }},
+    };
+    TestVolume v(16 * kMiB); // three table sectors
+    v.formatFresh();
+    ASSERT_EQ(romfs_mkdir_path("d", false, nullptr), ROMFS_NOERR);
+    ASSERT_EQ(writeFile(v, "f", pattern(10)), ROMFS_NOERR);
+    const auto image = v.flash.bytes;
+    const uint32_t sectors = v.tableSectors();
+    ASSERT_EQ(sectors, 3u);
+
+    for (const auto &operation : operations) {
+        for (const NorFlash::Op op : {NorFlash::Op::Erase, NorFlash::Op::Write}) {
+            for (uint32_t k = 1; k <= sectors; ++k) {
+                SCOPED_TRACE(std::string(operation.what) + (op == NorFlash::Op::Erase ? " erase " : " write ") +
+                             std::to_string(k));
+                v.flash.bytes = image;
+                ASSERT_TRUE(v.mount());
+                const uint32_t data_ops = std::string(operation.what) == "close" ? 1 : 0;
+                v.flash.failNth(op, k + data_ops);
+                EXPECT_EQ(operation.run(v), ROMFS_ERR_OPERATION);
+                v.flash.clearFailures();
+
+                // In memory the tables are the new ones; compare sector by sector.
+                std::vector<uint8_t> fresh(v.list.begin(), v.list.end());
+                const uint8_t *map_bytes = reinterpret_cast<const uint8_t *>(v.map.data());
+                fresh.insert(fresh.end(), map_bytes, map_bytes + flash_map_size);
+                for (uint32_t s = 0; s < sectors; ++s) {
+                    const auto on_flash = v.flash.sector(flash_start / kSector + s);
+                    const auto from = image.begin() + flash_start + s * kSector;
+                    const std::vector<uint8_t> old(from, from + kSector);
+                    const std::vector<uint8_t> now(fresh.begin() + s * kSector, fresh.begin() + (s + 1) * kSector);
+                    if (s + 1 < k)
+                        EXPECT_EQ(on_flash, now) << "sector " << s;
+                    else if (s + 1 == k && op == NorFlash::Op::Write)
+                        EXPECT_EQ(on_flash, std::vector<uint8_t>(kSector, 0xFF)) << "sector " << s;
+                    else
+                        EXPECT_EQ(on_flash, old) << "sector " << s;
+                }
+                EXPECT_TRUE(v.flash.faults.empty());
+            }
+        }
+    }
+}
+
+} // namespace

@@ -596,3 +596,24 @@ TEST_F(Files, FailedInPlaceRewriteCommitsNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FilesMisuse, ASecondCreateBeforeTheCloseCannotOverwriteTheFirst)
+{
+    TestVolume v;
+    v.formatFresh();
+    std::vector<uint8_t> io2(kSector);
+    romfs_file a{}, b{};
+    ASSERT_EQ(romfs_create_file("a", &a, 0, 31, v.io.data()), ROMFS_NOERR);
+    ASSERT_EQ(romfs_create_file("b", &b, 0, 31, io2.data()), ROMFS_NOERR);
+    ASSERT_EQ(a.index, b.index) << "both were given the same free slot";
+    ASSERT_EQ(romfs_write_file("aaaa", 4, &a), 4u);
+    ASSERT_EQ(romfs_write_file("bbbb", 4, &b), 4u);
+    EXPECT_EQ(romfs_close_file(&a), ROMFS_NOERR);
+    EXPECT_EQ(romfs_close_file(&b), ROMFS_ERR_OPERATION);
+    ASSERT_TRUE(v.mount());
+    EXPECT_EQ(readFile(v, "a"), (std::vector<uint8_t>{'a', 'a', 'a', 'a'}));
+}
+
+} // namespace
