@@ -293,7 +293,7 @@
     </message>
     <message>
         <source>Unsafe name on the cartridge: %1</source>
-        <translation>Nom dangereux sur la cartouche&#xa0;: %1</translation>
+        <translation>Nom non sûr sur la cartouche&#xa0;: %1</translation>
     </message>
     <message>
         <source>Folders on the cartridge are nested too deeply: %1</source>
