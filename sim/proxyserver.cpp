@@ -1,6 +1,7 @@
 #include "proxyserver.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -126,10 +127,11 @@ private:
                     continue;
                 return Io::Failed;
             }
-            if (count == 2 && (entries[1].revents & POLLIN))
-                m_turnAway();
+            // The client first: one that has just left must not have its successor turned away.
             if (entries[0].revents)
                 return Io::Ok;  // ready, or an error that the next call reports
+            if (count == 2 && (entries[1].revents & POLLIN))
+                m_turnAway();
         }
     }
 
@@ -154,6 +156,19 @@ SessionEnd endFor(Io io, bool midRequest)
         break;
     }
     return midRequest ? SessionEnd::Truncated : SessionEnd::ClientClosed;
+}
+
+// Replies go out at once rather than waiting for an acknowledgement. Keep-alive
+// probes notice a client whose machine vanished, which would otherwise hold the proxy forever.
+void configureClientSocket(int socket)
+{
+    const int on = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    const int idleSeconds = 60, intervalSeconds = 10, probes = 6;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 }
 
 bool sectorInside(uint32_t offset, uint64_t flashSize)
@@ -226,7 +241,9 @@ bool ProxyServer::listen(const std::string &host, uint16_t port, std::string *er
         }
         const int on = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(socket, candidate->ai_addr, candidate->ai_addrlen) == 0 && ::listen(socket, 4) == 0) {
+        // Non-blocking, so that turning away waiting clients never waits for one more.
+        if (::bind(socket, candidate->ai_addr, candidate->ai_addrlen) == 0 && ::listen(socket, 4) == 0
+            && ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL, 0) | O_NONBLOCK) == 0) {
             m_listener = socket;
             break;
         }
@@ -316,8 +333,7 @@ bool ProxyServer::run(ProxyBackend &backend, const std::atomic<bool> &stop)
                 continue;
             return false;
         }
-        const int on = 1;
-        ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        configureClientSocket(socket);
         const std::string who = formatAddress(peer);
         log("client " + who + " connected");
         const SessionEnd end = serve(socket, backend, stop);

@@ -1,0 +1,440 @@
+// The flashkeep-proxy program, driven byte by byte over its socket: malformed and truncated
+// requests, clients that vanish mid-request, one client at a time, persistence, test faults.
+
+#include "proxyprocess.h"
+#include "tcp.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <csignal>
+#include <thread>
+
+namespace {
+
+constexpr int Sector = 4096;
+constexpr int FlashSize = 256 * 1024;
+const QStringList SmallFlash{"--size", "256K", "--start", "64K"};
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+QByteArray header(quint16 kind, quint32 offset, quint32 length)
+{
+    QByteArray bytes(10, '\0');
+    qToBigEndian<quint16>(kind, bytes.data());
+    qToBigEndian<quint32>(offset, bytes.data() + 2);
+    qToBigEndian<quint32>(length, bytes.data() + 6);
+    return bytes;
+}
+
+QByteArray command(quint16 code)
+{
+    QByteArray bytes(8, '\0');
+    qToBigEndian<quint16>(code, bytes.data() + 2);
+    return bytes;
+}
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char(seed + i * 7 + i / 251);
+    return data;
+}
+
+// A raw protocol client over the link library.
+class Client
+{
+public:
+    explicit Client(quint16 port) : m_link(tcp_open(TCP_CLIENT, "127.0.0.1", port, 0)) {}
+    ~Client() { tcp_close(m_link); }
+    bool ok() const { return m_link != nullptr; }
+
+    bool send(const QByteArray &bytes) { return tcp_write(m_link, bytes.constData(), int(bytes.size())) == bytes.size(); }
+    // Exactly COUNT bytes, or fewer when the proxy closes the connection first.
+    QByteArray take(int count)
+    {
+        QByteArray bytes(count, '\0');
+        int got = 0;
+        while (got < count) {
+            const int n = tcp_read(m_link, bytes.data() + got, count - got);
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        bytes.truncate(got);
+        return bytes;
+    }
+    // The proxy has closed this connection (or reset it).
+    bool closedByProxy()
+    {
+        char byte;
+        return tcp_read(m_link, &byte, 1) <= 0;
+    }
+
+    QByteArray ack(quint16 code) { return send(command(code)) ? take(14) : QByteArray(); }
+    QByteArray erase(quint32 offset) { return send(header(1, offset, 0)) ? take(1) : QByteArray(); }
+    QByteArray write(quint32 offset, const QByteArray &data)
+    {
+        return send(header(3, offset, quint32(data.size())) + data) ? take(1) : QByteArray();
+    }
+    QByteArray read(quint32 offset, quint32 length)
+    {
+        return send(header(2, offset, length)) ? take(int(length)) : QByteArray();
+    }
+
+private:
+    tcp_connection *m_link;
+};
+
+const QByteArray AckOk = hex("5432" "00000000" "00000000" "00000000");
+const QByteArray StatusOk = hex("01");
+const QByteArray StatusFailed = hex("00");
+
+} // namespace
+
+class ProxyProgramTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString imagePath() const { return m_dir.filePath(QStringLiteral("cart.img")); }
+    QByteArray imageBytes() const
+    {
+        QFile file(imagePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool startProxy(const QStringList &extra = SmallFlash)
+    {
+        const bool started = m_proxy.start(imagePath(), extra);
+        if (!started)
+            qWarning() << m_proxy.errorText();
+        return started;
+    }
+
+    QTemporaryDir m_dir;
+    ProxyProcess m_proxy;
+
+private slots:
+    void init()
+    {
+        QFile::remove(imagePath());
+        tcp_set_time_limits(0, 10000);
+    }
+    void cleanup()
+    {
+        m_proxy.stop();
+        tcp_set_time_limits(0, 0);
+    }
+
+    void newImageIsBlankAndInfoCarriesTheOptions()
+    {
+        QVERIFY(startProxy({"--size", "256K", "--start", "64K", "--version", "2.7"}));
+        QCOMPARE(imageBytes(), QByteArray(FlashSize, '\xff'));
+        Client client(m_proxy.port());
+        QVERIFY(client.ok());
+        QCOMPARE(client.ack(0x2345), hex("5432" "00010000" "00040000" "00000207"));
+    }
+
+    void defaultsAreSixtyFourMebibytesAtOneMebibyteVersionOnePointThree()
+    {
+        QVERIFY(startProxy({}));
+        Client client(m_proxy.port());
+        QCOMPARE(client.ack(0x2345), hex("5432" "00100000" "04000000" "00000103"));
+        QCOMPARE(QFileInfo(imagePath()).size(), qint64(64 * 1024 * 1024));
+    }
+
+    void sectorOperationsAndModes()
+    {
+        QVERIFY(startProxy());
+        Client client(m_proxy.port());
+        const QByteArray data = pattern(Sector, 1);
+        // Quad mode: changes are refused, reads still served.
+        QCOMPARE(client.erase(0x10000), StatusFailed);
+        QCOMPARE(client.write(0x10000, data), StatusFailed);
+        QCOMPARE(client.read(0, 4), QByteArray(4, '\xff'));
+        QCOMPARE(client.ack(0x234C), AckOk);
+        QCOMPARE(client.erase(0x10000), StatusOk);
+        QCOMPARE(client.write(0x10000, data), StatusOk);
+        QCOMPARE(client.read(0x10000, Sector), data);
+        QCOMPARE(client.read(0x10000 + 100, 10), data.mid(100, 10));
+        QCOMPARE(client.read(0x10000, 0), QByteArray());
+        QCOMPARE(client.ack(0x234D), AckOk);
+        // Commands the proxy has no use for are refused, not fatal.
+        QCOMPARE(client.ack(0x2348), hex("0001" "00000000" "00000000" "00000000"));
+        QCOMPARE(client.ack(0x234F), AckOk);
+    }
+
+    void malformedRequestsNeverTouchTheImage_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("reply");  // empty: the proxy closes the connection
+        const QByteArray sector = pattern(Sector, 9);
+        QTest::newRow("unknown kind") << header(4, 0, 0) << QByteArray();
+        QTest::newRow("kind ffff") << hex("ffff") << QByteArray();
+        QTest::newRow("short write") << header(3, 0x10000, 4095) + sector.left(4095) << QByteArray();
+        QTest::newRow("long write") << header(3, 0x10000, 8192) + sector + sector << QByteArray();
+        QTest::newRow("empty write") << header(3, 0x10000, 0) << QByteArray();
+        QTest::newRow("huge read") << header(2, 0, 0x80000000u) << QByteArray();
+        QTest::newRow("read over the end") << header(2, FlashSize - 10, 11) << QByteArray();
+        QTest::newRow("read far out") << header(2, 0xFFFFFFFFu, 2) << QByteArray();
+        QTest::newRow("misaligned erase") << header(1, 0x10001, 0) << StatusFailed;
+        QTest::newRow("erase at the end") << header(1, FlashSize, 0) << StatusFailed;
+        QTest::newRow("erase far out") << header(1, 0xFFFFF000u, 0) << StatusFailed;
+        QTest::newRow("write at the end") << header(3, FlashSize, Sector) + sector << StatusFailed;
+        QTest::newRow("misaligned write") << header(3, 0x10800, Sector) + sector << StatusFailed;
+        QTest::newRow("write wrapping around") << header(3, 0xFFFFF000u, Sector) + sector << StatusFailed;
+    }
+    void malformedRequestsNeverTouchTheImage()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        QVERIFY(startProxy());
+        {
+            Client client(m_proxy.port());
+            QCOMPARE(client.ack(0x234C), AckOk);
+            QVERIFY(client.send(request));
+            if (reply.isEmpty()) {
+                QVERIFY(client.closedByProxy());
+            } else {
+                QCOMPARE(client.take(reply.size()), reply);
+                QCOMPARE(client.ack(0x234D), AckOk);  // the connection carries on
+            }
+        }
+        // The proxy is still there for the next client.
+        Client next(m_proxy.port());
+        QCOMPARE(next.ack(0x2345).left(2), hex("5432"));
+        m_proxy.stop();
+        QCOMPARE(m_proxy.exitCode(), 0);
+        QCOMPARE(imageBytes(), QByteArray(FlashSize, '\xff'));
+    }
+
+    void truncatedRequestsAndVanishingClients_data()
+    {
+        QTest::addColumn<QByteArray>("partial");
+        QTest::newRow("half a kind") << hex("00");
+        QTest::newRow("half a command") << hex("00002345");
+        QTest::newRow("half a header") << header(1, 0x10000, 0).left(6);
+        QTest::newRow("write without data") << header(3, 0x10000, Sector);
+        QTest::newRow("write cut short") << header(3, 0x10000, Sector) + pattern(1000, 3);
+        QTest::newRow("write one byte short") << header(3, 0x10000, Sector) + pattern(Sector - 1, 3);
+    }
+    void truncatedRequestsAndVanishingClients()
+    {
+        QFETCH(QByteArray, partial);
+        QVERIFY(startProxy());
+        {
+            Client client(m_proxy.port());
+            QCOMPARE(client.ack(0x234C), AckOk);
+            QVERIFY(client.send(partial));
+        }  // gone in the middle of its request
+        Client next(m_proxy.port());
+        QCOMPARE(next.ack(0x234C), AckOk);
+        QCOMPARE(next.read(0x10000, Sector), QByteArray(Sector, '\xff'));
+        m_proxy.stop();
+        QCOMPARE(imageBytes(), QByteArray(FlashSize, '\xff'));
+    }
+
+    void imageStaysByteExactAcrossRestarts()
+    {
+        QVERIFY(startProxy());
+        QByteArray expected(FlashSize, '\xff');
+        {
+            Client client(m_proxy.port());
+            QCOMPARE(client.ack(0x234C), AckOk);
+            for (int i = 0; i < 5; ++i) {
+                const quint32 offset = quint32((i * 11 % 64) * Sector);
+                const QByteArray data = pattern(Sector, i + 40);
+                QCOMPARE(client.erase(offset), StatusOk);
+                QCOMPARE(client.write(offset, data), StatusOk);
+                expected.replace(int(offset), Sector, data);
+            }
+            QCOMPARE(client.ack(0x234D), AckOk);
+        }
+        m_proxy.stop();
+        QCOMPARE(m_proxy.exitCode(), 0);
+        QCOMPARE(imageBytes(), expected);
+
+        QVERIFY(startProxy({"--start", "64K"}));  // an existing image keeps its size
+        Client client(m_proxy.port());
+        QCOMPARE(client.ack(0x2345), hex("5432" "00010000" "00040000" "00000103"));
+        QCOMPARE(client.ack(0x234C), AckOk);
+        QByteArray back;
+        for (quint32 offset = 0; offset < FlashSize; offset += Sector)
+            back += client.read(offset, Sector);
+        QCOMPARE(back, expected);
+    }
+
+    void imageIsWrittenOutWhenAClientLeavesAndOnSigint()
+    {
+        QVERIFY(startProxy());
+        const QByteArray data = pattern(Sector, 77);
+        {
+            Client client(m_proxy.port());
+            QCOMPARE(client.ack(0x234C), AckOk);
+            QCOMPARE(client.erase(0x20000), StatusOk);
+            QCOMPARE(client.write(0x20000, data), StatusOk);
+        }
+        // The client is gone: the image is on disk while the proxy still runs.
+        QTRY_COMPARE(imageBytes().mid(0x20000, Sector), data);
+
+        Client client(m_proxy.port());
+        QCOMPARE(client.ack(0x234C), AckOk);
+        QCOMPARE(client.erase(0x30000), StatusOk);
+        QCOMPARE(client.write(0x30000, data), StatusOk);
+        // Interrupted while the client is still connected.
+        ::kill(pid_t(m_proxy.processId()), SIGINT);
+        QVERIFY(m_proxy.waitForExit(10000));
+        QCOMPARE(m_proxy.exitCode(), 0);
+        QCOMPARE(imageBytes().mid(0x30000, Sector), data);
+    }
+
+    void secondClientIsTurnedAwayWhileOneIsServed()
+    {
+        QVERIFY(startProxy());
+        Client first(m_proxy.port());
+        QCOMPARE(first.ack(0x234C), AckOk);
+        Client second(m_proxy.port());
+        QVERIFY(second.ok());  // the kernel accepts it, the proxy closes it
+        QVERIFY(second.closedByProxy());
+        QCOMPARE(first.ack(0x234D), AckOk);
+        QTRY_VERIFY(m_proxy.errorOutput().contains(QStringLiteral("turned away")));
+    }
+
+    void refusesTheNthSectorOperation()
+    {
+        QVERIFY(startProxy(SmallFlash + QStringList{"--refuse-sector-op", "2"}));
+        Client client(m_proxy.port());
+        QCOMPARE(client.ack(0x234C), AckOk);
+        const QByteArray data = pattern(Sector, 5);
+        QCOMPARE(client.erase(0x10000), StatusOk);
+        QCOMPARE(client.write(0x10000, data), StatusFailed);
+        QCOMPARE(client.write(0x10000, data), StatusOk);
+        QCOMPARE(client.read(0x10000, 16), data.left(16));
+    }
+
+    void aRefusedReadClosesTheConnection()
+    {
+        QVERIFY(startProxy(SmallFlash + QStringList{"--refuse-sector-op", "1"}));
+        Client client(m_proxy.port());
+        QVERIFY(client.send(header(2, 0, 16)));
+        QVERIFY(client.closedByProxy());
+    }
+
+    void dropsTheNthRequest()
+    {
+        QVERIFY(startProxy(SmallFlash + QStringList{"--drop-at-request", "3"}));
+        {
+            Client client(m_proxy.port());
+            QCOMPARE(client.ack(0x2345).left(2), hex("5432"));
+            QCOMPARE(client.ack(0x234C), AckOk);
+            QCOMPARE(client.ack(0x2345), QByteArray());
+        }
+        Client again(m_proxy.port());
+        QCOMPARE(again.ack(0x234D), AckOk);
+    }
+
+    void refusesCommandsAsAsked()
+    {
+        QVERIFY(startProxy(SmallFlash + QStringList{"--refuse-command", "0x234C:2", "--refuse-command", "0x234F"}));
+        Client client(m_proxy.port());
+        const QByteArray refused = hex("0001" "00000000" "00000000" "00000000");
+        QCOMPARE(client.ack(0x234C), AckOk);
+        QCOMPARE(client.ack(0x234C), refused);
+        QCOMPARE(client.ack(0x234C), AckOk);
+        QCOMPARE(client.ack(0x234F), refused);
+        QCOMPARE(client.ack(0x234F), refused);
+    }
+
+    void delaysEachKindOfOperation()
+    {
+        QVERIFY(startProxy(SmallFlash + QStringList{"--delay-ms", "0,400,0"}));
+        Client client(m_proxy.port());
+        QCOMPARE(client.ack(0x234C), AckOk);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(client.erase(0x10000), StatusOk);
+        QCOMPARE(client.read(0x10000, 16), QByteArray(16, '\xff'));
+        QVERIFY(timer.elapsed() < 400);
+        timer.restart();
+        QCOMPARE(client.write(0x10000, pattern(Sector, 0)), StatusOk);
+        QVERIFY(timer.elapsed() >= 400);
+    }
+
+    void warnsWhenListeningBeyondLoopback()
+    {
+        QVERIFY(startProxy(SmallFlash + QStringList{"--listen", "0.0.0.0:0"}));
+        QTRY_VERIFY(m_proxy.errorOutput().contains(QStringLiteral("warning: listening on 0.0.0.0:")));
+        Client client(m_proxy.port());
+        QCOMPARE(client.ack(0x234C), AckOk);
+    }
+
+    void staysQuietOnLoopback()
+    {
+        QVERIFY(startProxy());
+        Client client(m_proxy.port());
+        QCOMPARE(client.ack(0x234C), AckOk);
+        QVERIFY(!m_proxy.errorOutput().contains(QStringLiteral("warning")));
+    }
+
+    void commandLineFailures_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no cartridge") << QStringList{} << 2 << "give --image PATH or --usb";
+        QTest::newRow("unknown option") << QStringList{"--image", "x.img", "--frobnicate"} << 2
+                                        << "unknown option --frobnicate";
+        QTest::newRow("testing option with usb") << QStringList{"--usb", "--delay-ms", "1,1,1"} << 2
+                                                 << "apply to --image only";
+    }
+    void commandLineFailures()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QProcess process;
+        process.start(ProxyProcess::programPath(), args);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), exitCode);
+        QVERIFY(process.readAllStandardOutput().isEmpty());
+        const QString printed = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(printed.contains(message), qPrintable(printed));
+    }
+
+    void existingImageOfAnotherSizeIsLeftAlone()
+    {
+        {
+            QFile file(imagePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(128 * 1024, '\x5a'));
+        }
+        QVERIFY(!m_proxy.start(imagePath(), SmallFlash));
+        QVERIFY2(m_proxy.errorText().contains(QStringLiteral("not the 262144 that --size asks for")),
+                 qPrintable(m_proxy.errorText()));
+        QCOMPARE(imageBytes(), QByteArray(128 * 1024, '\x5a'));
+    }
+
+    void helpExplainsEverything()
+    {
+        QProcess process;
+        process.start(ProxyProcess::programPath(), {"--help"});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
+        for (const char *text : {"--image", "--size", "--start", "--version", "--usb", "--listen", "Testing",
+                                 "--refuse-sector-op", "--drop-at-request", "--delay-ms", "--refuse-command",
+                                 "127.0.0.1:6464", "authentication", "SIGTERM"})
+            QVERIFY2(help.contains(QLatin1String(text)), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(ProxyProgramTest)
+#include "proxyprogram_test.moc"
