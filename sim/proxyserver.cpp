@@ -28,6 +28,8 @@ constexpr uint32_t Sector = VirtualCartridge::SectorSize;
 
 // How often a waiting server looks at its stop flag.
 constexpr int PollSliceMs = 100;
+// A client that has sent nothing for this long is between operations.
+constexpr int IdleAfterMs = 1000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -61,9 +63,9 @@ enum class Io { Ok, Closed, Stalled, Stopped, Failed };
 class Channel {
 public:
     Channel(int socket, int listener, int stallLimitMs, const std::atomic<bool> &stop,
-            std::function<void()> turnAway)
+            std::function<void()> turnAway, std::function<void()> idle)
         : m_socket(socket), m_listener(listener), m_stallLimitMs(stallLimitMs), m_stop(stop),
-          m_turnAway(std::move(turnAway))
+          m_turnAway(std::move(turnAway)), m_idle(std::move(idle))
     {
     }
 
@@ -87,6 +89,7 @@ public:
             }
             got += size_t(n);
             lastProgress = Clock::now();
+            m_idleReported = false;
         }
         return Io::Ok;
     }
@@ -132,6 +135,11 @@ private:
                 return Io::Ok;  // ready, or an error that the next call reports
             if (count == 2 && (entries[1].revents & POLLIN))
                 m_turnAway();
+            // Waiting for the next request: a quiet moment to let the backend catch up.
+            if (unlimited && !m_idleReported && Clock::now() - lastProgress > std::chrono::milliseconds(IdleAfterMs)) {
+                m_idleReported = true;
+                m_idle();
+            }
         }
     }
 
@@ -140,6 +148,8 @@ private:
     int m_stallLimitMs;
     const std::atomic<bool> &m_stop;
     std::function<void()> m_turnAway;
+    std::function<void()> m_idle;
+    bool m_idleReported = false;
 };
 
 SessionEnd endFor(Io io, bool midRequest)
@@ -177,6 +187,11 @@ bool sectorInside(uint32_t offset, uint64_t flashSize)
 }
 
 } // namespace
+
+void CartridgeBackend::idle()
+{
+    sessionEnded();
+}
 
 void CartridgeBackend::sessionEnded()
 {
@@ -346,7 +361,8 @@ bool ProxyServer::run(ProxyBackend &backend, const std::atomic<bool> &stop)
 
 SessionEnd ProxyServer::serve(int socket, ProxyBackend &backend, const std::atomic<bool> &stop)
 {
-    Channel channel(socket, m_listener, m_stallLimitMs, stop, [this] { turnAwayWaitingClients(); });
+    Channel channel(socket, m_listener, m_stallLimitMs, stop, [this] { turnAwayWaitingClients(); },
+                    [&backend] { backend.idle(); });
     std::vector<uint8_t> data;
 
     for (;;) {

@@ -35,11 +35,14 @@ public:
     virtual bool erase(uint32_t offset) = 0;                       // aligned, inside the flash
     virtual bool write(uint32_t offset, const uint8_t *data) = 0;  // aligned, inside the flash
     virtual bool read(uint32_t offset, uint8_t *buffer, uint32_t length) = 0;  // inside the flash
-    // A client has gone; a good moment to make changes durable.
+    // The client has been quiet for a while between requests, or has gone: good moments to make
+    // changes durable.
+    virtual void idle() {}
     virtual void sessionEnded() {}
 };
 
-// Serves a VirtualCartridge and writes its image out after every client that changed it.
+// Serves a VirtualCartridge and writes its image out whenever a client that changed it pauses
+// or leaves, so that little is lost even if the proxy is killed.
 class CartridgeBackend : public ProxyBackend {
 public:
     explicit CartridgeBackend(VirtualCartridge &cartridge) : m_cartridge(cartridge) {}
@@ -53,6 +56,7 @@ public:
     {
         return m_cartridge.read(offset, buffer, length);
     }
+    void idle() override;
     void sessionEnded() override;
 
 private:

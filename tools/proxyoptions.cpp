@@ -220,8 +220,9 @@ machine can be used from another.
 
 Cartridge:
   --image PATH        Serve a virtual cartridge whose flash is the file PATH. A missing file is
-                      created as a blank (all 0xFF) flash. The image is written out whenever a
-                      client leaves and when the proxy stops (SIGINT or SIGTERM).
+                      created as a blank (all 0xFF) flash. Changes are written out to the file
+                      when a client pauses for a second or leaves, and when the proxy stops
+                      (SIGINT or SIGTERM).
   --size BYTES        Flash size of a new image (default 64M; K and M suffixes, a multiple of 4096).
                       An existing image keeps its size; giving a different one is an error.
   --start BYTES       Where the ROMFS volume may begin, as the cartridge reports it (default 1M).

@@ -296,6 +296,22 @@ private slots:
         QCOMPARE(imageBytes().mid(0x30000, Sector), data);
     }
 
+    void aPausingClientsChangesSurviveAKilledProxy()
+    {
+        QVERIFY(startProxy());
+        const QByteArray data = pattern(Sector, 91);
+        Client client(m_proxy.port());
+        QCOMPARE(client.ack(0x234C), AckOk);
+        QCOMPARE(client.erase(0x28000), StatusOk);
+        QCOMPARE(client.write(0x28000, data), StatusOk);
+        // Still connected, just quiet for a moment.
+        QTRY_COMPARE_WITH_TIMEOUT(imageBytes().mid(0x28000, Sector), data, 10000);
+        ::kill(pid_t(m_proxy.processId()), SIGKILL);
+        QVERIFY(m_proxy.waitForExit(10000));
+        QCOMPARE(imageBytes().mid(0x28000, Sector), data);
+        QCOMPARE(imageBytes().size(), FlashSize);
+    }
+
     void secondClientIsTurnedAwayWhileOneIsServed()
     {
         QVERIFY(startProxy());
