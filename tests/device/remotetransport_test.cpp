@@ -408,6 +408,7 @@ private slots:
         QVERIFY(!transport.readSector(0, buffer, 10, &error));
         QCOMPARE(error, QStringLiteral("TCP read error"));
         std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the late bytes are out
+        tcp_set_time_limits(0, 10000);  // from here on, only a wrong byte can fail the test
         const QByteArray data = sectorOf(9);
         QVERIFY(!transport.writeSector(0, reinterpret_cast<const quint8 *>(data.constData()), &error));
         QCOMPARE(error, QStringLiteral("Remote write command failed"));
