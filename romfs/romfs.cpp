@@ -896,6 +896,9 @@ uint32_t romfs_write_file(const void *data, uint32_t length, romfs_file *file)
         return fail_count(file, ROMFS_ERR_OPERATION, 0);
     if (!file->io_buffer)
         return fail_count(file, ROMFS_ERR_NO_IO_BUFFER, 0);
+    // A handle that lost its chain stays failed: writing on would commit a file without its start.
+    if (file->sector == kNoSector)
+        return fail_count(file, ROMFS_ERR_OPERATION, 0);
     file->status = ROMFS_NOERR;
     if (length == 0)
         return 0;
@@ -1008,9 +1011,9 @@ uint32_t romfs_close_file(romfs_file *file)
     if (!g_mounted || file->index >= slot_count() || !slot_still_ours(file))
         return fail(file, ROMFS_ERR_OPERATION);
     flush_enter();
-    if (file->status != ROMFS_NOERR) {
+    if (file->status != ROMFS_NOERR || file->sector == kNoSector) {
         flush_leave();
-        return file->status;
+        return fail(file, file->status != ROMFS_NOERR ? file->status : ROMFS_ERR_OPERATION);
     }
     if (file->tail < file->offset) {
         if (!file->io_buffer || file->offset > kSectorSize) {

@@ -617,3 +617,28 @@ TEST(FilesMisuse, ASecondCreateBeforeTheCloseCannotOverwriteTheFirst)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FilesMisuse, WritingOnAfterAFailureCannotCommitATruncatedFile)
+{
+    TestVolume v;
+    v.formatFresh();
+    const auto list = v.listOnFlash();
+    romfs_file f{};
+    ASSERT_EQ(romfs_create_file("a", &f, 0, 31, v.io.data()), ROMFS_NOERR);
+    const auto data = pattern(3 * kSector);
+    ASSERT_EQ(romfs_write_file(data.data(), kSector, &f), kSector);
+    v.flash.failNth(NorFlash::Op::Write, 1);
+    EXPECT_EQ(romfs_write_file(data.data() + kSector, kSector, &f), 0u);
+    EXPECT_EQ(f.status, ROMFS_ERR_OPERATION);
+    // The first sector is gone from the chain; a later write must not start a new one.
+    EXPECT_EQ(romfs_write_file(data.data() + 2 * kSector, kSector, &f), 0u);
+    EXPECT_EQ(f.status, ROMFS_ERR_OPERATION);
+    uint32_t told = 0;
+    ASSERT_EQ(romfs_tell_file(&f, &told), ROMFS_NOERR);
+    EXPECT_EQ(romfs_close_file(&f), ROMFS_ERR_OPERATION);
+    EXPECT_EQ(v.listOnFlash(), list);
+}
+
+} // namespace
