@@ -47,14 +47,17 @@ void putBe32(uint8_t *p, uint32_t v)
 std::string formatAddress(const sockaddr_storage &address)
 {
     char text[INET6_ADDRSTRLEN] = {};
+    char formatted[INET6_ADDRSTRLEN + 16] = {};
     if (address.ss_family == AF_INET6) {
         const auto &v6 = reinterpret_cast<const sockaddr_in6 &>(address);
         inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
-        return "[" + std::string(text) + "]:" + std::to_string(ntohs(v6.sin6_port));
+        std::snprintf(formatted, sizeof formatted, "[%s]:%u", text, unsigned(ntohs(v6.sin6_port)));
+    } else {
+        const auto &v4 = reinterpret_cast<const sockaddr_in &>(address);
+        inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+        std::snprintf(formatted, sizeof formatted, "%s:%u", text, unsigned(ntohs(v4.sin_port)));
     }
-    const auto &v4 = reinterpret_cast<const sockaddr_in &>(address);
-    inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
-    return std::string(text) + ":" + std::to_string(ntohs(v4.sin_port));
+    return formatted;
 }
 
 enum class Io { Ok, Closed, Stalled, Stopped, Failed };
