@@ -1,0 +1,221 @@
+// The directory model: what each index shows and which indexes exist.
+
+#include "romfsmodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QIcon>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+RomfsEntry makeEntry(const QString &name, const QString &path, bool isDirectory, quint64 size)
+{
+    RomfsEntry entry;
+    entry.name = name;
+    entry.path = path;
+    entry.isDirectory = isDirectory;
+    entry.size = size;
+    return entry;
+}
+
+QList<RomfsEntry> sampleEntries()
+{
+    return {
+        makeEntry(QStringLiteral("games"), QStringLiteral("/games"), true, 0),
+        makeEntry(QStringLiteral("mario.z64"), QStringLiteral("/mario.z64"), false, 1048576),
+        makeEntry(QStringLiteral("empty"), QStringLiteral("/empty"), false, 0),
+    };
+}
+
+} // namespace
+
+class RomfsModelTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void conformsToTheItemModelRules();
+    void showsNameAndSize_data();
+    void showsNameAndSize();
+    void decoratesOnlyTheNameColumn();
+    void alignsSizesRight();
+    void answersPathAndDirectoryRoles();
+    void rejectsIndexesOutsideTheTable_data();
+    void rejectsIndexesOutsideTheTable();
+    void answersNothingForInvalidIndexesAndOtherRoles();
+    void namesTheColumns();
+    void leavesOtherHeadersToTheBase();
+    void flagsItemsForSelectionAndDragOnly();
+    void entryAtOutsideTheListIsDefault();
+    void setEntriesResetsTheModel();
+};
+
+void RomfsModelTest::conformsToTheItemModelRules()
+{
+    RomfsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setEntries(sampleEntries());
+    model.setEntries({});
+    model.setEntries(sampleEntries());
+}
+
+void RomfsModelTest::showsNameAndSize_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("directory") << 0 << "games" << "-";
+    QTest::newRow("file of 1 MiB") << 1 << "mario.z64" << "1048576";
+    QTest::newRow("empty file") << 2 << "empty" << "0";
+}
+
+void RomfsModelTest::showsNameAndSize()
+{
+    QFETCH(int, row);
+    QFETCH(QString, name);
+    QFETCH(QString, size);
+    RomfsModel model;
+    model.setEntries(sampleEntries());
+    QCOMPARE(model.data(model.index(row, 0), Qt::DisplayRole).toString(), name);
+    QCOMPARE(model.data(model.index(row, 1), Qt::DisplayRole).toString(), size);
+}
+
+void RomfsModelTest::decoratesOnlyTheNameColumn()
+{
+    RomfsModel model;
+    model.setEntries(sampleEntries());
+    const QVariant folder = model.data(model.index(0, 0), Qt::DecorationRole);
+    const QVariant file = model.data(model.index(1, 0), Qt::DecorationRole);
+    QVERIFY(folder.canConvert<QIcon>());
+    QVERIFY(!folder.value<QIcon>().isNull());
+    QVERIFY(!file.value<QIcon>().isNull());
+    QVERIFY(!model.data(model.index(1, 1), Qt::DecorationRole).isValid());
+}
+
+void RomfsModelTest::alignsSizesRight()
+{
+    RomfsModel model;
+    model.setEntries(sampleEntries());
+    QCOMPARE(model.data(model.index(1, 1), Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    QVERIFY(!model.data(model.index(1, 0), Qt::TextAlignmentRole).isValid());
+}
+
+void RomfsModelTest::answersPathAndDirectoryRoles()
+{
+    RomfsModel model;
+    model.setEntries(sampleEntries());
+    for (int column : {0, 1}) {
+        QCOMPARE(model.data(model.index(0, column), Qt::UserRole).toString(), QStringLiteral("/games"));
+        QCOMPARE(model.data(model.index(0, column), Qt::UserRole + 1).toBool(), true);
+        QCOMPARE(model.data(model.index(1, column), Qt::UserRole).toString(), QStringLiteral("/mario.z64"));
+        QCOMPARE(model.data(model.index(1, column), Qt::UserRole + 1).toBool(), false);
+    }
+}
+
+void RomfsModelTest::rejectsIndexesOutsideTheTable_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("withValidParent");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("first cell") << 0 << 0 << false << true;
+    QTest::newRow("last cell") << 2 << 1 << false << true;
+    QTest::newRow("column 2") << 0 << 2 << false << false;
+    QTest::newRow("negative column") << 0 << -1 << false << false;
+    QTest::newRow("negative row") << -1 << 0 << false << false;
+    QTest::newRow("row equal to count") << 3 << 0 << false << false;
+    QTest::newRow("valid parent") << 0 << 0 << true << false;
+}
+
+void RomfsModelTest::rejectsIndexesOutsideTheTable()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, withValidParent);
+    QFETCH(bool, valid);
+    RomfsModel model;
+    model.setEntries(sampleEntries());
+    const QModelIndex parent = withValidParent ? model.index(0, 0) : QModelIndex();
+    const QModelIndex index = model.index(row, column, parent);
+    QCOMPARE(index.isValid(), valid);
+    if (valid) {
+        QVERIFY(!model.parent(index).isValid());
+        QCOMPARE(model.rowCount(index), 0);
+    }
+}
+
+void RomfsModelTest::answersNothingForInvalidIndexesAndOtherRoles()
+{
+    RomfsModel model;
+    model.setEntries(sampleEntries());
+    QVERIFY(!model.data(QModelIndex(), Qt::DisplayRole).isValid());
+    QVERIFY(!model.data(model.index(0, 0), Qt::ToolTipRole).isValid());
+    QVERIFY(!model.data(model.index(0, 0), Qt::UserRole + 2).isValid());
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.columnCount(), 2);
+    QCOMPARE(model.columnCount(model.index(0, 0)), 2);
+}
+
+void RomfsModelTest::namesTheColumns()
+{
+    RomfsModel model;
+    QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Name"));
+    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Size"));
+    QVERIFY(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty());
+}
+
+void RomfsModelTest::leavesOtherHeadersToTheBase()
+{
+    RomfsModel model;
+    model.setEntries(sampleEntries());
+    // The base numbers vertical sections from 1.
+    QCOMPARE(model.headerData(0, Qt::Vertical, Qt::DisplayRole).toInt(), 1);
+    QCOMPARE(model.headerData(2, Qt::Vertical, Qt::DisplayRole).toInt(), 3);
+}
+
+void RomfsModelTest::flagsItemsForSelectionAndDragOnly()
+{
+    RomfsModel model;
+    model.setEntries(sampleEntries());
+    for (int column : {0, 1}) {
+        const Qt::ItemFlags flags = model.flags(model.index(0, column));
+        QVERIFY(flags.testFlag(Qt::ItemIsSelectable));
+        QVERIFY(flags.testFlag(Qt::ItemIsEnabled));
+        QVERIFY(flags.testFlag(Qt::ItemIsDragEnabled));
+        QVERIFY(!flags.testFlag(Qt::ItemIsEditable));
+        QVERIFY(!flags.testFlag(Qt::ItemIsDropEnabled));
+    }
+    QCOMPARE(model.flags(QModelIndex()), model.QAbstractItemModel::flags(QModelIndex()));
+}
+
+void RomfsModelTest::entryAtOutsideTheListIsDefault()
+{
+    RomfsModel model;
+    model.setEntries(sampleEntries());
+    QCOMPARE(model.entryAt(1).path, QStringLiteral("/mario.z64"));
+    for (int row : {-1, 3}) {
+        const RomfsEntry entry = model.entryAt(row);
+        QVERIFY(entry.name.isEmpty());
+        QVERIFY(entry.path.isEmpty());
+        QVERIFY(!entry.isDirectory);
+        QCOMPARE(entry.size, quint64(0));
+    }
+}
+
+void RomfsModelTest::setEntriesResetsTheModel()
+{
+    RomfsModel model;
+    QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    model.setEntries(sampleEntries());
+    QCOMPARE(aboutToReset.count(), 1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(model.rowCount(), 3);
+    model.setEntries({});
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(reset.count(), 2);
+}
+
+QTEST_MAIN(RomfsModelTest)
+#include "tst_romfsmodel.moc"

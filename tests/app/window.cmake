@@ -1,0 +1,26 @@
+# Widget tests of the window, run on the offscreen platform. Each test executable gets a
+# settings folder of its own so that no run sees another's saved values.
+if(NOT TARGET flashkeep)
+    return()
+endif()
+find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
+
+# Plays the user's part in modal dialogs; shared by the window's test programs.
+add_library(testsupport_dialogs STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/modalanswerer.cpp ${CMAKE_CURRENT_LIST_DIR}/modalanswerer.h)
+target_include_directories(testsupport_dialogs PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(testsupport_dialogs PUBLIC Qt6::Widgets)
+
+# flashkeep_add_window_test(NAME SOURCE [LIBS ...]) adds a Qt Test program run offscreen.
+function(flashkeep_add_window_test name source)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE app testsupport_dialogs Qt6::Test ${ARG_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.config;XDG_DATA_HOME=${CMAKE_CURRENT_BINARY_DIR}/${name}.data;QT_LOGGING_RULES=qt.qpa.*=false"
+        TIMEOUT 300)
+endfunction()
+
+flashkeep_add_window_test(app_model ${CMAKE_CURRENT_LIST_DIR}/tst_romfsmodel.cpp)
+flashkeep_add_window_test(app_progress ${CMAKE_CURRENT_LIST_DIR}/tst_progress.cpp)
