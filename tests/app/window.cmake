@@ -24,3 +24,8 @@ endfunction()
 
 flashkeep_add_window_test(app_model ${CMAKE_CURRENT_LIST_DIR}/tst_romfsmodel.cpp)
 flashkeep_add_window_test(app_progress ${CMAKE_CURRENT_LIST_DIR}/tst_progress.cpp)
+
+# Against the virtual cartridge, through the real proxy program.
+if(TARGET testsupport_proxy)
+    flashkeep_add_window_test(app_mainwindow ${CMAKE_CURRENT_LIST_DIR}/tst_mainwindow.cpp LIBS testsupport_proxy)
+endif()
