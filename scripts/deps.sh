@@ -8,7 +8,7 @@ packages=(cmake g++ ninja-build pkg-config
           qt6-svg-dev libqt6svg6 qt6-qpa-plugins libusb-1.0-0-dev)
 if [ "${1:-build}" = test ]; then
     packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
-               umockdev libumockdev-dev xvfb xauth x11-apps imagemagick)
+               umockdev libumockdev-dev xvfb xauth x11-apps imagemagick xdotool)
 fi
 
 missing=()

@@ -29,3 +29,14 @@ flashkeep_add_window_test(app_progress ${CMAKE_CURRENT_LIST_DIR}/tst_progress.cp
 if(TARGET testsupport_proxy)
     flashkeep_add_window_test(app_mainwindow ${CMAKE_CURRENT_LIST_DIR}/tst_mainwindow.cpp LIBS testsupport_proxy)
 endif()
+
+# The real program under Xvfb, driven from the keyboard; screenshots land in the build tree.
+find_program(XVFB_RUN_PROGRAM xvfb-run)
+find_program(XDOTOOL_PROGRAM xdotool)
+find_program(IMPORT_PROGRAM import)
+if(TARGET flashkeep-proxy AND TARGET flashkeep-format AND XVFB_RUN_PROGRAM AND XDOTOOL_PROGRAM AND IMPORT_PROGRAM)
+    add_test(NAME app_smoke_xvfb
+        COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/smoke.sh $<TARGET_FILE:flashkeep> $<TARGET_FILE:flashkeep-proxy>
+                $<TARGET_FILE:flashkeep-format> ${CMAKE_CURRENT_BINARY_DIR}/screenshots)
+    set_tests_properties(app_smoke_xvfb PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
+endif()
