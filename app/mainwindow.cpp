@@ -49,6 +49,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&m_device, &RomfsDevice::operationProgress, this, &MainWindow::handleOperationProgress);
 
     changePath(m_currentPath);
+    // Room for the tool bar and a few columns of icons; the toolkit's default is cramped.
+    resize(860, 560);
 }
 
 MainWindow::~MainWindow()

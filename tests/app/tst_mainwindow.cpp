@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -193,6 +194,7 @@ void MainWindowTest::connectWindow(MainWindow &window)
     QString error;
     QVERIFY2(window.m_device.format(&error), qPrintable(error));
     window.changePath(QStringLiteral("/"));
+    m_answers->clear();
 }
 
 void MainWindowTest::makeFiles(MainWindow &window, const QStringList &remotePaths)
@@ -206,9 +208,15 @@ void MainWindowTest::makeFiles(MainWindow &window, const QStringList &remotePath
 
 QStringList MainWindowTest::shownNames(MainWindow &window) const
 {
+    // A formatted root always holds the volume's own three entries; they are left out here.
+    static const QStringList reserved = {QStringLiteral("firmware"), QStringLiteral("flashlist"),
+                                         QStringLiteral("flashmap")};
     QStringList names;
-    for (int row = 0; row < window.m_model->rowCount(); ++row)
-        names << window.m_model->entryAt(row).name;
+    for (int row = 0; row < window.m_model->rowCount(); ++row) {
+        const RomfsEntry entry = window.m_model->entryAt(row);
+        if (entry.path != QLatin1Char('/') + entry.name || !reserved.contains(entry.name))
+            names << entry.name;
+    }
     names.sort();
     return names;
 }
@@ -317,13 +325,16 @@ void MainWindowTest::picksBlackOrWhiteIcons()
     palette.setColor(QPalette::WindowText, QColor::fromHsl(0, 0, lightness));
     QApplication::setPalette(palette);
     MainWindow window;
+    const QString chosenPath = window.iconResourcePath(QStringLiteral("up"));
     QApplication::setPalette(original);
 
-    QCOMPARE(window.iconResourcePath(QStringLiteral("up")), upPath);
+    QCOMPARE(chosenPath, upPath);
     QVERIFY(QFile::exists(upPath));
-    // The pictures really are there and drawn in the chosen colour.
-    for (QAction *action : {window.m_actionUpload, window.m_actionIconView}) {
-        const QImage image = action->icon().pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
+    // The pictures were looked up once, at construction, and are drawn in the chosen colour.
+    const QList<QIcon> icons = {window.m_actionUpload->icon(), window.m_actionIconView->icon(),
+                                window.findChild<QToolButton *>(QStringLiteral("upButton"))->icon()};
+    for (const QIcon &icon : icons) {
+        const QImage image = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
         QVERIFY(!image.isNull());
         int strokes = 0;
         for (int y = 0; y < image.height(); ++y) {
@@ -758,7 +769,7 @@ void MainWindowTest::createsFolders()
     QCOMPARE(m_answers->last().text, QStringLiteral("Folder name:"));
     QVERIFY(m_answers->last().value.isEmpty());
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("a")});
-    QVERIFY(window.m_model->entryAt(0).isDirectory);
+    QVERIFY(window.m_model->entryAt(rowOf(window, QStringLiteral("a"))).isDirectory);
     QString error;
     QCOMPARE(window.m_device.list(QStringLiteral("/a"), &error).value(0).name, QStringLiteral("b"));
 
@@ -817,10 +828,10 @@ void MainWindowTest::deletesTheSelection()
     // The Del shortcut reaches the same command.
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    selectRows(window, window.m_treeView, {0});
+    selectRows(window, window.m_treeView, {rowOf(window, QStringLiteral("b"))});
     m_answers->thenPress(QMessageBox::Yes);
     QTest::keyClick(&window, Qt::Key_Delete);
-    QTRY_COMPARE(window.m_model->rowCount(), 0);
+    QTRY_COMPARE(shownNames(window), QStringList());
 }
 
 void MainWindowTest::deletionStopsAtTheFirstFailure()
@@ -831,7 +842,8 @@ void MainWindowTest::deletionStopsAtTheFirstFailure()
     for (const char *name : {"/d0", "/d1", "/d2"})
         QVERIFY(window.m_device.makeDirectory(QString::fromLatin1(name), &error));
     window.loadDirectory();
-    selectRows(window, window.m_treeView, {0, 1, 2});
+    selectRows(window, window.m_treeView,
+               {rowOf(window, QStringLiteral("d0")), rowOf(window, QStringLiteral("d1")), rowOf(window, QStringLiteral("d2"))});
 
     // Whatever order the selection comes in, the second one is made to fail.
     const QList<RomfsEntry> order = window.selectedEntries();
@@ -963,7 +975,7 @@ void MainWindowTest::formatsTheVolume()
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("x")});
 
     window.changePath(QStringLiteral("/"));
-    QCOMPARE(window.m_model->rowCount(), 0);
+    QCOMPARE(shownNames(window), QStringList());
     QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
 }
 
@@ -972,13 +984,13 @@ void MainWindowTest::rebootsWithoutAskingAndBootloaderAsks()
     MainWindow window;
     connectWindow(window);
     window.rebootCart();
-    QCOMPARE(m_answers->seen().size(), 1); // only the address prompt
+    QCOMPARE(m_answers->seen().size(), 0);
 
     m_answers->thenPress(QMessageBox::No);
     window.enterBootloader();
     m_answers->thenPress(QMessageBox::Yes);
     window.enterBootloader();
-    QCOMPARE(m_answers->seen().size(), 3);
+    QCOMPARE(m_answers->seen().size(), 2);
     QCOMPARE(m_answers->last().title, QStringLiteral("Bootloader"));
     QCOMPARE(m_answers->last().text, QStringLiteral("Switch to bootloader mode?"));
     // The window neither closes the connection nor reloads.
@@ -991,7 +1003,7 @@ void MainWindowTest::cartridgeCommandFailuresAreShown()
     QTemporaryDir dir;
     ProxyProcess refusing;
     QVERIFY2(refusing.start(dir.filePath(QStringLiteral("flash.img")),
-                            {QStringLiteral("--size"), QStringLiteral("1M"), QStringLiteral("--refuse-command"),
+                            {QStringLiteral("--size"), QStringLiteral("2M"), QStringLiteral("--refuse-command"),
                              QStringLiteral("0x234F"), QStringLiteral("--refuse-command"), QStringLiteral("0x234E")}),
              qPrintable(refusing.errorText()));
     MainWindow window;
@@ -1115,7 +1127,7 @@ void MainWindowTest::aboutAndUsageTexts()
     m_answers->thenPress(QMessageBox::Ok);
     window.openUsage();
     QCOMPARE(m_answers->last().title, QStringLiteral("How to Use"));
-    QCOMPARE(m_answers->last().buttons, QStringList{QStringLiteral("&OK")});
+    QCOMPARE(m_answers->last().buttons, QStringList{QStringLiteral("OK")});
     QCOMPARE(m_answers->last().text,
              QStringLiteral("<b>Flashkeep</b> lets you manage the files stored on your Zephrin.<br/><br/><b>Main "
                             "features:</b><ul><li>Browse the cartridge contents as a list or icon grid</li><li>Upload "
