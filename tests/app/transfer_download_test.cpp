@@ -1,0 +1,297 @@
+// Download through the window: folders, the overwrite question, and names from a hostile volume.
+
+#include "transfer_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString DestinationTitle = QStringLiteral("Select destination");
+
+QString overwritePrompt(const QString &path)
+{
+    return QStringLiteral("Overwrite File? | File %1 already exists. Overwrite it?").arg(path);
+}
+
+QString errorBox(const QString &text)
+{
+    return QStringLiteral("Error | ") + text;
+}
+
+
+// A way to build a hostile volume: set up entries with the device, then rename them in the
+// image to names the engine itself would never be asked to make.
+struct HostileSetup {
+    QStringList remoteFiles;        // created with a few bytes each (folders on the way too)
+    QList<QPair<QByteArray, QByteArray>> renames;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(HostileSetup)
+
+class DownloadFlowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void downloadsFilesAndNestedFolders();
+    void downloadNeedsASelection();
+    void cancellingTheFolderDialogDownloadsNothing();
+    void overwriteQuestion_data();
+    void overwriteQuestion();
+    void folderInTheWayIsNotReplaced();
+    void hostileNamesWriteNothing_data();
+    void hostileNamesWriteNothing();
+    void loopingFoldersEndTheWalk();
+
+private:
+    MainWindow &window() { return m_cart->window(); }
+    std::unique_ptr<CartridgeFixture> m_cart;
+};
+
+void DownloadFlowTest::init()
+{
+    m_cart = std::make_unique<CartridgeFixture>();
+    QVERIFY2(m_cart->start(), qPrintable(m_cart->failure()));
+    QVERIFY(QDir().mkpath(m_cart->local(QStringLiteral("dest"))));
+}
+
+void DownloadFlowTest::cleanup()
+{
+    m_cart->stop();
+    m_cart.reset();
+}
+
+void DownloadFlowTest::downloadsFilesAndNestedFolders()
+{
+    const QByteArray x = patternBytes(5000, 1);
+    const QByteArray y = patternBytes(9000, 2);
+    const QByteArray z = patternBytes(10, 3);
+    const QByteArray top = patternBytes(3000, 4);
+    QVERIFY(m_cart->putRemote(QStringLiteral("/d/x.txt"), x));
+    QVERIFY(m_cart->putRemote(QStringLiteral("/d/sub/y.bin"), y));
+    QVERIFY(m_cart->putRemote(QStringLiteral("/d/sub/deeper/z.txt"), z));
+    QVERIFY(m_cart->makeRemoteDirectory(QStringLiteral("/d/empty")));
+    QVERIFY(m_cart->putRemote(QStringLiteral("/top.txt"), top));
+    TransfersTest::loadDirectory(window());
+    QVERIFY(m_cart->selectRows({QStringLiteral("d"), QStringLiteral("top.txt")}));
+
+    DialogScript script;
+    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
+    QSignalSpy reloads(TransfersTest::model(window()), &QAbstractItemModel::modelReset);
+    QStringList progress;
+    connect(&m_cart->device(), &RomfsDevice::operationProgress, this,
+            [&] { progress.append(TransfersTest::statusLabel(window())->text()); });
+
+    TransfersTest::downloadSelection(window());
+
+    // The listing is reloaded after every file, and not once more at the end.
+    QCOMPARE(countdownsOf(progress), (QStringList{"4/4", "3/4", "2/4", "1/4"}));
+    QCOMPARE(reloads.count(), 4);
+    QCOMPARE(script.seen(), QStringList{DestinationTitle});
+    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))),
+             (QStringList{"d/", "d/empty/", "d/sub/", "d/sub/deeper/", "d/sub/deeper/z.txt", "d/sub/y.bin", "d/x.txt",
+                          "top.txt"}));
+    QCOMPARE(m_cart->readLocal(QStringLiteral("dest/d/x.txt")), x);
+    QCOMPARE(m_cart->readLocal(QStringLiteral("dest/d/sub/y.bin")), y);
+    QCOMPARE(m_cart->readLocal(QStringLiteral("dest/d/sub/deeper/z.txt")), z);
+    QCOMPARE(m_cart->readLocal(QStringLiteral("dest/top.txt")), top);
+}
+
+void DownloadFlowTest::downloadNeedsASelection()
+{
+    QVERIFY(m_cart->putRemote(QStringLiteral("/a.txt"), "a"));
+    TransfersTest::loadDirectory(window());
+    DialogScript script;
+    script.then(DialogScript::clickStandard(QMessageBox::Ok));
+    TransfersTest::downloadSelection(window());
+    QCOMPARE(script.seen(), QStringList{"Info | Select at least one file"});
+    QVERIFY(script.unexpected().isEmpty());
+}
+
+void DownloadFlowTest::cancellingTheFolderDialogDownloadsNothing()
+{
+    QVERIFY(m_cart->putRemote(QStringLiteral("/a.txt"), "a"));
+    TransfersTest::loadDirectory(window());
+    QVERIFY(m_cart->selectRows({QStringLiteral("a.txt")}));
+    DialogScript script;
+    script.then(DialogScript::reject());
+    TransfersTest::downloadSelection(window());
+    QCOMPARE(script.seen(), QStringList{DestinationTitle});
+    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(localTree(m_cart->local()), QStringList{"dest/"});
+}
+
+void DownloadFlowTest::overwriteQuestion_data()
+{
+    QTest::addColumn<QStringList>("existing");      // local files already in dest/f
+    QTest::addColumn<QList<int>>("answers");        // one button per question asked
+    QTest::addColumn<QStringList>("expected");      // per remote file 1..3: "new", "old" or "absent"
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("Yes replaces that file")
+        << QStringList{"2.txt"} << QList<int>{QMessageBox::Yes} << QStringList{"new", "new", "new"} << QString();
+    QTest::newRow("Yes asks again for the next file")
+        << QStringList{"1.txt", "3.txt"} << QList<int>{QMessageBox::Yes, QMessageBox::Yes}
+        << QStringList{"new", "new", "new"} << QString();
+    QTest::newRow("Yes to All answers the rest of the batch")
+        << QStringList{"1.txt", "2.txt", "3.txt"} << QList<int>{QMessageBox::YesToAll}
+        << QStringList{"new", "new", "new"} << QString();
+    QTest::newRow("Cancel ends the batch and keeps the file")
+        << QStringList{"2.txt"} << QList<int>{QMessageBox::Cancel} << QStringList{"new", "old", "absent"}
+        << QStringLiteral("Download canceled");
+}
+
+void DownloadFlowTest::overwriteQuestion()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, error);
+
+    const QStringList names{QStringLiteral("1.txt"), QStringLiteral("2.txt"), QStringLiteral("3.txt")};
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY(m_cart->putRemote(QStringLiteral("/f/") + names[i], patternBytes(5000 + i, i)));
+    for (const QString &name : existing)
+        QVERIFY(m_cart->writeLocal(QStringLiteral("dest/f/") + name, "old"));
+    TransfersTest::loadDirectory(window());
+    QVERIFY(m_cart->selectRows({QStringLiteral("f")}));
+
+    // The folder lists its files in the order they were made, so the questions come in that order.
+    DialogScript script;
+    QStringList expectedDialogs{DestinationTitle};
+    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
+    for (int i = 0; i < answers.size(); ++i) {
+        script.then(DialogScript::clickStandard(answers[i]));
+        expectedDialogs.append(overwritePrompt(m_cart->local(QStringLiteral("dest/f/") + existing[i])));
+    }
+    if (!error.isEmpty()) {
+        script.then(DialogScript::clickStandard(QMessageBox::Ok));
+        expectedDialogs.append(errorBox(error));
+    }
+
+    TransfersTest::downloadSelection(window());
+
+    QCOMPARE(script.seen(), expectedDialogs);
+    QVERIFY(script.unexpected().isEmpty());
+    for (int i = 0; i < names.size(); ++i) {
+        const QString path = QStringLiteral("dest/f/") + names[i];
+        if (expected[i] == QLatin1String("absent"))
+            QVERIFY2(!QFile::exists(m_cart->local(path)), qPrintable(path));
+        else
+            QCOMPARE(m_cart->readLocal(path), expected[i] == QLatin1String("new") ? patternBytes(5000 + i, i) : "old");
+    }
+    // Nothing half-written is left beside the files.
+    QStringList leftovers = localTree(m_cart->local(QStringLiteral("dest/f")));
+    leftovers.removeIf([&](const QString &name) { return names.contains(name); });
+    QCOMPARE(leftovers, QStringList{});
+}
+
+void DownloadFlowTest::folderInTheWayIsNotReplaced()
+{
+    QVERIFY(m_cart->putRemote(QStringLiteral("/top.txt"), "remote"));
+    QVERIFY(m_cart->writeLocal(QStringLiteral("dest/top.txt/keep.txt"), "keep"));
+    TransfersTest::loadDirectory(window());
+    QVERIFY(m_cart->selectRows({QStringLiteral("top.txt")}));
+
+    const QString target = m_cart->local(QStringLiteral("dest/top.txt"));
+    DialogScript script;
+    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
+    script.then(DialogScript::clickStandard(QMessageBox::Yes));
+    script.then(DialogScript::clickStandard(QMessageBox::Ok));
+    TransfersTest::downloadSelection(window());
+
+    QCOMPARE(script.seen(), (QStringList{DestinationTitle, overwritePrompt(target),
+                                         errorBox(QStringLiteral("Cannot remove existing file %1").arg(target))}));
+    QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))), (QStringList{"top.txt/", "top.txt/keep.txt"}));
+    QCOMPARE(m_cart->readLocal(QStringLiteral("dest/top.txt/keep.txt")), QByteArray("keep"));
+}
+
+void DownloadFlowTest::hostileNamesWriteNothing_data()
+{
+    QTest::addColumn<HostileSetup>("setup");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("unsafePath");
+
+    QTest::newRow("file named .. at the root")
+        << HostileSetup{{"/p1"}, {{"p1", ".."}}} << ".." << "/..";
+    QTest::newRow("folder named a/b")
+        << HostileSetup{{"/abc/f"}, {{"abc", "a/b"}}} << "a/b" << "/a/b";
+    QTest::newRow("file named .. inside a folder")
+        << HostileSetup{{"/ok/safe.txt", "/ok/p1"}, {{"p1", ".."}}} << "ok" << "/ok/..";
+    QTest::newRow("folder named . inside a folder")
+        << HostileSetup{{"/ok/safe.txt", "/ok/e/f"}, {{"e", "."}}} << "ok" << "/ok/.";
+    QTest::newRow("backslash in a name")
+        << HostileSetup{{"/ok/safe.txt", "/ok/xqy"}, {{"xqy", "x\\y"}}} << "ok" << "/ok/x\\y";
+    QTest::newRow("slash in a nested name")
+        << HostileSetup{{"/ok/safe.txt", "/ok/sub/pqr"}, {{"pqr", "../r"}}} << "ok" << "/ok/sub/../r";
+    QTest::newRow("empty name")
+        << HostileSetup{{"/ok/safe.txt", "/ok/e"}, {{"e", ""}}} << "ok" << "/ok/";
+}
+
+void DownloadFlowTest::hostileNamesWriteNothing()
+{
+    QFETCH(HostileSetup, setup);
+    QFETCH(QString, selected);
+    QFETCH(QString, unsafePath);
+
+    for (const QString &path : setup.remoteFiles)
+        QVERIFY2(m_cart->putRemote(path, "payload"), qPrintable(m_cart->failure()));
+    QVERIFY2(m_cart->restart({}, [&](QByteArray &image) {
+                 for (const auto &[from, to] : setup.renames) {
+                     if (!renameEntryInImage(image, from, to))
+                         return false;
+                 }
+                 return true;
+             }),
+             qPrintable(m_cart->failure()));
+    QVERIFY(m_cart->selectRows({selected}));
+
+    const QStringList before = localTree(m_cart->local());
+    QCOMPARE(before, QStringList{"dest/"});
+    DialogScript script;
+    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
+    script.then(DialogScript::clickStandard(QMessageBox::Ok));
+    TransfersTest::downloadSelection(window());
+
+    QCOMPARE(script.seen(),
+             (QStringList{DestinationTitle, errorBox(QStringLiteral("Unsafe name on the cartridge: %1").arg(unsafePath))}));
+    QCOMPARE(localTree(m_cart->local()), before);
+}
+
+void DownloadFlowTest::loopingFoldersEndTheWalk()
+{
+    QVERIFY(m_cart->putRemote(QStringLiteral("/x/z/f"), "payload"));
+    // z becomes its own parent's twin: listing it lists itself again, without end.
+    QVERIFY2(m_cart->restart({}, [](QByteArray &image) {
+                 const int x = directoryIdsInImage(image, "x");
+                 const int own = x >> 4;
+                 return x >= 0 && own != 0 && setDirectoryIdsInImage(image, "z", quint8(own << 4 | own));
+             }),
+             qPrintable(m_cart->failure()));
+    QVERIFY(m_cart->selectRows({QStringLiteral("x")}));
+
+    DialogScript script;
+    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
+    script.then(DialogScript::clickStandard(QMessageBox::Ok));
+    TransfersTest::downloadSelection(window());
+
+    QCOMPARE(script.seen().size(), 2);
+    QVERIFY2(script.seen().at(1).startsWith(errorBox(QStringLiteral("Folders on the cartridge are nested too deeply: /x/z/z/"))),
+             qPrintable(script.seen().at(1)));
+    QCOMPARE(localTree(m_cart->local()), QStringList{"dest/"});
+}
+
+TRANSFER_TEST_MAIN(DownloadFlowTest)
+#include "transfer_download_test.moc"

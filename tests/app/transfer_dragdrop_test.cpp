@@ -1,0 +1,211 @@
+// Drag and drop through the views: drops of desktop files upload, drags out of a view download.
+
+#include "transfer_support.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+const QString DestinationTitle = QStringLiteral("Select destination");
+
+} // namespace
+
+class DragDropTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void drops_data();
+    void drops();
+    void droppedRomsAreAskedAboutOnce();
+    void dropWhileDisconnected();
+    void dragOutDownloadsEachRowOnce();
+    void dragOutOfTheIconView();
+    void dragOutThenCancelTheFolderDialog();
+
+private:
+    MainWindow &window() { return m_cart->window(); }
+    // The description and the status text of every progress report.
+    void recordProgress(QStringList *descriptions, QStringList *texts);
+
+    std::unique_ptr<CartridgeFixture> m_cart;
+};
+
+void DragDropTest::init()
+{
+    m_cart = std::make_unique<CartridgeFixture>();
+    QVERIFY2(m_cart->start(), qPrintable(m_cart->failure()));
+    QVERIFY(QDir().mkpath(m_cart->local(QStringLiteral("dest"))));
+}
+
+void DragDropTest::cleanup()
+{
+    m_cart->stop();
+    m_cart.reset();
+}
+
+void DragDropTest::recordProgress(QStringList *descriptions, QStringList *texts)
+{
+    connect(&m_cart->device(), &RomfsDevice::operationProgress, this,
+            [this, descriptions, texts](const QString &description) {
+                if (descriptions->isEmpty() || descriptions->last() != description)
+                    descriptions->append(description);
+                texts->append(TransfersTest::statusLabel(window())->text());
+            });
+}
+
+void DragDropTest::drops_data()
+{
+    // "local:NAME" is a file or folder of the test's local folder; anything else is a URL.
+    QTest::addColumn<QStringList>("dropped");
+    QTest::addColumn<QStringList>("uploadOrder");
+    QTest::addColumn<QStringList>("countdowns");
+
+    QTest::newRow("three files in the drop's order")
+        << QStringList{"local:c.txt", "local:a.txt", "local:b.txt"}
+        << QStringList{"Uploading c.txt", "Uploading a.txt", "Uploading b.txt"} << QStringList{"3/3", "2/3", "1/3"};
+    QTest::newRow("a folder and a file: only the file")
+        << QStringList{"local:folder", "local:a.txt"} << QStringList{"Uploading a.txt"} << QStringList{"none"};
+    QTest::newRow("only a folder: nothing")
+        << QStringList{"local:folder"} << QStringList{} << QStringList{};
+    QTest::newRow("a web link: nothing")
+        << QStringList{"https://example.org/game.z64"} << QStringList{} << QStringList{};
+    QTest::newRow("a web link and a file")
+        << QStringList{"https://example.org/a.txt", "local:b.txt"} << QStringList{"Uploading b.txt"}
+        << QStringList{"none"};
+}
+
+void DragDropTest::drops()
+{
+    QFETCH(QStringList, dropped);
+    QFETCH(QStringList, uploadOrder);
+    QFETCH(QStringList, countdowns);
+
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "folder/inside.txt"})
+        QVERIFY(m_cart->writeLocal(QLatin1String(name), patternBytes(5000, int(qstrlen(name)))));
+    QList<QUrl> urls;
+    for (const QString &item : dropped) {
+        urls.append(item.startsWith(QLatin1String("local:")) ? QUrl::fromLocalFile(m_cart->local(item.mid(6)))
+                                                              : QUrl(item));
+    }
+
+    QStringList descriptions;
+    QStringList texts;
+    recordProgress(&descriptions, &texts);
+    DialogScript script;
+    QVERIFY(dropOnto(TransfersTest::listView(window()), urls));
+
+    QVERIFY(script.seen().isEmpty());
+    QCOMPARE(descriptions, uploadOrder);
+    QCOMPARE(countdownsOf(texts), countdowns);
+    QStringList expectedNames;
+    for (const QString &description : uploadOrder)
+        expectedNames.append(description.section(QLatin1Char(' '), 1));
+    expectedNames.sort();
+    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), expectedNames);
+    // The listing on show was reloaded with the new files.
+    QCOMPARE(m_cart->shownNames(), expectedNames);
+    for (const QString &name : expectedNames)
+        QCOMPARE(m_cart->remoteBytes(QLatin1Char('/') + name), m_cart->readLocal(name));
+}
+
+void DragDropTest::droppedRomsAreAskedAboutOnce()
+{
+    const QByteArray v64 = QByteArray::fromHex("37804012AABBCCDD");
+    QVERIFY(m_cart->writeLocal(QStringLiteral("a.v64"), v64));
+    QVERIFY(m_cart->writeLocal(QStringLiteral("b.z64"), v64));
+    DialogScript script;
+    script.then(DialogScript::clickButton(QStringLiteral("Fix ROM")));
+    QVERIFY(dropOnto(TransfersTest::listView(window()),
+                     {QUrl::fromLocalFile(m_cart->local(QStringLiteral("a.v64"))),
+                      QUrl::fromLocalFile(m_cart->local(QStringLiteral("b.z64")))}));
+    QCOMPARE(script.seen(),
+             QStringList{"Fix ROM byte order? | File a.v64 appears to be a ROM. Convert to Z64 before uploading?"});
+    QCOMPARE(m_cart->remoteBytes(QStringLiteral("/a.v64")), QByteArray::fromHex("80371240BBAADDCC"));
+    QCOMPARE(m_cart->remoteBytes(QStringLiteral("/b.z64")), QByteArray::fromHex("80371240BBAADDCC"));
+}
+
+void DragDropTest::dropWhileDisconnected()
+{
+    QVERIFY(m_cart->writeLocal(QStringLiteral("a.txt"), "a"));
+    m_cart->device().disconnect();
+    DialogScript script;
+    script.then(DialogScript::clickStandard(QMessageBox::Ok));
+    QVERIFY(dropOnto(TransfersTest::listView(window()), {QUrl::fromLocalFile(m_cart->local(QStringLiteral("a.txt")))}));
+    QCOMPARE(script.seen(), QStringList{"Info | Please connect to a device first."});
+}
+
+void DragDropTest::dragOutDownloadsEachRowOnce()
+{
+    const QStringList names{QStringLiteral("one.bin"), QStringLiteral("two.bin"), QStringLiteral("three.bin")};
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY(m_cart->putRemote(QLatin1Char('/') + names[i], patternBytes(6000 + i, i)));
+    QVERIFY(m_cart->putRemote(QStringLiteral("/left.bin"), "not dragged"));
+    TransfersTest::loadDirectory(window());
+    QVERIFY(m_cart->selectRows(names));
+    QAbstractItemView *view = TransfersTest::listView(window());
+    QCOMPARE(view->selectionModel()->selectedIndexes().size(), 6); // two columns a row
+
+    QStringList descriptions;
+    QStringList texts;
+    recordProgress(&descriptions, &texts);
+    DialogScript script;
+    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
+    dragOutOf(view, view->selectionModel()->selectedRows().first());
+
+    QCOMPARE(script.seen(), QStringList{DestinationTitle});
+    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(descriptions.size(), 3);
+    QCOMPARE(countdownsOf(texts), (QStringList{"3/3", "2/3", "1/3"}));
+    QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))), (QStringList{"one.bin", "three.bin", "two.bin"}));
+    for (int i = 0; i < names.size(); ++i)
+        QCOMPARE(m_cart->readLocal(QStringLiteral("dest/") + names[i]), patternBytes(6000 + i, i));
+}
+
+void DragDropTest::dragOutOfTheIconView()
+{
+    QVERIFY(m_cart->putRemote(QStringLiteral("/a.bin"), "a"));
+    QVERIFY(m_cart->putRemote(QStringLiteral("/b.bin"), "b"));
+    TransfersTest::loadDirectory(window());
+    TransfersTest::setIconMode(window());
+    QAbstractItemView *view = TransfersTest::iconView(window());
+    const QModelIndex b = TransfersTest::model(window())->index(1, 0, QModelIndex());
+    QTRY_VERIFY(view->visualRect(b).isValid());
+
+    DialogScript script;
+    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
+    dragOutOf(view, b);
+
+    QCOMPARE(script.seen(), QStringList{DestinationTitle});
+    QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))), QStringList{"b.bin"});
+    QCOMPARE(m_cart->readLocal(QStringLiteral("dest/b.bin")), QByteArray("b"));
+}
+
+void DragDropTest::dragOutThenCancelTheFolderDialog()
+{
+    QVERIFY(m_cart->putRemote(QStringLiteral("/a.bin"), "a"));
+    TransfersTest::loadDirectory(window());
+    QVERIFY(m_cart->selectRows({QStringLiteral("a.bin")}));
+    QAbstractItemView *view = TransfersTest::listView(window());
+    DialogScript script;
+    script.then(DialogScript::reject());
+    dragOutOf(view, view->selectionModel()->selectedRows().first());
+    QCOMPARE(script.seen(), QStringList{DestinationTitle});
+    QCOMPARE(localTree(m_cart->local()), QStringList{"dest/"});
+}
+
+TRANSFER_TEST_MAIN(DragDropTest)
+#include "transfer_dragdrop_test.moc"

@@ -1,0 +1,108 @@
+// A picture of the status bar in the middle of a batch, taken from a real X server (Xvfb), kept
+// as a build artefact: the countdown, Total, ETA, the progress bar and Cancel.
+
+#include "transfer_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QSet>
+#include <QStatusBar>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+constexpr int FileSize = 16 * 4096;
+
+// Distinct colours in IMAGE: a blank grab has one or two.
+int colourCount(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    }
+    return int(colours.size());
+}
+
+} // namespace
+
+class ScreenshotTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statusBarDuringATransfer();
+};
+
+void ScreenshotTest::statusBarDuringATransfer()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server; ctest runs this under xvfb-run");
+
+    CartridgeFixture cart;
+    QVERIFY2(cart.start({QStringLiteral("--delay-ms"), QStringLiteral("0,15,0")}), qPrintable(cart.failure()));
+    MainWindow &window = cart.window();
+    window.resize(1000, 560);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QList<QUrl> urls;
+    for (const char *name : {"first.z64", "second.z64", "third.z64"}) {
+        QVERIFY(cart.writeLocal(QLatin1String(name), patternBytes(FileSize, int(qstrlen(name)))));
+        urls.append(QUrl::fromLocalFile(cart.local(QLatin1String(name))));
+    }
+    TransfersTest::askFixRom(window) = false;
+
+    // Photographed once the second file is well on its way and an estimate is known.
+    QString textAtShot;
+    bool barShown = false;
+    bool cancelShown = false;
+    QImage windowShot;
+    QImage barShot;
+    QTimer poll;
+    poll.setInterval(10);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        const QString text = TransfersTest::statusLabel(window)->text();
+        QProgressBar *bar = TransfersTest::progressBar(window);
+        if (!windowShot.isNull() || !text.contains(QLatin1String(" | 2/3")) || text.contains(QLatin1String("--:--"))
+            || bar->maximum() != 100 || bar->value() < 40)
+            return;
+        QApplication::processEvents(); // let the last text and value reach the screen
+        textAtShot = text;
+        barShown = bar->isVisible();
+        cancelShown = TransfersTest::cancelButton(window)->isVisible();
+        windowShot = window.screen()->grabWindow(window.winId()).toImage();
+        barShot = window.statusBar()->grab().toImage();
+    });
+    poll.start();
+
+    DialogScript script;
+    QVERIFY(dropOnto(TransfersTest::listView(window), urls));
+    poll.stop();
+
+    QVERIFY(script.seen().isEmpty());
+    QVERIFY2(!windowShot.isNull(), "no moment with the countdown at 2/3 and an estimate was seen");
+    QVERIFY2(textAtShot.startsWith(QLatin1String("Uploading second.z64 | 2/3 | Total ")), qPrintable(textAtShot));
+    QVERIFY2(textAtShot.contains(QLatin1String(" | ETA ")), qPrintable(textAtShot));
+    QVERIFY(barShown);
+    QVERIFY(cancelShown);
+
+    const QString artefacts = QStringLiteral(FLASHKEEP_ARTEFACT_DIR);
+    QVERIFY(QDir().mkpath(artefacts));
+    const QString windowPath = artefacts + QStringLiteral("/transfer-window.png");
+    const QString barPath = artefacts + QStringLiteral("/transfer-statusbar.png");
+    QVERIFY(windowShot.save(windowPath));
+    QVERIFY(barShot.save(barPath));
+    QCOMPARE(windowShot.size(), window.size() * window.devicePixelRatio());
+    QVERIFY(colourCount(barShot) > 8);
+    QVERIFY(colourCount(windowShot) > 8);
+    qInfo("status bar pictures: %s, %s", qPrintable(barPath), qPrintable(windowPath));
+
+    QCOMPARE(cart.remoteNames(QStringLiteral("/")), (QStringList{"first.z64", "second.z64", "third.z64"}));
+}
+
+TRANSFER_TEST_MAIN(ScreenshotTest)
+#include "transfer_screenshot_test.moc"

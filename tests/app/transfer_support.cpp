@@ -1,0 +1,476 @@
+#include "transfer_support.h"
+
+#include "romfsiconview.h"
+#include "romfsview.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QItemSelectionModel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+
+namespace {
+
+// Where a 4 MiB flash with the volume at 1 MiB keeps its list table.
+constexpr qsizetype ListTableOffset = 1024 * 1024;
+constexpr qsizetype ListTableSize = 4096;
+constexpr qsizetype EntrySize = 64;
+constexpr qsizetype NameSize = 54;
+constexpr qsizetype DirIdsOffset = 55;
+
+const QStringList ProxyBaseArgs{QStringLiteral("--size"), QStringLiteral("4M")};
+
+// Offset of the live list entry called NAME, or -1.
+qsizetype findEntry(const QByteArray &image, const QByteArray &name)
+{
+    if (image.size() < ListTableOffset + ListTableSize)
+        return -1;
+    for (qsizetype at = ListTableOffset; at < ListTableOffset + ListTableSize; at += EntrySize) {
+        const auto first = quint8(image[at]);
+        if (first == 0xFF || first == 0xFE)
+            continue;
+        const QByteArray field = image.mid(at, NameSize);
+        const qsizetype end = field.indexOf('\0');
+        if (field.left(end < 0 ? NameSize : end) == name)
+            return at;
+    }
+    return -1;
+}
+
+// The firmware area and the two tables, listed in the root like files.
+bool isReserved(const RomfsEntry &entry)
+{
+    return !entry.isDirectory && entry.type < 3 && entry.path.count(QLatin1Char('/')) == 1;
+}
+
+QMessageBox *messageBox(QWidget *dialog)
+{
+    return qobject_cast<QMessageBox *>(dialog);
+}
+
+QAbstractButton *buttonWithText(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text().remove(QLatin1Char('&')) == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QAbstractItemView *TransfersTest::listView(MainWindow &w)
+{
+    return w.m_treeView;
+}
+
+QAbstractItemView *TransfersTest::iconView(MainWindow &w)
+{
+    return w.m_iconView;
+}
+
+// ---- DialogScript ----
+
+DialogScript::DialogScript()
+{
+    m_timer.setInterval(5);
+    connect(&m_timer, &QTimer::timeout, this, &DialogScript::poll);
+    m_timer.start();
+}
+
+void DialogScript::poll()
+{
+    QWidget *dialog = QApplication::activeModalWidget();
+    if (!dialog || !dialog->isVisible() || dialog->property("dialogScriptSeen").toBool())
+        return;
+    dialog->setProperty("dialogScriptSeen", true);
+
+    QString description = dialog->windowTitle();
+    if (QMessageBox *box = messageBox(dialog))
+        description += QStringLiteral(" | ") + box->text();
+    m_seen.append(description);
+
+    const bool expected = !m_steps.isEmpty() && m_steps.takeFirst()(dialog);
+    if (expected)
+        return;
+    m_unexpected.append(description);
+    if (auto *plain = qobject_cast<QDialog *>(dialog); plain && plain->isVisible())
+        plain->reject();
+}
+
+DialogScript::Step DialogScript::clickButton(const QString &text)
+{
+    return [text](QWidget *dialog) {
+        QMessageBox *box = messageBox(dialog);
+        QAbstractButton *button = box ? buttonWithText(box, text) : nullptr;
+        if (!button)
+            return false;
+        button->click();
+        return true;
+    };
+}
+
+DialogScript::Step DialogScript::clickStandard(int standardButton)
+{
+    return [standardButton](QWidget *dialog) {
+        QMessageBox *box = messageBox(dialog);
+        QAbstractButton *button = box ? box->button(QMessageBox::StandardButton(standardButton)) : nullptr;
+        if (!button)
+            return false;
+        button->click();
+        return true;
+    };
+}
+
+DialogScript::Step DialogScript::tickCheckBoxAndClick(const QString &text)
+{
+    return [text](QWidget *dialog) {
+        QMessageBox *box = messageBox(dialog);
+        if (!box || !box->checkBox())
+            return false;
+        box->checkBox()->setChecked(true);
+        return clickButton(text)(dialog);
+    };
+}
+
+DialogScript::Step DialogScript::chooseFiles(const QString &directory, const QStringList &names)
+{
+    return [directory, names](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        if (!files || names.isEmpty())
+            return false;
+        files->setDirectory(directory);
+        QStringList quoted;
+        for (const QString &name : names)
+            quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
+        files->selectFile(names.size() == 1 ? names.first() : quoted.join(QLatin1Char(' ')));
+        static_cast<QDialog *>(files)->accept(); // the dialog's own checks run as for its Open button
+        return true;
+    };
+}
+
+DialogScript::Step DialogScript::chooseDirectory(const QString &path)
+{
+    return [path](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        if (!files)
+            return false;
+        const QFileInfo info(path);
+        files->setDirectory(info.absolutePath());
+        files->selectFile(info.fileName());
+        static_cast<QDialog *>(files)->accept(); // the dialog's own checks run as for its Open button
+        return true;
+    };
+}
+
+DialogScript::Step DialogScript::reject()
+{
+    return [](QWidget *dialog) {
+        auto *plain = qobject_cast<QDialog *>(dialog);
+        if (!plain)
+            return false;
+        plain->reject();
+        return true;
+    };
+}
+
+// ---- CartridgeFixture ----
+
+bool CartridgeFixture::start(const QStringList &proxyArgs)
+{
+    if (!m_dir.isValid() || !QDir(m_dir.path()).mkpath(QStringLiteral("local"))) {
+        m_failure = QStringLiteral("no scratch folder");
+        return false;
+    }
+    if (!m_proxy.start(imagePath(), ProxyBaseArgs + proxyArgs)) {
+        m_failure = m_proxy.errorText();
+        return false;
+    }
+    m_window = std::make_unique<MainWindow>();
+    m_window->resize(900, 500);
+    m_window->show();
+    if (!connectWindow())
+        return false;
+    QString error;
+    if (!device().format(&error)) {
+        m_failure = QStringLiteral("format: ") + error;
+        return false;
+    }
+    TransfersTest::loadDirectory(*m_window);
+    return true;
+}
+
+bool CartridgeFixture::restart(const QStringList &proxyArgs, const std::function<bool(QByteArray &)> &patch)
+{
+    device().disconnect();
+    m_proxy.stop();
+    if (m_proxy.exitCode() != 0) {
+        m_failure = QStringLiteral("proxy ended badly: ") + m_proxy.errorOutput();
+        return false;
+    }
+    if (patch) {
+        QFile file(imagePath());
+        if (!file.open(QIODevice::ReadWrite)) {
+            m_failure = QStringLiteral("cannot open the image");
+            return false;
+        }
+        QByteArray image = file.readAll();
+        if (!patch(image)) {
+            m_failure = QStringLiteral("the image could not be patched");
+            return false;
+        }
+        file.seek(0);
+        if (file.write(image) != image.size()) {
+            m_failure = QStringLiteral("cannot write the image");
+            return false;
+        }
+    }
+    if (!m_proxy.start(imagePath(), ProxyBaseArgs + proxyArgs)) {
+        m_failure = m_proxy.errorText();
+        return false;
+    }
+    if (!connectWindow())
+        return false;
+    TransfersTest::loadDirectory(*m_window);
+    return true;
+}
+
+void CartridgeFixture::stop()
+{
+    m_window.reset();
+    m_proxy.stop();
+}
+
+bool CartridgeFixture::connectWindow()
+{
+    if (!device().connectRemote(QHostAddress(QHostAddress::LocalHost), m_proxy.port())) {
+        m_failure = QStringLiteral("connect: ") + device().lastError();
+        return false;
+    }
+    return true;
+}
+
+QString CartridgeFixture::local(const QString &relative) const
+{
+    const QString root = m_dir.filePath(QStringLiteral("local"));
+    return relative.isEmpty() ? root : root + QLatin1Char('/') + relative;
+}
+
+bool CartridgeFixture::writeLocal(const QString &relative, const QByteArray &bytes)
+{
+    const QString path = local(relative);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray CartridgeFixture::readLocal(const QString &relative) const
+{
+    QFile file(local(relative));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool CartridgeFixture::putRemote(const QString &remotePath, const QByteArray &bytes)
+{
+    const QString scratch = m_dir.filePath(QStringLiteral("scratch-%1").arg(++m_scratch));
+    QFile file(scratch);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return false;
+    file.close();
+    QString error;
+    const bool ok = device().uploadFile(scratch, remotePath, false, -1, &error);
+    QFile::remove(scratch);
+    if (!ok)
+        m_failure = error;
+    return ok;
+}
+
+bool CartridgeFixture::makeRemoteDirectory(const QString &remotePath)
+{
+    QString error;
+    const bool ok = device().makeDirectory(remotePath, &error);
+    if (!ok)
+        m_failure = error;
+    return ok;
+}
+
+QByteArray CartridgeFixture::remoteBytes(const QString &remotePath, QString *error)
+{
+    const QString scratch = m_dir.filePath(QStringLiteral("scratch-%1").arg(++m_scratch));
+    QString failure;
+    QByteArray bytes;
+    if (device().downloadFile(remotePath, scratch, &failure)) {
+        QFile file(scratch);
+        if (file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+    }
+    QFile::remove(scratch);
+    if (error)
+        *error = failure;
+    return bytes;
+}
+
+QStringList CartridgeFixture::remoteNames(const QString &remoteDirectory, QString *error)
+{
+    QString failure;
+    QStringList names;
+    for (const RomfsEntry &entry : device().list(remoteDirectory, &failure)) {
+        if (!isReserved(entry))
+            names.append(entry.isDirectory ? entry.name + QLatin1Char('/') : entry.name);
+    }
+    names.sort();
+    if (error)
+        *error = failure;
+    return names;
+}
+
+QStringList CartridgeFixture::shownNames()
+{
+    RomfsModel *model = TransfersTest::model(*m_window);
+    QStringList names;
+    for (int row = 0; row < model->rowCount(QModelIndex()); ++row) {
+        const RomfsEntry entry = model->entryAt(row);
+        if (!isReserved(entry))
+            names.append(entry.isDirectory ? entry.name + QLatin1Char('/') : entry.name);
+    }
+    names.sort();
+    return names;
+}
+
+bool CartridgeFixture::selectRows(const QStringList &names)
+{
+    QAbstractItemView *view = TransfersTest::listView(*m_window);
+    RomfsModel *model = TransfersTest::model(*m_window);
+    view->selectionModel()->clearSelection();
+    int found = 0;
+    for (int row = 0; row < model->rowCount(QModelIndex()); ++row) {
+        if (!names.contains(model->entryAt(row).name))
+            continue;
+        view->selectionModel()->select(model->index(row, 0, QModelIndex()),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ++found;
+    }
+    return found == names.size();
+}
+
+// ---- Free helpers ----
+
+bool dropOnto(QAbstractItemView *view, const QList<QUrl> &urls)
+{
+    QMimeData mime;
+    mime.setUrls(urls);
+    QWidget *viewport = view->viewport();
+    const QPoint pos = viewport->rect().center();
+    QDragEnterEvent enter(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(pos, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted();
+}
+
+void dragOutOf(QAbstractItemView *view, const QModelIndex &index)
+{
+    QWidget *viewport = view->viewport();
+    const QPoint start = view->visualRect(index).center();
+    const QPoint end = start + QPoint(QApplication::startDragDistance() * 3, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, start, viewport->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent move(QEvent::MouseMove, end, viewport->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, end, viewport->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+}
+
+QStringList countdownsOf(const QStringList &texts)
+{
+    static const QRegularExpression countdown(QStringLiteral(" \\| (\\d+/\\d+)"));
+    QStringList found;
+    for (const QString &text : texts) {
+        const auto match = countdown.match(text);
+        const QString value = match.hasMatch() ? match.captured(1) : QStringLiteral("none");
+        if (found.isEmpty() || found.last() != value)
+            found.append(value);
+    }
+    return found;
+}
+
+
+QStringList localTree(const QString &directory)
+{
+    QStringList tree;
+    QDirIterator it(directory, QDir::Dirs | QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(directory);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        QString relative = base.relativeFilePath(info.filePath());
+        if (info.isDir() && !info.isSymLink())
+            relative += QLatin1Char('/');
+        tree.append(relative);
+    }
+    tree.sort();
+    return tree;
+}
+
+QByteArray patternBytes(int size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + seed * 7 + (i / 4096) * 13) & 0xFF);
+    return bytes;
+}
+
+bool renameEntryInImage(QByteArray &image, const QByteArray &oldName, const QByteArray &newName)
+{
+    const qsizetype at = findEntry(image, oldName);
+    if (at < 0 || newName.size() >= NameSize)
+        return false;
+    for (qsizetype i = 0; i < NameSize; ++i)
+        image[at + i] = i < newName.size() ? newName[i] : '\0';
+    return true;
+}
+
+bool setDirectoryIdsInImage(QByteArray &image, const QByteArray &name, quint8 dirIds)
+{
+    const qsizetype at = findEntry(image, name);
+    if (at < 0)
+        return false;
+    image[at + DirIdsOffset] = char(dirIds);
+    return true;
+}
+
+int directoryIdsInImage(const QByteArray &image, const QByteArray &name)
+{
+    const qsizetype at = findEntry(image, name);
+    return at < 0 ? -1 : int(quint8(image[at + DirIdsOffset]));
+}
+
+void prepareTransferTestApplication(QApplication &app)
+{
+    static QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    app.setOrganizationName(QStringLiteral("Orlenta"));
+    app.setApplicationName(QStringLiteral("Flashkeep"));
+}

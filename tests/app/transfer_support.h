@@ -1,0 +1,169 @@
+#pragma once
+
+// Shared pieces of the window's transfer tests: private access to the window, a script that
+// answers the real modal dialogs, and a cartridge behind flashkeep-proxy with a connected window.
+
+#include "mainwindow.h"
+#include "proxyprocess.h"
+#include "romfsmodel.h"
+
+#include <QByteArray>
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QProgressBar>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QAbstractItemView;
+class QApplication;
+class QWidget;
+
+// The window names this class its friend, so the tests reach its private commands and state.
+class TransfersTest
+{
+public:
+    static RomfsDevice &device(MainWindow &w) { return w.m_device; }
+    static RomfsModel *model(MainWindow &w) { return w.m_model; }
+    static QAbstractItemView *listView(MainWindow &w);
+    static QAbstractItemView *iconView(MainWindow &w);
+    static QLabel *statusLabel(MainWindow &w) { return w.m_statusLabel; }
+    static QProgressBar *progressBar(MainWindow &w) { return w.m_progressBar; }
+    static QToolButton *cancelButton(MainWindow &w) { return w.m_cancelButton; }
+    static void changePath(MainWindow &w, const QString &path) { w.changePath(path); }
+    static void loadDirectory(MainWindow &w) { w.loadDirectory(); }
+    static void setIconMode(MainWindow &w) { w.setIconMode(); }
+
+    static void uploadFiles(MainWindow &w) { w.uploadFiles(); }
+    static void downloadSelection(MainWindow &w) { w.downloadSelection(); }
+    static bool countLocalSelection(MainWindow &w, const QStringList &paths, quint64 *count, QString *error)
+    {
+        return w.countLocalSelection(paths, count, error);
+    }
+    static bool isRomFile(MainWindow &w, const QString &path) { return w.isRomFile(path); }
+
+    static bool &fixRomEnabled(MainWindow &w) { return w.m_fixRomEnabled; }
+    static bool &askFixRom(MainWindow &w) { return w.m_askFixRom; }
+    static void loadSettings(MainWindow &w) { w.loadSettings(); }
+};
+
+// Answers the modal dialogs that the code under test opens, in order. Each step gets the
+// dialog and must close it; a dialog nobody expected is recorded and rejected, so a test never
+// hangs on it.
+class DialogScript : public QObject
+{
+public:
+    // Answers the dialog; false when it was not the dialog the step expected.
+    using Step = std::function<bool(QWidget *dialog)>;
+
+    DialogScript();
+    void then(const Step &step) { m_steps.append(step); }
+    // Every dialog seen, as "title | text" (message boxes) or the window title (others).
+    const QStringList &seen() const { return m_seen; }
+    const QStringList &unexpected() const { return m_unexpected; }
+    qsizetype pending() const { return m_steps.size(); }
+
+    // Ready-made steps.
+    static Step clickButton(const QString &text);              // a message box button by its text
+    static Step clickStandard(int standardButton);             // a QMessageBox::StandardButton
+    static Step tickCheckBoxAndClick(const QString &text);     // "Don't ask again", then a button
+    static Step chooseFiles(const QString &directory, const QStringList &names);
+    static Step chooseDirectory(const QString &path);
+    static Step reject();
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    QList<Step> m_steps;
+    QStringList m_seen;
+    QStringList m_unexpected;
+};
+
+// A fresh virtual cartridge (4 MiB flash) behind flashkeep-proxy, formatted, with a shown
+// window connected to it, and a local folder for the test's files.
+class CartridgeFixture
+{
+public:
+    bool start(const QStringList &proxyArgs = {});
+    // Stops the proxy (its image is written out), lets PATCH change the image bytes, and
+    // serves the image again with PROXYARGS; the window is connected anew.
+    bool restart(const QStringList &proxyArgs = {},
+                 const std::function<bool(QByteArray &image)> &patch = {});
+    void stop();
+    QString failure() const { return m_failure; }
+
+    MainWindow &window() { return *m_window; }
+    RomfsDevice &device() { return TransfersTest::device(*m_window); }
+    QString imagePath() const { return m_dir.filePath(QStringLiteral("cart.img")); }
+    // Local scratch space, fresh for each fixture.
+    QString local(const QString &relative = QString()) const;
+
+    // Local files and remote entries.
+    bool writeLocal(const QString &relative, const QByteArray &bytes);
+    QByteArray readLocal(const QString &relative) const;
+    bool putRemote(const QString &remotePath, const QByteArray &bytes);
+    bool makeRemoteDirectory(const QString &remotePath);
+    QByteArray remoteBytes(const QString &remotePath, QString *error = nullptr);
+    // Sorted, folders with a trailing "/", the volume's three reserved entries left out.
+    QStringList remoteNames(const QString &remoteDirectory, QString *error = nullptr);
+    // The same for the listing the window shows.
+    QStringList shownNames();
+
+    // Selects the rows of these names in the list view (the view on show).
+    bool selectRows(const QStringList &names);
+
+private:
+    bool connectWindow();
+
+    QTemporaryDir m_dir;
+    ProxyProcess m_proxy;
+    std::unique_ptr<MainWindow> m_window;
+    QString m_failure;
+    int m_scratch = 0;
+};
+
+// Delivers a drag that enters the view, moves over it and drops, as a file manager's would.
+// True when the drop was accepted.
+bool dropOnto(QAbstractItemView *view, const QList<QUrl> &urls);
+// Presses the mouse on INDEX and moves it well past the drag distance: the gesture that starts
+// a drag out of the view.
+void dragOutOf(QAbstractItemView *view, const QModelIndex &index);
+
+// The countdown part (" | 3/4") of each progress text, repeats folded, "none" where it is absent.
+QStringList countdownsOf(const QStringList &statusTexts);
+
+// Every file and folder below DIRECTORY, relative and sorted ("a/", "a/b.txt"), hidden ones included.
+QStringList localTree(const QString &directory);
+
+// Bytes that differ from file to file and from offset to offset, so a misplaced chunk shows.
+QByteArray patternBytes(int size, int seed);
+
+// The names of the list table's entries are rewritten in the image: for a volume at 1 MiB of a
+// 4 MiB flash the table is one sector at 1 MiB, 64 bytes an entry, the name in its first 54.
+bool renameEntryInImage(QByteArray &image, const QByteArray &oldName, const QByteArray &newName);
+// The directory byte of an entry (own id in the high nibble, parent id in the low one).
+bool setDirectoryIdsInImage(QByteArray &image, const QByteArray &name, quint8 dirIds);
+int directoryIdsInImage(const QByteArray &image, const QByteArray &name);
+
+// The settings go to a scratch folder that lives as long as the program; the application
+// carries the program's own organisation and application names.
+void prepareTransferTestApplication(QApplication &app);
+
+#define TRANSFER_TEST_MAIN(TestClass)                                                   \
+    int main(int argc, char **argv)                                                     \
+    {                                                                                   \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                             \
+            qputenv("QT_QPA_PLATFORM", "offscreen");                                    \
+        QApplication app(argc, argv);                                                   \
+        prepareTransferTestApplication(app);                                            \
+        TestClass test;                                                                 \
+        return QTest::qExec(&test, argc, argv);                                         \
+    }
