@@ -182,7 +182,13 @@ void DragDropTest::dragOutOfTheIconView()
     TransfersTest::loadDirectory(window());
     TransfersTest::setIconMode(window());
     QAbstractItemView *view = TransfersTest::iconView(window());
-    const QModelIndex b = TransfersTest::model(window())->index(1, 0, QModelIndex());
+    RomfsModel *model = TransfersTest::model(window());
+    QModelIndex b;
+    for (int row = 0; row < model->rowCount(QModelIndex()); ++row) {
+        if (model->entryAt(row).name == QLatin1String("b.bin"))
+            b = model->index(row, 0, QModelIndex());
+    }
+    QVERIFY(b.isValid());
     QTRY_VERIFY(view->visualRect(b).isValid());
 
     DialogScript script;

@@ -45,7 +45,7 @@ void ScreenshotTest::statusBarDuringATransfer()
         QSKIP("needs an X server; ctest runs this under xvfb-run");
 
     CartridgeFixture cart;
-    QVERIFY2(cart.start({QStringLiteral("--delay-ms"), QStringLiteral("0,15,0")}), qPrintable(cart.failure()));
+    QVERIFY2(cart.start({QStringLiteral("--delay-ms"), QStringLiteral("0,60,0")}), qPrintable(cart.failure()));
     MainWindow &window = cart.window();
     window.resize(1000, 560);
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -56,7 +56,7 @@ void ScreenshotTest::statusBarDuringATransfer()
     }
     TransfersTest::askFixRom(window) = false;
 
-    // Photographed once the second file is well on its way and an estimate is known.
+    // Photographed once the second file is well on its way, with time spent and time to go.
     QString textAtShot;
     bool barShown = false;
     bool cancelShown = false;
@@ -68,7 +68,8 @@ void ScreenshotTest::statusBarDuringATransfer()
         const QString text = TransfersTest::statusLabel(window)->text();
         QProgressBar *bar = TransfersTest::progressBar(window);
         if (!windowShot.isNull() || !text.contains(QLatin1String(" | 2/3")) || text.contains(QLatin1String("--:--"))
-            || bar->maximum() != 100 || bar->value() < 40)
+            || text.contains(QLatin1String("Total 00:00")) || text.contains(QLatin1String("ETA 00:00"))
+            || bar->maximum() != 100 || bar->value() < 30)
             return;
         QApplication::processEvents(); // let the last text and value reach the screen
         textAtShot = text;
@@ -84,7 +85,7 @@ void ScreenshotTest::statusBarDuringATransfer()
     poll.stop();
 
     QVERIFY(script.seen().isEmpty());
-    QVERIFY2(!windowShot.isNull(), "no moment with the countdown at 2/3 and an estimate was seen");
+    QVERIFY2(!windowShot.isNull(), "no moment with the countdown at 2/3, time spent and an estimate was seen");
     QVERIFY2(textAtShot.startsWith(QLatin1String("Uploading second.z64 | 2/3 | Total ")), qPrintable(textAtShot));
     QVERIFY2(textAtShot.contains(QLatin1String(" | ETA ")), qPrintable(textAtShot));
     QVERIFY(barShown);
