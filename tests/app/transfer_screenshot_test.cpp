@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int FileSize = 16 * 4096;
+constexpr int FileSize = 20 * 4096;
 
 // Distinct colours in IMAGE: a blank grab has one or two.
 int colourCount(const QImage &image)

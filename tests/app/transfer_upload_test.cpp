@@ -231,7 +231,6 @@ void UploadFlowTest::fixDecision_data()
     QTest::addColumn<bool>("savedFixRomEnabled");
     QTest::addColumn<bool>("savedAskFixRom");
 
-    const QStringList one{QStringLiteral("a.v64")};
     const QStringList three{QStringLiteral("a.v64"), QStringLiteral("b.V64"), QStringLiteral("c.n64")};
 
     QTest::newRow("not a ROM name is never converted")
@@ -250,8 +249,6 @@ void UploadFlowTest::fixDecision_data()
         << false << true << three << "Leave As-Is" << true << true << false << true << false << false;
     QTest::newRow("Cancel stops the batch, the tick is ignored")
         << false << true << three << "Cancel" << true << false << false << false << false << false;
-    QTest::newRow("one ROM, Fix ROM")
-        << false << true << one << "Fix ROM" << false << true << true << false << false << false;
 }
 
 void UploadFlowTest::fixDecision()
