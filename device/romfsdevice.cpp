@@ -1,16 +1,250 @@
 #include "romfsdevice.h"
 
+#include "remotetransport.h"
 #include "romfsbridge.h"
+#include "usbtransport.h"
 
-// Skeleton: the connection bookkeeping is here; the filesystem operations arrive with the engine.
+#include "romfs.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QtDebug>
+
+#include <array>
+#include <optional>
 
 namespace {
-const QString notReady = QStringLiteral("ROMFS engine not available in this build");
+
+constexpr qsizetype ChunkSize = ROMFS_SECTOR_SIZE;
+constexpr uint32_t FileType = 31;
+constexpr uint16_t DirectoryType = 3;
+
+const char *const NoVolumeMessage = "The cartridge holds no ROMFS volume; format it to create one.";
+
+// Passes the engine's sector requests on to the real transport and keeps the first failure of
+// a frame, so that an engine status can be explained with what the link said.
+class SectorWatch final : public RomfsTransport
+{
+public:
+    SectorWatch(RomfsTransport *target, QString *firstFailure)
+        : m_target(target)
+        , m_firstFailure(firstFailure)
+    {
+    }
+
+    bool connectDevice(QString *error) override { return m_target->connectDevice(error); }
+    void disconnectDevice() override { m_target->disconnectDevice(); }
+    bool sendCommand(quint16 command, ack_header *reply, QString *error) override
+    {
+        return m_target->sendCommand(command, reply, error);
+    }
+    bool eraseSector(quint32 offset, QString *error) override
+    {
+        return note(m_target->eraseSector(offset, error));
+    }
+    bool writeSector(quint32 offset, const quint8 *data, QString *error) override
+    {
+        return note(m_target->writeSector(offset, data, error));
+    }
+    bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error) override
+    {
+        return note(m_target->readSector(offset, buffer, length, error));
+    }
+
+private:
+    bool note(bool ok)
+    {
+        if (!ok && m_firstFailure->isEmpty()) {
+            *m_firstFailure = m_target->lastError();
+            if (m_firstFailure->isEmpty())
+                *m_firstFailure = QStringLiteral("transport failure");
+        }
+        return ok;
+    }
+
+    RomfsTransport *m_target;
+    QString *m_firstFailure;
+};
+
+// Path bytes for the engine: empty means the root, one trailing slash is dropped.
+QByteArray toPathBytes(const QString &path)
+{
+    if (path.isEmpty())
+        return QByteArrayLiteral("/");
+    if (path == QLatin1String("/"))
+        return path.toUtf8();
+    QString trimmed = path;
+    if (trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed.toUtf8();
 }
+
+// The engine takes C strings; a path with a zero byte in it would silently name another entry.
+bool hasEmbeddedZero(const QByteArray &bytes)
+{
+    return bytes.contains('\0');
+}
+
+RomfsEntry toEntry(const romfs_list_entry &listed, const QString &directory)
+{
+    RomfsEntry entry;
+    const auto *name = reinterpret_cast<const char *>(listed.name);
+    entry.name = QString::fromUtf8(name, qstrnlen(name, sizeof(listed.name)));
+    if (directory.isEmpty() || directory == QLatin1String("/"))
+        entry.path = QLatin1Char('/') + entry.name;
+    else if (directory.endsWith(QLatin1Char('/')))
+        entry.path = directory + entry.name;
+    else
+        entry.path = directory + QLatin1Char('/') + entry.name;
+    entry.mode = listed.attr & 0x07;
+    entry.type = listed.attr >> 3;
+    entry.isDirectory = entry.type == DirectoryType;
+    entry.size = listed.size;
+    return entry;
+}
+
+enum class RomOrder { Unknown, Z64, N64, V64 };
+
+RomOrder detectRomOrder(const uchar *b)
+{
+    switch (b[0]) {
+    case 0x80:
+        return b[1] == 0x37 && b[2] == 0x12 && b[3] == 0x40 ? RomOrder::Z64 : RomOrder::Unknown;
+    case 0x40:
+        return b[1] == 0x12 && b[2] == 0x37 && b[3] == 0x80 ? RomOrder::N64 : RomOrder::Unknown;
+    case 0x37:
+        return b[1] == 0x80 && b[2] == 0x40 && b[3] == 0x12 ? RomOrder::V64 : RomOrder::Unknown;
+    default:
+        return RomOrder::Unknown;
+    }
+}
+
+QString romOrderName(RomOrder order)
+{
+    switch (order) {
+    case RomOrder::Z64:
+        return QStringLiteral("Z64");
+    case RomOrder::N64:
+        return QStringLiteral("N64");
+    case RomOrder::V64:
+        return QStringLiteral("V64");
+    case RomOrder::Unknown:
+        break;
+    }
+    return {};
+}
+
+// In place, over whole 4-byte groups.
+void convertToZ64(RomOrder order, uchar *data, qsizetype length)
+{
+    for (qsizetype i = 0; i + 3 < length; i += 4) {
+        uchar *g = data + i;
+        if (order == RomOrder::N64) {
+            std::swap(g[0], g[3]);
+            std::swap(g[1], g[2]);
+        } else if (order == RomOrder::V64) {
+            std::swap(g[0], g[1]);
+            std::swap(g[2], g[3]);
+        }
+    }
+}
+
+// Fills the chunk as far as the file allows, so that every chunk but the last is whole.
+// Returns the number of bytes read, or -1 on a read error.
+qint64 readChunk(QFile &file, QByteArray &chunk)
+{
+    qint64 filled = 0;
+    while (filled < chunk.size()) {
+        const qint64 n = file.read(chunk.data() + filled, chunk.size() - filled);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    return filled;
+}
+
+// Why a chunk of a ROM upload cannot be stored, or nothing when it can.
+struct ChunkCheck {
+    RomOrder order = RomOrder::Unknown;
+    bool convert = false;
+    bool piBusFixPending = false;
+    int piBusFix = -1;
+};
+
+std::optional<QString> prepareChunk(ChunkCheck &check, uchar *data, qsizetype length, bool first)
+{
+    if (check.convert) {
+        if (first) {
+            if (length < 4)
+                return QStringLiteral("Unaligned ROM data chunk");
+            check.order = detectRomOrder(data);
+            if (check.order == RomOrder::Unknown)
+                return QStringLiteral("Unknown ROM byte order");
+        }
+        if (length % 4 != 0)
+            return QStringLiteral("Unaligned ROM data chunk");
+        convertToZ64(check.order, data, length);
+    }
+    if (check.piBusFixPending) {
+        if (length < 4 || data[0] != 0x80 || data[1] != 0x37 || data[3] != 0x40)
+            return QStringLiteral("PI bus fix requires Z64 byte order");
+        data[2] = static_cast<uchar>(check.piBusFix & 0xFF);
+    }
+    return std::nullopt;
+}
+
+// The directories above a file path that do not exist yet, outermost first.
+QList<QByteArray> missingParents(const QByteArray &filePath)
+{
+    const QList<QByteArray> parts = filePath.split('/');
+    QList<QByteArray> missing;
+    QByteArray prefix;
+    int seen = 0;
+    int names = 0;
+    for (const QByteArray &part : parts)
+        names += part.isEmpty() ? 0 : 1;
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty())
+            continue;
+        if (++seen == names)
+            break;  // the file's own name
+        prefix += '/' + part;
+        romfs_dir dir{};
+        if (!missing.isEmpty() || romfs_dir_open_path(prefix.constData(), &dir) != ROMFS_NOERR)
+            missing.append(prefix);
+    }
+    return missing;
+}
+
+// Undoes the directories an upload created for a file it then did not store. After a link
+// failure more table writes could only make things worse, so they stay.
+void removeCreatedDirectories(const QList<QByteArray> &createdDirs, bool linkFailed)
+{
+    if (linkFailed)
+        return;
+    for (auto it = createdDirs.crbegin(); it != createdDirs.crend(); ++it)
+        romfs_rmdir_path(it->constData());
+}
+
+// Closes a file without committing it: the engine's close writes nothing for a record whose
+// status is not 0.
+void abandonFile(romfs_file *file, const QList<QByteArray> &createdDirs, bool linkFailed)
+{
+    if (file->status == ROMFS_NOERR || file->status == ROMFS_ERR_EOF)
+        file->status = ROMFS_ERR_OPERATION;
+    romfs_close_file(file);
+    removeCreatedDirectories(createdDirs, linkFailed);
+}
+
+} // namespace
 
 RomfsDevice::RomfsDevice(QObject *parent)
     : QObject(parent)
-    , m_ioBuffer(ROMFS_SECTOR_SIZE, '\0')
+    , m_ioBuffer(ChunkSize, '\0')
 {
 }
 
@@ -19,34 +253,40 @@ RomfsDevice::~RomfsDevice()
     disconnect();
 }
 
+// ---- connection ----
+
 bool RomfsDevice::connectUsb()
 {
     if (m_transportType != NoTransport)
         disconnect();
-    m_lastError = notReady;
-    return false;
+    return connectTransport(std::make_unique<UsbTransport>(this), UsbTransportType);
 }
 
-bool RomfsDevice::connectRemote(const QHostAddress &, quint16)
+bool RomfsDevice::connectRemote(const QHostAddress &address, quint16 port)
 {
     if (m_transportType != NoTransport)
         disconnect();
-    m_lastError = notReady;
-    return false;
+    return connectTransport(std::make_unique<RemoteTransport>(address, port, this), RemoteTransportType);
 }
 
 bool RomfsDevice::connectTransport(std::unique_ptr<RomfsTransport> transport, int type)
 {
     if (m_transportType != NoTransport)
         disconnect();
+    if (!transport->parent())
+        transport->setParent(this);
+
     QString error;
     if (!transport->connectDevice(&error)) {
         m_lastError = error;
         return false;
     }
+
     m_transport = std::move(transport);
     m_transportType = type;
-    registerRomfsTransport(m_transport.get());
+    m_sectorWatch = std::make_unique<SectorWatch>(m_transport.get(), &m_sectorFailure);
+    registerRomfsTransport(m_sectorWatch.get());
+
     if (!m_transport->sendCommand(CMD_INFO, &m_info, &error)) {
         m_lastError = error;
         tearDown();
@@ -68,17 +308,35 @@ void RomfsDevice::tearDown()
 {
     if (m_transport)
         m_transport->disconnectDevice();
-    m_transport.reset();
     registerRomfsTransport(nullptr);
+    m_sectorWatch.reset();
+    m_transport.reset();
     m_spiMode = false;
     m_transportType = NoTransport;
     emit connectionStateChanged(false);
 }
 
-bool RomfsDevice::isConnected() const { return m_transportType != NoTransport; }
-int RomfsDevice::transportType() const { return m_transportType; }
-QString RomfsDevice::lastError() const { return m_lastError; }
-ack_header RomfsDevice::info() const { return m_info; }
+bool RomfsDevice::isConnected() const
+{
+    return m_transportType != NoTransport;
+}
+
+int RomfsDevice::transportType() const
+{
+    return m_transportType;
+}
+
+QString RomfsDevice::lastError() const
+{
+    return m_lastError;
+}
+
+ack_header RomfsDevice::info() const
+{
+    return m_info;
+}
+
+// ---- cartridge commands and volume-wide operations ----
 
 bool RomfsDevice::reboot(QString *error)
 {
@@ -92,62 +350,38 @@ bool RomfsDevice::bootloader(QString *error)
 
 quint64 RomfsDevice::freeSpace(QString *error)
 {
-    setError(notReady, error);
-    return 0;
+    quint64 freeBytes = 0;
+    const bool ok = runRomfsOperation(
+        [&](QString *err) {
+            if (!requireVolume(err))
+                return false;
+            freeBytes = romfs_free();
+            return true;
+        },
+        error);
+    return ok ? freeBytes : 0;
 }
 
 bool RomfsDevice::format(QString *error)
 {
-    setError(notReady, error);
-    return false;
+    return runRomfsOperation(
+        [&](QString *err) {
+            if (romfs_format() != 0)
+                return true;
+            setError(withTransportReason(QStringLiteral("Format failed")), err);
+            return false;
+        },
+        error);
 }
 
-QList<RomfsEntry> RomfsDevice::list(const QString &path, QString *error)
-{
-    return readDirectory(path, error);
-}
-
-bool RomfsDevice::makeDirectory(const QString &, QString *error)
-{
-    setError(notReady, error);
-    return false;
-}
-
-bool RomfsDevice::removeDirectory(const QString &, QString *error)
-{
-    setError(notReady, error);
-    return false;
-}
-
-bool RomfsDevice::removeEntry(const QString &, QString *error)
-{
-    setError(notReady, error);
-    return false;
-}
-
-bool RomfsDevice::renameEntry(const QString &, const QString &, bool, QString *error)
-{
-    setError(notReady, error);
-    return false;
-}
-
-bool RomfsDevice::uploadFile(const QString &, const QString &, bool, int, QString *error)
-{
-    m_cancelRequested = false;
-    setError(notReady, error);
-    return false;
-}
-
-bool RomfsDevice::downloadFile(const QString &, const QString &, QString *error)
-{
-    m_cancelRequested = false;
-    setError(notReady, error);
-    return false;
-}
+// ---- the frame ----
 
 bool RomfsDevice::runRomfsOperation(const std::function<bool(QString *)> &operation, QString *error)
 {
-    if (!ensureTransport(error) || !enterSpiMode(error))
+    if (!ensureTransport(error))
+        return false;
+    m_sectorFailure.clear();
+    if (!enterSpiMode(error))
         return false;
     QString local;
     const bool ok = operation(error ? error : &local);
@@ -186,14 +420,29 @@ bool RomfsDevice::leaveSpiMode()
         return true;
     QString error;
     const bool ok = m_transport->sendCommand(CMD_QUAD_MODE, nullptr, &error);
+    if (!ok)
+        qWarning().noquote() << "Failed to switch flash back to quad mode:" << error;
     m_spiMode = false;
     return ok;
 }
 
 bool RomfsDevice::restartRomfs(QString *error)
 {
-    setError(notReady, error);
-    return false;
+    uint32_t mapSize = 0;
+    uint32_t listSize = 0;
+    romfs_get_buffers_sizes(m_info.size, &mapSize, &listSize);
+    if (m_mapBuffer.size() != qsizetype(mapSize))
+        m_mapBuffer.resize(mapSize);
+    if (m_listBuffer.size() != qsizetype(listSize))
+        m_listBuffer.resize(listSize);
+    // data() detaches, so the engine gets memory of its own.
+    auto *map = reinterpret_cast<uint16_t *>(m_mapBuffer.data());
+    auto *list = reinterpret_cast<uint8_t *>(m_listBuffer.data());
+    if (!romfs_start(m_info.start, m_info.size, map, list)) {
+        setError(withTransportReason(QStringLiteral("Cannot start ROMFS")), error);
+        return false;
+    }
+    return true;
 }
 
 void RomfsDevice::setError(const QString &text, QString *error)
@@ -203,8 +452,320 @@ void RomfsDevice::setError(const QString &text, QString *error)
         *error = text;
 }
 
-QList<RomfsEntry> RomfsDevice::readDirectory(const QString &, QString *error)
+bool RomfsDevice::requireVolume(QString *error)
 {
-    setError(notReady, error);
-    return {};
+    if (romfs_is_formatted())
+        return true;
+    setError(QString::fromLatin1(NoVolumeMessage), error);
+    return false;
+}
+
+QString RomfsDevice::withTransportReason(const QString &message) const
+{
+    if (m_sectorFailure.isEmpty())
+        return message;
+    return message + QStringLiteral(" (") + m_sectorFailure + QLatin1Char(')');
+}
+
+QString RomfsDevice::engineText(uint32_t status) const
+{
+    const QString text = QString::fromUtf8(romfs_strerror(status));
+    if (status != ROMFS_ERR_OPERATION)
+        return text;
+    return withTransportReason(text);
+}
+
+// ---- listing and entry operations ----
+
+QList<RomfsEntry> RomfsDevice::list(const QString &path, QString *error)
+{
+    QList<RomfsEntry> result;
+    const bool ok = runRomfsOperation(
+        [&](QString *err) {
+            if (!requireVolume(err))
+                return false;
+            // A string of our own, so that text the caller left in theirs is not taken for a failure.
+            QString listError;
+            result = readDirectory(path, &listError);
+            if (listError.isEmpty())
+                return true;
+            *err = listError;
+            return false;
+        },
+        error);
+    if (!ok && error && error->isEmpty())
+        *error = m_lastError;
+    if (!ok)
+        result.clear();
+    return result;
+}
+
+QList<RomfsEntry> RomfsDevice::readDirectory(const QString &path, QString *error)
+{
+    QList<RomfsEntry> entries;
+    romfs_dir dir{};
+    uint32_t status = ROMFS_NOERR;
+    const QByteArray bytes = toPathBytes(path);
+    if (path.isEmpty() || path == QLatin1String("/"))
+        status = romfs_dir_root(&dir);
+    else if (hasEmbeddedZero(bytes))
+        status = ROMFS_ERR_NO_ENTRY;
+    else
+        status = romfs_dir_open_path(bytes.constData(), &dir);
+    if (status != ROMFS_NOERR) {
+        setError(QStringLiteral("Cannot open %1: %2").arg(path, engineText(status)), error);
+        return entries;
+    }
+
+    romfs_file cursor{};
+    status = romfs_list_dir(&cursor, true, &dir, true);
+    if (status == ROMFS_ERR_NO_FREE_ENTRIES)  // the listing's "no further entry"
+        return entries;
+    if (status != ROMFS_NOERR) {
+        setError(QStringLiteral("List failed: %1").arg(engineText(status)), error);
+        return entries;
+    }
+    do {
+        entries.append(toEntry(cursor.entry, path));
+    } while (romfs_list_dir(&cursor, false, &dir, true) == ROMFS_NOERR);
+    return entries;
+}
+
+bool RomfsDevice::runPathOperation(const QString &messageTemplate,
+                                   const std::function<uint32_t()> &engineCall, QString *error)
+{
+    return runRomfsOperation(
+        [&](QString *err) {
+            if (!requireVolume(err))
+                return false;
+            const uint32_t status = engineCall();
+            if (status == ROMFS_NOERR)
+                return true;
+            setError(messageTemplate.arg(engineText(status)), err);
+            return false;
+        },
+        error);
+}
+
+bool RomfsDevice::makeDirectory(const QString &path, QString *error)
+{
+    const QByteArray bytes = toPathBytes(path);
+    return runPathOperation(QStringLiteral("mkdir failed: %1"), [&]() -> uint32_t {
+        if (hasEmbeddedZero(bytes))
+            return ROMFS_ERR_NO_ENTRY;
+        romfs_dir made{};
+        return romfs_mkdir_path(bytes.constData(), true, &made);
+    }, error);
+}
+
+bool RomfsDevice::removeDirectory(const QString &path, QString *error)
+{
+    const QByteArray bytes = toPathBytes(path);
+    return runPathOperation(QStringLiteral("rmdir failed: %1"), [&]() -> uint32_t {
+        if (hasEmbeddedZero(bytes))
+            return ROMFS_ERR_NO_ENTRY;
+        return romfs_rmdir_path(bytes.constData());
+    }, error);
+}
+
+bool RomfsDevice::removeEntry(const QString &path, QString *error)
+{
+    const QByteArray bytes = toPathBytes(path);
+    return runPathOperation(QStringLiteral("Delete failed: %1"), [&]() -> uint32_t {
+        if (hasEmbeddedZero(bytes))
+            return ROMFS_ERR_NO_ENTRY;
+        return romfs_delete_path(bytes.constData());
+    }, error);
+}
+
+bool RomfsDevice::renameEntry(const QString &sourcePath, const QString &destinationPath,
+                              bool createParents, QString *error)
+{
+    const QByteArray from = toPathBytes(sourcePath);
+    const QByteArray to = toPathBytes(destinationPath);
+    return runPathOperation(QStringLiteral("rename failed: %1"), [&]() -> uint32_t {
+        if (hasEmbeddedZero(from) || hasEmbeddedZero(to))
+            return ROMFS_ERR_NO_ENTRY;
+        return romfs_rename_path(from.constData(), to.constData(), createParents);
+    }, error);
+}
+
+// ---- upload ----
+
+bool RomfsDevice::uploadFile(const QString &localPath, const QString &remotePath, bool convertByteOrder,
+                             int piBusFix, QString *error)
+{
+    m_cancelRequested = false;
+    const QFileInfo localInfo(localPath);
+    if (!localInfo.exists()) {
+        setError(QStringLiteral("Local file does not exist: %1").arg(localPath), error);
+        return false;
+    }
+    return runRomfsOperation(
+        [&](QString *err) {
+            return uploadBody(localPath, localInfo, remotePath, convertByteOrder, piBusFix, err);
+        },
+        error);
+}
+
+// Nothing reaches the volume's tables unless the whole file was read, checked and written: a
+// stopped upload abandons the file (the engine's close commits nothing while the record holds a
+// nonzero status) and removes the directories it created for it.
+bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInfo, const QString &remotePath,
+                             bool convert, int piBusFix, QString *err)
+{
+    QFile local(localPath);
+    if (!local.open(QIODevice::ReadOnly)) {
+        setError(QStringLiteral("Cannot open %1 for reading").arg(localPath), err);
+        return false;
+    }
+    if (!requireVolume(err))
+        return false;
+
+    const QString cannotRead = QStringLiteral("Cannot read %1").arg(localPath);
+    const quint64 total = quint64(localInfo.size());
+    QByteArray chunk(ChunkSize, '\0');
+    auto *data = reinterpret_cast<uchar *>(chunk.data());
+    ChunkCheck check;
+    check.convert = convert;
+    check.piBusFixPending = piBusFix >= 0;
+    check.piBusFix = piBusFix;
+
+    // The first chunk is read and checked before anything is created, so that a file that
+    // cannot be stored leaves the volume untouched.
+    qint64 n = readChunk(local, chunk);
+    if (n < 0 || (n == 0 && total > 0)) {
+        setError(cannotRead, err);
+        return false;
+    }
+    if (n > 0) {
+        if (const auto stop = prepareChunk(check, data, n, true)) {
+            setError(*stop, err);
+            return false;
+        }
+    }
+
+    const QByteArray remoteBytes = toPathBytes(remotePath);
+    if (hasEmbeddedZero(remoteBytes)) {
+        setError(QStringLiteral("ROMFS create failed: %1").arg(engineText(ROMFS_ERR_NO_ENTRY)), err);
+        return false;
+    }
+    const QList<QByteArray> createdDirs = missingParents(remoteBytes);
+    romfs_file file{};
+    const uint32_t created = romfs_create_path(remoteBytes.constData(), &file, 0, FileType,
+                                               reinterpret_cast<uint8_t *>(m_ioBuffer.data()), true);
+    if (created != ROMFS_NOERR) {
+        setError(QStringLiteral("ROMFS create failed: %1").arg(engineText(created)), err);
+        removeCreatedDirectories(createdDirs, !m_sectorFailure.isEmpty());
+        return false;
+    }
+
+    const QString description = convert
+        ? tr("Uploading %1").arg(localInfo.fileName()) + tr(" (%1)").arg(romOrderName(check.order))
+        : tr("Uploading %1").arg(localInfo.fileName());
+    quint64 count = 0;
+    std::optional<QString> stop;
+    while (n > 0) {
+        if (romfs_write_file(data, uint32_t(n), &file) == 0)
+            break;
+        count += quint64(n);
+        emit operationProgress(description, count, total);
+        QCoreApplication::processEvents();
+        check.piBusFixPending = false;
+        if (m_cancelRequested) {
+            stop = QStringLiteral("Upload canceled");
+            break;
+        }
+        n = readChunk(local, chunk);
+        // A file that ends before its size said has changed under us; its copy would be short.
+        if (n < 0 || (n == 0 && count < total)) {
+            stop = cannotRead;
+            break;
+        }
+        if (n > 0)
+            stop = prepareChunk(check, data, n, false);
+        if (stop)
+            break;
+    }
+
+    if (stop) {
+        setError(*stop, err);
+        abandonFile(&file, createdDirs, !m_sectorFailure.isEmpty());
+        return false;
+    }
+    if (file.status != ROMFS_NOERR && file.status != ROMFS_ERR_EOF) {
+        setError(QStringLiteral("Write failed: %1").arg(engineText(file.status)), err);
+        abandonFile(&file, createdDirs, !m_sectorFailure.isEmpty());
+        return false;
+    }
+    const uint32_t closed = romfs_close_file(&file);
+    if (closed != ROMFS_NOERR) {
+        setError(withTransportReason(QStringLiteral("Unable to close remote file")), err);
+        return false;
+    }
+    return true;
+}
+
+// ---- download ----
+
+bool RomfsDevice::downloadFile(const QString &remotePath, const QString &localPath, QString *error)
+{
+    m_cancelRequested = false;
+    return runRomfsOperation([&](QString *err) { return downloadBody(remotePath, localPath, err); }, error);
+}
+
+// The local file is written beside its final place and only moved there once the remote file
+// was read to its end, so a failure never leaves a partial file nor harms an existing one.
+bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPath, QString *err)
+{
+    if (!requireVolume(err))
+        return false;
+    QSaveFile local(localPath);
+    if (!local.open(QIODevice::WriteOnly)) {
+        setError(QStringLiteral("Cannot open %1 for writing").arg(localPath), err);
+        return false;
+    }
+
+    const QByteArray remoteBytes = toPathBytes(remotePath);
+    romfs_file file{};
+    const uint32_t opened = hasEmbeddedZero(remoteBytes)
+        ? (file.status = ROMFS_ERR_NO_ENTRY)
+        : romfs_open_path(remoteBytes.constData(), &file, reinterpret_cast<uint8_t *>(m_ioBuffer.data()));
+    if (opened != ROMFS_NOERR) {
+        setError(QStringLiteral("Cannot open %1: %2").arg(remotePath, engineText(opened)), err);
+        return false;
+    }
+
+    const QString description = tr("Downloading %1").arg(remotePath);
+    QByteArray chunk(ChunkSize, '\0');
+    std::optional<QString> stop;
+    for (;;) {
+        const uint32_t n = romfs_read_file(chunk.data(), uint32_t(ChunkSize), &file);
+        if (n == 0)
+            break;
+        if (local.write(chunk.constData(), n) != qint64(n)) {
+            stop = QStringLiteral("Cannot write %1").arg(localPath);
+            break;
+        }
+        emit operationProgress(description, file.position, file.entry.size);
+        QCoreApplication::processEvents();
+        if (m_cancelRequested) {
+            stop = QStringLiteral("Download canceled");
+            break;
+        }
+    }
+
+    if (!stop && file.status != ROMFS_NOERR && file.status != ROMFS_ERR_EOF)
+        stop = QStringLiteral("Read failed: %1").arg(engineText(file.status));
+    romfs_close_file(&file);
+    if (stop) {
+        setError(*stop, err);
+        local.cancelWriting();
+        return false;
+    }
+    if (!local.commit()) {
+        setError(QStringLiteral("Cannot write %1").arg(localPath), err);
+        return false;
+    }
+    return true;
 }

@@ -8,8 +8,11 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+
+class QFileInfo;
 
 // One entry of a directory listing, as the model, the views and the transfers see it.
 struct RomfsEntry {
@@ -84,6 +87,14 @@ private:
     void setError(const QString &text, QString *error);
     QList<RomfsEntry> readDirectory(const QString &path, QString *error);
     void tearDown();
+    bool requireVolume(QString *error);
+    QString withTransportReason(const QString &message) const;
+    QString engineText(uint32_t status) const;
+    bool runPathOperation(const QString &messageTemplate, const std::function<uint32_t()> &engineCall,
+                          QString *error);
+    bool uploadBody(const QString &localPath, const QFileInfo &localInfo, const QString &remotePath,
+                    bool convert, int piBusFix, QString *error);
+    bool downloadBody(const QString &remotePath, const QString &localPath, QString *error);
 
     int m_transportType = NoTransport;
     std::unique_ptr<RomfsTransport> m_transport;
@@ -94,4 +105,8 @@ private:
     bool m_spiMode = false;
     QString m_lastError;
     bool m_cancelRequested = false;
+    // Registered for the engine in place of m_transport: forwards, and keeps in m_sectorFailure
+    // what the transport said about the first failed sector request of the current frame.
+    std::unique_ptr<RomfsTransport> m_sectorWatch;
+    QString m_sectorFailure;
 };
