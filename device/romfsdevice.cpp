@@ -408,9 +408,12 @@ bool RomfsDevice::enterSpiMode(QString *error)
         return true;
     if (!m_transport->sendCommand(CMD_SPI_MODE, nullptr, error))
         return false;
-    if (!restartRomfs(error))
-        return false;
     m_spiMode = true;
+    if (!restartRomfs(error)) {
+        // The cartridge cannot run from flash left in SPI mode.
+        leaveSpiMode();
+        return false;
+    }
     return true;
 }
 
