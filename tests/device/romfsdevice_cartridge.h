@@ -8,6 +8,8 @@
 #include "romfsdevice.h"
 #include "virtualcartridge.h"
 
+#include "romfs.h"
+
 #include <QStringList>
 
 #include <optional>
@@ -97,4 +99,119 @@ public:
     {
         return connectTransport(std::make_unique<CartridgeTransport>(cartridge, log), RemoteTransportType);
     }
+};
+
+// Mounts a flash image with the engine, apart from any device or link, to see what landed.
+// Registers its own transport only while it works and puts the previous one back.
+class VolumeImage
+{
+public:
+    VolumeImage(const QString &imagePath, const sim::CartridgeConfig &config)
+        : m_cartridge(config)
+    {
+        std::string error;
+        if (!m_cartridge.openImage(imagePath.toStdString(), &error)) {
+            m_error = QString::fromStdString(error);
+            return;
+        }
+        m_cartridge.command(CMD_SPI_MODE);
+        uint32_t mapSize = 0;
+        uint32_t listSize = 0;
+        romfs_get_buffers_sizes(config.flashSize, &mapSize, &listSize);
+        m_map.resize(mapSize);
+        m_list.resize(listSize);
+        Registered guard(m_transport);
+        if (!mount())
+            m_error = QStringLiteral("cannot mount the image");
+        m_tables = m_list + m_map;
+    }
+
+    bool isValid() const { return m_error.isEmpty(); }
+    QString error() const { return m_error; }
+    bool isFormatted()
+    {
+        Registered guard(m_transport);
+        return mount() && romfs_is_formatted();
+    }
+
+    // Both tables as they were read from the image.
+    QByteArray tables() const { return m_tables; }
+
+    std::optional<QByteArray> file(const QString &path)
+    {
+        Registered guard(m_transport);
+        if (!mount())
+            return std::nullopt;
+        romfs_file file{};
+        QByteArray sector(ROMFS_SECTOR_SIZE, '\0');
+        if (romfs_open_path(path.toUtf8().constData(), &file, reinterpret_cast<uint8_t *>(sector.data())) != 0)
+            return std::nullopt;
+        QByteArray content;
+        QByteArray chunk(ROMFS_SECTOR_SIZE, '\0');
+        uint32_t n = 0;
+        while ((n = romfs_read_file(chunk.data(), uint32_t(chunk.size()), &file)) > 0)
+            content.append(chunk.constData(), n);
+        const bool clean = file.status == ROMFS_NOERR || file.status == ROMFS_ERR_EOF;
+        romfs_close_file(&file);
+        if (!clean)
+            return std::nullopt;
+        return content;
+    }
+
+    // Names in a directory, directories with a trailing slash; nothing when it does not exist.
+    std::optional<QStringList> names(const QString &path)
+    {
+        Registered guard(m_transport);
+        if (!mount())
+            return std::nullopt;
+        romfs_dir dir{};
+        const uint32_t opened = path == QLatin1String("/") ? romfs_dir_root(&dir)
+                                                           : romfs_dir_open_path(path.toUtf8().constData(), &dir);
+        if (opened != 0)
+            return std::nullopt;
+        QStringList result;
+        romfs_file cursor{};
+        for (bool restart = true; romfs_list_dir(&cursor, restart, &dir, true) == 0; restart = false) {
+            const auto *name = reinterpret_cast<const char *>(cursor.entry.name);
+            QString text = QString::fromUtf8(name, qstrnlen(name, sizeof(cursor.entry.name)));
+            if ((cursor.entry.attr >> 3) == 3)
+                text += QLatin1Char('/');
+            result << text;
+        }
+        return result;
+    }
+
+    quint64 freeBytes()
+    {
+        Registered guard(m_transport);
+        return mount() ? romfs_free() : 0;
+    }
+
+    sim::VirtualCartridge &cartridge() { return m_cartridge; }
+
+private:
+    // The engine holds one volume; the device may have mounted its own since the last call.
+    bool mount()
+    {
+        const sim::CartridgeConfig &config = m_cartridge.config();
+        return romfs_start(config.volumeStart, config.flashSize, reinterpret_cast<uint16_t *>(m_map.data()),
+                           reinterpret_cast<uint8_t *>(m_list.data()));
+    }
+
+    struct Registered {
+        explicit Registered(RomfsTransport &transport)
+            : previous(currentRomfsTransport())
+        {
+            registerRomfsTransport(&transport);
+        }
+        ~Registered() { registerRomfsTransport(previous); }
+        RomfsTransport *previous;
+    };
+
+    sim::VirtualCartridge m_cartridge;
+    CartridgeTransport m_transport{m_cartridge};
+    QByteArray m_map;
+    QByteArray m_list;
+    QByteArray m_tables;
+    QString m_error;
 };
