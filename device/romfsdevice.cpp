@@ -669,8 +669,12 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
     quint64 count = 0;
     std::optional<QString> stop;
     while (n > 0) {
-        if (romfs_write_file(data, uint32_t(n), &file) == 0)
+        if (romfs_write_file(data, uint32_t(n), &file) == 0) {
+            // A refused write must never end in a commit, whatever the record says.
+            if (file.status == ROMFS_NOERR || file.status == ROMFS_ERR_EOF)
+                file.status = ROMFS_ERR_OPERATION;
             break;
+        }
         count += quint64(n);
         emit operationProgress(description, count, total);
         QCoreApplication::processEvents();
@@ -744,7 +748,8 @@ bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPa
     std::optional<QString> stop;
     for (;;) {
         const uint32_t n = romfs_read_file(chunk.data(), uint32_t(ChunkSize), &file);
-        if (n == 0)
+        // A failed read may still hand over the bytes before it; the copy is lost either way.
+        if (n == 0 || (file.status != ROMFS_NOERR && file.status != ROMFS_ERR_EOF))
             break;
         if (local.write(chunk.constData(), n) != qint64(n)) {
             stop = QStringLiteral("Cannot write %1").arg(localPath);
