@@ -220,26 +220,6 @@ QList<QByteArray> missingParents(const QByteArray &filePath)
     return missing;
 }
 
-// Undoes the directories an upload created for a file it then did not store. After a link
-// failure more table writes could only make things worse, so they stay.
-void removeCreatedDirectories(const QList<QByteArray> &createdDirs, bool linkFailed)
-{
-    if (linkFailed)
-        return;
-    for (auto it = createdDirs.crbegin(); it != createdDirs.crend(); ++it)
-        romfs_rmdir_path(it->constData());
-}
-
-// Closes a file without committing it: the engine's close writes nothing for a record whose
-// status is not 0.
-void abandonFile(romfs_file *file, const QList<QByteArray> &createdDirs, bool linkFailed)
-{
-    if (file->status == ROMFS_NOERR || file->status == ROMFS_ERR_EOF)
-        file->status = ROMFS_ERR_OPERATION;
-    romfs_close_file(file);
-    removeCreatedDirectories(createdDirs, linkFailed);
-}
-
 } // namespace
 
 RomfsDevice::RomfsDevice(QObject *parent)
@@ -617,8 +597,10 @@ bool RomfsDevice::uploadFile(const QString &localPath, const QString &remotePath
 bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInfo, const QString &remotePath,
                              bool convert, int piBusFix, QString *err)
 {
+    // Unbuffered: the chunks are whole sectors already, and a file that changes under the
+    // upload is seen at once rather than from a stale read-ahead.
     QFile local(localPath);
-    if (!local.open(QIODevice::ReadOnly)) {
+    if (!local.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         setError(QStringLiteral("Cannot open %1 for reading").arg(localPath), err);
         return false;
     }
@@ -647,6 +629,15 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
             return false;
         }
     }
+    // What the size alone tells is told now: a ROM that will end unaligned, a file that cannot fit.
+    if (convert && total % 4 != 0) {
+        setError(QStringLiteral("Unaligned ROM data chunk"), err);
+        return false;
+    }
+    if ((total + ChunkSize - 1) / ChunkSize * ChunkSize > romfs_free()) {
+        setError(QStringLiteral("Write failed: %1").arg(engineText(ROMFS_ERR_NO_SPACE)), err);
+        return false;
+    }
 
     const QByteArray remoteBytes = toPathBytes(remotePath);
     if (hasEmbeddedZero(remoteBytes)) {
@@ -654,12 +645,31 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         return false;
     }
     const QList<QByteArray> createdDirs = missingParents(remoteBytes);
+    // Removes the directories made for a file that was then not stored. The volume is mounted
+    // again first, so that sectors still held for the abandoned file in memory go back to free;
+    // after a link failure nothing more is written.
+    const auto removeCreatedDirectories = [&] {
+        if (createdDirs.isEmpty() || !m_sectorFailure.isEmpty())
+            return;
+        QString ignored;
+        if (!restartRomfs(&ignored))
+            return;
+        for (auto it = createdDirs.crbegin(); it != createdDirs.crend(); ++it)
+            romfs_rmdir_path(it->constData());
+    };
+    // The engine's close commits nothing for a record whose status is not 0.
+    const auto abandonFile = [&](romfs_file *file) {
+        if (file->status == ROMFS_NOERR || file->status == ROMFS_ERR_EOF)
+            file->status = ROMFS_ERR_OPERATION;
+        romfs_close_file(file);
+        removeCreatedDirectories();
+    };
     romfs_file file{};
     const uint32_t created = romfs_create_path(remoteBytes.constData(), &file, 0, FileType,
                                                reinterpret_cast<uint8_t *>(m_ioBuffer.data()), true);
     if (created != ROMFS_NOERR) {
         setError(QStringLiteral("ROMFS create failed: %1").arg(engineText(created)), err);
-        removeCreatedDirectories(createdDirs, !m_sectorFailure.isEmpty());
+        removeCreatedDirectories();
         return false;
     }
 
@@ -697,12 +707,12 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
 
     if (stop) {
         setError(*stop, err);
-        abandonFile(&file, createdDirs, !m_sectorFailure.isEmpty());
+        abandonFile(&file);
         return false;
     }
     if (file.status != ROMFS_NOERR && file.status != ROMFS_ERR_EOF) {
         setError(QStringLiteral("Write failed: %1").arg(engineText(file.status)), err);
-        abandonFile(&file, createdDirs, !m_sectorFailure.isEmpty());
+        abandonFile(&file);
         return false;
     }
     const uint32_t closed = romfs_close_file(&file);

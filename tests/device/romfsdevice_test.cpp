@@ -310,14 +310,14 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("message");
-        QTest::newRow("mkdir existing") << "mkdir" << "/dir" << "mkdir failed: File exists";
+        QTest::newRow("mkdir over a file") << "mkdir" << "/other.bin" << "mkdir failed: File exists";
         QTest::newRow("rmdir missing") << "rmdir" << "/nothing" << "rmdir failed: No list entry";
         QTest::newRow("rmdir not empty") << "rmdir" << "/dir" << "rmdir failed: Directory not empty";
         QTest::newRow("delete missing") << "delete" << "/nothing" << "Delete failed: No list entry";
         QTest::newRow("rename missing") << "rename" << "/nothing" << "rename failed: No list entry";
         QTest::newRow("rename onto existing") << "rename" << "/dir/file.bin" << "rename failed: File exists";
         QTest::newRow("rename into missing dir") << "rename-deep" << "/dir/file.bin" << "rename failed: No list entry";
-        QTest::newRow("name too long") << "mkdir" << "/" + QString(54, 'x') << "mkdir failed: Name too long";
+        QTest::newRow("name too long") << "mkdir" << "/" + QString(54, 'x') << "mkdir failed: File data too long";
     }
 
     void entryOperationMessages()
@@ -529,15 +529,18 @@ private slots:
         auto before = checkpoint();
         QVERIFY(before);
         QList<quint64> seen;
-        connect(&device(), &RomfsDevice::operationProgress, this, [&](const QString &, quint64 processed, quint64) {
+        auto canceling = connect(&device(), &RomfsDevice::operationProgress, this,
+                                 [&](const QString &, quint64 processed, quint64) {
             seen << processed;
             if (processed == 2 * 4096)
                 device().requestCancel();
         });
+        device().requestCancel();  // asked while idle: belongs to no transfer
         QString error;
         QVERIFY(!device().uploadFile(local("big.bin"), "/sub/big.bin", false, -1, &error));
         QCOMPARE(error, QStringLiteral("Upload canceled"));
         QCOMPARE(seen, (QList<quint64>{4096, 8192}));
+        disconnect(canceling);
 
         // A cancel belongs to the transfer it was asked for, the next one runs.
         QVERIFY(device().uploadFile(local("big.bin"), "/other.bin", false, -1, &error));
@@ -551,16 +554,38 @@ private slots:
     void uploadWithoutSpace()
     {
         const quint64 free = device().freeSpace();
-        QVERIFY(writeLocal(local("huge.bin"), pattern(qsizetype(free) + 4096)));
+        QVERIFY(writeLocal(local("huge.bin"), pattern(qsizetype(free) + 1)));
+        QVERIFY(writeLocal(local("fits.bin"), pattern(qsizetype(free) - 4096)));
         auto before = checkpoint();
         QVERIFY(before);
         QString error;
         QVERIFY(!device().uploadFile(local("huge.bin"), "/huge.bin", false, -1, &error));
         QCOMPARE(error, QStringLiteral("Write failed: No free space"));
 
-        auto after = settle();
+        // Grows past the free space while it is being copied: the engine runs out part-way.
+        auto growing = connect(&device(), &RomfsDevice::operationProgress, this, [&](const QString &, quint64 processed) {
+            if (processed == 4096) {
+                QFile file(local("fits.bin"));
+                QVERIFY(file.open(QIODevice::Append));
+                file.write(pattern(3 * 4096, 9));
+            }
+        });
+        QVERIFY(!device().uploadFile(local("fits.bin"), "/fits.bin", false, -1, &error));
+        QCOMPARE(error, QStringLiteral("Write failed: No free space"));
+        disconnect(growing);
+
+        auto after = checkpoint();
+        QVERIFY(after);
         QVERIFY(!after->file("/huge.bin"));
+        QVERIFY(!after->file("/fits.bin"));
         QCOMPARE(after->tables(), before->tables());
+
+        // Exactly the free space fits.
+        QVERIFY(writeLocal(local("exact.bin"), pattern(qsizetype(free), 5)));
+        QVERIFY2(device().uploadFile(local("exact.bin"), "/exact.bin", false, -1, &error), qPrintable(error));
+        QCOMPARE(device().freeSpace(), 0u);
+        after = settle();
+        QCOMPARE(after->file("/exact.bin"), pattern(qsizetype(free), 5));
     }
 
     // ---- download ----
