@@ -1,23 +1,28 @@
 #include "romfsdevice_backends.h"
 
+#include "proxyprocess.h"
+
+#include <QHostAddress>
+
 namespace {
 
-// The cartridge in this process, reached through a transport that calls it directly.
 class LocalBackend : public Backend
 {
 public:
     const sim::CartridgeConfig &config() const override { return m_config; }
     int transportType() const override { return RomfsDevice::RemoteTransportType; }
 
-    bool start(const QString &imagePath, QString *error) override
+    bool start(const QString &imagePath, uint64_t refuseSectorOp, QString *error) override
     {
         m_cartridge = std::make_unique<sim::VirtualCartridge>(m_config);
         std::string message;
-        if (m_cartridge->openImage(imagePath.toStdString(), &message))
-            return true;
-        *error = QString::fromStdString(message);
-        m_cartridge.reset();
-        return false;
+        if (!m_cartridge->openImage(imagePath.toStdString(), &message)) {
+            *error = QString::fromStdString(message);
+            m_cartridge.reset();
+            return false;
+        }
+        m_cartridge->refuseSectorOperation(refuseSectorOp);
+        return true;
     }
 
     bool connectDevice(TestDevice &device) override
@@ -35,26 +40,60 @@ public:
         m_cartridge.reset();
     }
 
-    bool canRefuseSectorOperations() const override { return true; }
-    bool refuseSectorOperation(uint64_t n) override
-    {
-        if (!m_cartridge)
-            return false;
-        const sim::CartridgeCounters &c = m_cartridge->counters();
-        m_cartridge->refuseSectorOperation(c.erases + c.writes + c.reads + n);
-        return true;
-    }
-
 private:
     sim::CartridgeConfig m_config = smallCartridge();
     std::unique_ptr<sim::VirtualCartridge> m_cartridge;
 };
 
+class ProxyBackend : public Backend
+{
+public:
+    const sim::CartridgeConfig &config() const override { return m_config; }
+    int transportType() const override { return RomfsDevice::RemoteTransportType; }
+
+    bool start(const QString &imagePath, uint64_t refuseSectorOp, QString *error) override
+    {
+        QStringList options{QStringLiteral("--size"), QString::number(m_config.flashSize),
+                            QStringLiteral("--start"), QString::number(m_config.volumeStart),
+                            QStringLiteral("--version"),
+                            QStringLiteral("%1.%2").arg(m_config.version >> 8).arg(m_config.version & 0xFF)};
+        if (refuseSectorOp > 0)
+            options << QStringLiteral("--refuse-sector-op") << QString::number(refuseSectorOp);
+        m_proxy = std::make_unique<ProxyProcess>();
+        if (m_proxy->start(imagePath, options))
+            return true;
+        *error = m_proxy->errorText();
+        return false;
+    }
+
+    bool connectDevice(TestDevice &device) override
+    {
+        return m_proxy && device.connectRemote(QHostAddress::LocalHost, m_proxy->port());
+    }
+
+    void stop() override
+    {
+        if (!m_proxy)
+            return;
+        m_proxy->stop();
+        if (m_proxy->exitCode() != 0)
+            qWarning().noquote() << "flashkeep-proxy ended with" << m_proxy->exitCode() << m_proxy->errorOutput();
+        m_proxy.reset();
+    }
+
+private:
+    sim::CartridgeConfig m_config = smallCartridge();
+    std::unique_ptr<ProxyProcess> m_proxy;
+};
+
 } // namespace
 
-std::unique_ptr<Backend> makeBackend(const QString &name)
+std::unique_ptr<Backend> makeLocalBackend()
 {
-    if (name == QLatin1String("local"))
-        return std::make_unique<LocalBackend>();
-    return nullptr;
+    return std::make_unique<LocalBackend>();
+}
+
+std::unique_ptr<Backend> makeProxyBackend()
+{
+    return std::make_unique<ProxyBackend>();
 }

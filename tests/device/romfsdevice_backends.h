@@ -9,6 +9,10 @@
 
 #include <memory>
 
+namespace testsupport {
+class UsbEmulation;
+}
+
 class Backend
 {
 public:
@@ -16,15 +20,18 @@ public:
 
     virtual const sim::CartridgeConfig &config() const = 0;
     virtual int transportType() const = 0;
-    // Serves the image at PATH (a blank flash when the file is missing).
-    virtual bool start(const QString &imagePath, QString *error) = 0;
+    // Serves the image at PATH (a blank flash when the file is missing). With refuseSectorOp n
+    // above 0, the n-th sector request from now on is refused.
+    virtual bool start(const QString &imagePath, uint64_t refuseSectorOp, QString *error) = 0;
     virtual bool connectDevice(TestDevice &device) = 0;
     // Stops serving; the image file then holds the flash. Safe to call twice.
     virtual void stop() = 0;
 
-    virtual bool canRefuseSectorOperations() const { return false; }
-    // Refuses the n-th sector request from now on (1 is the next one).
-    virtual bool refuseSectorOperation(uint64_t) { return false; }
+    // What start() can refuse on this link.
+    virtual bool refusesSectorWrites() const { return true; }
+    virtual bool refusesSectorReads() const { return true; }
+    // Slow links leave out the cases that move a whole flash's worth of data.
+    virtual bool isSlow() const { return false; }
 
     // Sector reads of one mount of this cartridge's volume.
     int mountReads() const
@@ -40,10 +47,14 @@ public:
         sim::CartridgeConfig config;
         config.flashSize = 1024 * 1024;
         config.volumeStart = 0x10000;
-        config.version = 0x0103;
+        config.version = 0x0207;
         return config;
     }
 };
 
-// "local", "proxy" or "usb"; null for anything else.
-std::unique_ptr<Backend> makeBackend(const QString &name);
+// The cartridge in this process, behind a transport that calls it directly.
+std::unique_ptr<Backend> makeLocalBackend();
+// flashkeep-proxy on a free loopback port.
+std::unique_ptr<Backend> makeProxyBackend();
+// The emulated USB cartridge of this process.
+std::unique_ptr<Backend> makeUsbBackend(testsupport::UsbEmulation &usb);

@@ -2,9 +2,9 @@
 // a fresh flash image per test. What landed on flash is checked by mounting the image file
 // apart from the device, after the cartridge was stopped.
 //
-// The same cases run over each link: "local" (an in-process transport, which can also refuse a
-// chosen sector request), "proxy" (flashkeep-proxy on a free loopback port) and "usb" (the
-// emulated USB cartridge). The link is chosen with -link NAME on the command line.
+// The same cases run over each link: "local" (an in-process transport) and "proxy"
+// (flashkeep-proxy on a free loopback port), chosen with -link NAME on the command line, and,
+// in an executable of its own, the emulated USB cartridge.
 
 #include "romfsdevice_backends.h"
 
@@ -13,7 +13,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef FLASHKEEP_DEVICE_TEST_USB
+#include "usbemulation.h"
+#endif
+
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <sys/resource.h>
 
@@ -120,11 +126,12 @@ private:
 
     QString local(const QString &name) const { return m_dir->filePath(name); }
 
-    // Starts the cartridge on the current image and connects a new device to it.
-    bool bringUp()
+    // Starts the cartridge on the current image and connects a new device to it; with
+    // refuseSectorOp n above 0 the cartridge refuses its n-th sector request from now on.
+    bool bringUp(uint64_t refuseSectorOp = 0)
     {
         QString error;
-        if (!m_backend.start(m_image, &error)) {
+        if (!m_backend.start(m_image, refuseSectorOp, &error)) {
             qWarning().noquote() << "cannot start the cartridge:" << error;
             return false;
         }
@@ -147,13 +154,25 @@ private:
     }
 
     // The image as it is now, then the cartridge back up for the next step.
-    std::unique_ptr<VolumeImage> checkpoint()
+    std::unique_ptr<VolumeImage> checkpoint(uint64_t refuseSectorOp = 0)
     {
         auto image = settle();
-        return bringUp() ? std::move(image) : nullptr;
+        return bringUp(refuseSectorOp) ? std::move(image) : nullptr;
     }
 
     TestDevice &device() { return *m_device; }
+
+    // On a slow link a table of cases runs only the rows named here; the fast links run them all.
+    bool skippedOnSlowLink(std::initializer_list<const char *> rowsForSlowLinks) const
+    {
+        if (!m_backend.isSlow())
+            return false;
+        for (const char *row : rowsForSlowLinks) {
+            if (qstrcmp(row, QTest::currentDataTag()) == 0)
+                return false;
+        }
+        return true;
+    }
 
 private slots:
     void init()
@@ -325,6 +344,8 @@ private slots:
         QFETCH(QString, operation);
         QFETCH(QString, path);
         QFETCH(QString, message);
+        if (skippedOnSlowLink({"rmdir not empty", "rename onto existing"}))
+            QSKIP("the fast links cover this row");
         QVERIFY(writeLocal(local("a.bin"), pattern(10)));
         QVERIFY(device().makeDirectory("/dir"));
         QVERIFY(device().uploadFile(local("a.bin"), "/dir/file.bin", false, -1));
@@ -397,6 +418,8 @@ private slots:
         QFETCH(int, piBusFix);
         QFETCH(QByteArray, stored);
         QFETCH(QString, suffix);
+        if (skippedOnSlowLink({"v64 converted", "multi-sector n64", "empty with conversion and fix", "pi bus fix 300"}))
+            QSKIP("the fast links cover this row");
 
         QVERIFY(writeLocal(local("image.rom"), content));
         QSignalSpy spy(&device(), &RomfsDevice::operationProgress);
@@ -442,6 +465,8 @@ private slots:
         QFETCH(bool, convert);
         QFETCH(int, piBusFix);
         QFETCH(QString, message);
+        if (skippedOnSlowLink({"unknown order", "unaligned last chunk"}))
+            QSKIP("the fast links cover this row");
 
         QVERIFY(device().makeDirectory("/roms"));
         auto before = checkpoint();
@@ -553,6 +578,8 @@ private slots:
 
     void uploadWithoutSpace()
     {
+        if (m_backend.isSlow())
+            QSKIP("fills the whole flash; the other links cover it");
         const quint64 free = device().freeSpace();
         QVERIFY(writeLocal(local("huge.bin"), pattern(qsizetype(free) + 1)));
         QVERIFY(writeLocal(local("fits.bin"), pattern(qsizetype(free) - 4096)));
@@ -707,37 +734,41 @@ private slots:
 
     void failedSectorWriteAbandonsTheUpload()
     {
-        if (!m_backend.canRefuseSectorOperations())
-            QSKIP("this link cannot refuse a chosen sector request");
+        if (!m_backend.refusesSectorWrites())
+            QSKIP("this link cannot refuse a sector write");
         QVERIFY(writeLocal(local("big.bin"), pattern(3 * 4096)));
-        auto before = checkpoint();
+        // After the mount's reads each sector costs an erase and a write: the second write fails.
+        auto before = checkpoint(m_backend.mountReads() + 4);
         QVERIFY(before);
-        // The mount's reads come first; then each sector costs an erase and a write.
-        QVERIFY(m_backend.refuseSectorOperation(m_backend.mountReads() + 4));
         QString error;
-        QVERIFY(!device().uploadFile(local("big.bin"), "/big.bin", false, -1, &error));
-        QVERIFY2(error.startsWith(QStringLiteral("Write failed: Operation error (")) && error.endsWith(')'),
+        QVERIFY(!device().uploadFile(local("big.bin"), "/new/big.bin", false, -1, &error));
+        QVERIFY2(error.startsWith(QStringLiteral("Write failed: Operation error (")) && error.endsWith(')')
+                     && error.size() > int(strlen("Write failed: Operation error ()")),
                  qPrintable(error));
+        QCOMPARE(device().lastError(), error);
         QVERIFY(device().isConnected());
 
         auto after = settle();
-        QVERIFY(!after->file("/big.bin"));
+        QVERIFY(!after->file("/new/big.bin"));
         QCOMPARE(after->tables(), before->tables());
     }
 
     void failedSectorReadLeavesNoLocalFile()
     {
-        if (!m_backend.canRefuseSectorOperations())
-            QSKIP("this link cannot refuse a chosen sector request");
+        if (!m_backend.refusesSectorReads())
+            QSKIP("this link cannot refuse a sector read");
         QVERIFY(writeLocal(local("up.bin"), pattern(3 * 4096)));
         QVERIFY(device().uploadFile(local("up.bin"), "/big.bin", false, -1));
         QVERIFY(writeLocal(local("existing.bin"), "keep me"));
-        QVERIFY(m_backend.refuseSectorOperation(m_backend.mountReads() + 2));
-        QString error;
-        QVERIFY(!device().downloadFile("/big.bin", local("existing.bin"), &error));
-        QVERIFY2(error.startsWith(QStringLiteral("Read failed: Operation error (")) && error.endsWith(')'),
-                 qPrintable(error));
+        QVERIFY(checkpoint(m_backend.mountReads() + 2));
+        for (const QString &target : {local("existing.bin"), local("fresh.bin")}) {
+            QString error;
+            QVERIFY(!device().downloadFile("/big.bin", target, &error));
+            QVERIFY2(error.startsWith(QStringLiteral("Read failed: Operation error (")) && error.endsWith(')'),
+                     qPrintable(error));
+        }
         QCOMPARE(readLocal(local("existing.bin")), QByteArray("keep me"));
+        QVERIFY(!QFile::exists(local("fresh.bin")));
     }
 
     void unformattedVolumeRefusesAllButFormat()
@@ -772,6 +803,18 @@ private slots:
 
 int main(int argc, char **argv)
 {
+#ifdef FLASHKEEP_DEVICE_TEST_USB
+    // The emulated bus must exist before any thread and before libusb looks at the system.
+    if (!testsupport::UsbEmulation::preloadActive()) {
+        std::fprintf(stderr, "umockdev's preload library is not active; skipping\n");
+        return testsupport::UsbEmulation::SkipExitCode;
+    }
+    testsupport::UsbEmulation usb;
+    if (!usb.ok()) {
+        std::fprintf(stderr, "USB emulation: %s\n", usb.error().c_str());
+        return 1;
+    }
+#endif
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
     QString link = QStringLiteral("local");
@@ -780,7 +823,15 @@ int main(int argc, char **argv)
         link = arguments.at(at + 1);
         arguments.remove(at, 2);
     }
-    std::unique_ptr<Backend> backend = makeBackend(link);
+    std::unique_ptr<Backend> backend;
+#ifdef FLASHKEEP_DEVICE_TEST_USB
+    backend = makeUsbBackend(usb);
+#else
+    if (link == QLatin1String("local"))
+        backend = makeLocalBackend();
+    else if (link == QLatin1String("proxy"))
+        backend = makeProxyBackend();
+#endif
     if (!backend) {
         qCritical().noquote() << "unknown link" << link;
         return 2;
