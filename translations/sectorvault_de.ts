@@ -312,15 +312,15 @@
     <name>RomfsDevice</name>
     <message>
         <source>Uploading %1</source>
-        <translation type="vanished">%1 wird hochgeladen</translation>
+        <translation>%1 wird hochgeladen</translation>
     </message>
     <message>
         <source> (%1)</source>
-        <translation type="vanished"> (%1)</translation>
+        <translation> (%1)</translation>
     </message>
     <message>
         <source>Downloading %1</source>
-        <translation type="vanished">%1 wird heruntergeladen</translation>
+        <translation>%1 wird heruntergeladen</translation>
     </message>
 </context>
 <context>

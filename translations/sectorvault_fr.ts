@@ -312,15 +312,15 @@
     <name>RomfsDevice</name>
     <message>
         <source>Uploading %1</source>
-        <translation type="vanished">Téléversement de %1</translation>
+        <translation>Téléversement de %1</translation>
     </message>
     <message>
         <source> (%1)</source>
-        <translation type="vanished"> (%1)</translation>
+        <translation> (%1)</translation>
     </message>
     <message>
         <source>Downloading %1</source>
-        <translation type="vanished">Téléchargement de %1</translation>
+        <translation>Téléchargement de %1</translation>
     </message>
 </context>
 <context>

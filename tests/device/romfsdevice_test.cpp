@@ -741,7 +741,7 @@ private slots:
         auto before = checkpoint(m_backend.mountReads() + 4);
         QVERIFY(before);
         QString error;
-        QVERIFY(!device().uploadFile(local("big.bin"), "/new/big.bin", false, -1, &error));
+        QVERIFY(!device().uploadFile(local("big.bin"), "/big.bin", false, -1, &error));
         QVERIFY2(error.startsWith(QStringLiteral("Write failed: Operation error (")) && error.endsWith(')')
                      && error.size() > int(strlen("Write failed: Operation error ()")),
                  qPrintable(error));
@@ -749,7 +749,7 @@ private slots:
         QVERIFY(device().isConnected());
 
         auto after = settle();
-        QVERIFY(!after->file("/new/big.bin"));
+        QVERIFY(!after->file("/big.bin"));
         QCOMPARE(after->tables(), before->tables());
     }
 
@@ -760,8 +760,9 @@ private slots:
         QVERIFY(writeLocal(local("up.bin"), pattern(3 * 4096)));
         QVERIFY(device().uploadFile(local("up.bin"), "/big.bin", false, -1));
         QVERIFY(writeLocal(local("existing.bin"), "keep me"));
-        QVERIFY(checkpoint(m_backend.mountReads() + 2));
         for (const QString &target : {local("existing.bin"), local("fresh.bin")}) {
+            // The mount's reads first, then the file's: its second sector fails.
+            QVERIFY(checkpoint(m_backend.mountReads() + 2));
             QString error;
             QVERIFY(!device().downloadFile("/big.bin", target, &error));
             QVERIFY2(error.startsWith(QStringLiteral("Read failed: Operation error (")) && error.endsWith(')'),
