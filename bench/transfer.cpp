@@ -1,7 +1,10 @@
 // Transfer benchmark: uploads and downloads a 16 MiB file through flashkeep-proxy on loopback
 // and sets the rates next to the proxy's raw sector rate measured in the same run.
 //
-//   transfer [--proxy PATH] [--megabytes N]
+//   transfer [--proxy PATH] [--megabytes N] [--rounds N]
+//
+// Each round measures all four rates one after the other, and the best of each over the rounds
+// is reported, so that a burst of load on a shared machine does not decide the ratio.
 
 #include "remotetransport.h"
 #include "romfsdevice.h"
@@ -15,6 +18,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -171,8 +175,11 @@ int main(int argc, char **argv)
                                          QStringLiteral("path"), QStringLiteral(FLASHKEEP_PROXY_PATH));
     const QCommandLineOption sizeOption(QStringLiteral("megabytes"), QStringLiteral("File size in MiB (default 16)."),
                                         QStringLiteral("n"), QStringLiteral("16"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds (default 3)."),
+                                          QStringLiteral("n"), QStringLiteral("3"));
     parser.addOption(proxyOption);
     parser.addOption(sizeOption);
+    parser.addOption(roundsOption);
     parser.process(app);
 
     const quint64 fileSize = parser.value(sizeOption).toULongLong() * 1024 * 1024;
@@ -196,35 +203,46 @@ int main(int argc, char **argv)
     if (!proxy.start(parser.value(proxyOption), dir.filePath(QStringLiteral("bench.img")), flashSize, &error))
         return fail(error);
 
-    RomfsDevice device;
-    if (!device.connectRemote(QHostAddress::LocalHost, proxy.port()))
-        return fail(device.lastError());
-    if (!device.format(&error))
-        return fail(error);
-
-    const long rssBefore = peakResidentKib();
-    QElapsedTimer clock;
-    clock.start();
-    if (!device.uploadFile(source, QStringLiteral("/bench.bin"), false, -1, &error))
-        return fail(error);
-    const double upload = mibPerSecond(fileSize, clock.nsecsElapsed());
-    clock.restart();
-    if (!device.downloadFile(QStringLiteral("/bench.bin"), copy, &error))
-        return fail(error);
-    const double download = mibPerSecond(fileSize, clock.nsecsElapsed());
-    const long rssAfter = peakResidentKib();
-    if (!sameContent(source, copy))
-        return fail(QStringLiteral("the downloaded copy differs from the source"));
-    const quint32 rawStart = device.info().size - quint32(fileSize);
-    device.disconnect();
-
+    const int rounds = std::max(1, parser.value(roundsOption).toInt());
+    double upload = 0;
+    double download = 0;
     RawRates raw;
-    if (!measureRaw(proxy.port(), rawStart, fileSize, &raw, &error))
-        return fail(error);
+    long rssBefore = 0;
+    long rssAfter = 0;
+    for (int round = 0; round < rounds; ++round) {
+        RomfsDevice device;
+        if (!device.connectRemote(QHostAddress::LocalHost, proxy.port()))
+            return fail(device.lastError());
+        if (!device.format(&error))
+            return fail(error);
+        QFile::remove(copy);
+
+        rssBefore = peakResidentKib();
+        QElapsedTimer clock;
+        clock.start();
+        if (!device.uploadFile(source, QStringLiteral("/bench.bin"), false, -1, &error))
+            return fail(error);
+        upload = std::max(upload, mibPerSecond(fileSize, clock.nsecsElapsed()));
+        clock.restart();
+        if (!device.downloadFile(QStringLiteral("/bench.bin"), copy, &error))
+            return fail(error);
+        download = std::max(download, mibPerSecond(fileSize, clock.nsecsElapsed()));
+        rssAfter = peakResidentKib();
+        if (!sameContent(source, copy))
+            return fail(QStringLiteral("the downloaded copy differs from the source"));
+        const quint32 rawStart = device.info().size - quint32(fileSize);
+        device.disconnect();
+
+        RawRates once;
+        if (!measureRaw(proxy.port(), rawStart, fileSize, &once, &error))
+            return fail(error);
+        raw.write = std::max(raw.write, once.write);
+        raw.read = std::max(raw.read, once.read);
+    }
     proxy.stop();
 
-    std::printf("file %llu MiB through flashkeep-proxy on 127.0.0.1:%u\n",
-                static_cast<unsigned long long>(fileSize >> 20), unsigned(proxy.port()));
+    std::printf("file %llu MiB through flashkeep-proxy on 127.0.0.1:%u, best of %d rounds\n",
+                static_cast<unsigned long long>(fileSize >> 20), unsigned(proxy.port()), rounds);
     std::printf("%-10s %14s %14s %8s\n", "direction", "file MiB/s", "raw MiB/s", "ratio");
     std::printf("%-10s %14.2f %14.2f %8.3f\n", "upload", upload, raw.write, raw.write > 0 ? upload / raw.write : 0.0);
     std::printf("%-10s %14.2f %14.2f %8.3f\n", "download", download, raw.read, raw.read > 0 ? download / raw.read : 0.0);
