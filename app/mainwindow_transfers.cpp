@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 // What a local folder walk visits: files and folders, but no hidden or system entries.
