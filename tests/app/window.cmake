@@ -42,3 +42,13 @@ if(TARGET flashkeep-proxy AND TARGET flashkeep-format AND NOT FLASHKEEP_DEVICE_S
                 $<TARGET_FILE:flashkeep-format> ${CMAKE_CURRENT_BINARY_DIR}/screenshots)
     set_tests_properties(app_smoke_xvfb PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
 endif()
+
+# Over USB, against the cartridge emulated under umockdev.
+if(COMMAND flashkeep_add_usb_test AND NOT FLASHKEEP_DEVICE_SKELETON)
+    flashkeep_add_usb_test(app_mainwindow_usb SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_mainwindow_usb.cpp
+                           LIBRARIES app testsupport_dialogs Qt6::Test)
+    if(TEST app_mainwindow_usb)
+        set_property(TEST app_mainwindow_usb APPEND PROPERTY ENVIRONMENT
+            "QT_QPA_PLATFORM=offscreen" "XDG_CONFIG_HOME=${CMAKE_CURRENT_BINARY_DIR}/app_mainwindow_usb.config")
+    endif()
+endif()
