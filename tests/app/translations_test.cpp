@@ -181,7 +181,7 @@ void TranslationsTest::extractionCoversTheWindowContexts()
 {
     // Guards the checks below: an extraction that found nothing would pass them.
     const QStringList required{QStringLiteral("MainWindow"), QStringLiteral("SettingsDialog"),
-                               QStringLiteral("RomfsModel")};
+                               QStringLiteral("RomfsModel"), QStringLiteral("RomfsDevice")};
     for (const QString &context : required) {
         const bool present = std::any_of(m_codeTexts.cbegin(), m_codeTexts.cend(),
                                          [&](const SourceText &m) { return m.context == context; });
