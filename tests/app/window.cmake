@@ -1,8 +1,5 @@
 # Widget tests of the window, run on the offscreen platform. Each test executable gets a
 # settings folder of its own so that no run sees another's saved values.
-if(NOT TARGET flashkeep)
-    return()
-endif()
 find_package(Qt6 REQUIRED COMPONENTS Test Widgets)
 
 # Plays the user's part in modal dialogs; shared by the window's test programs.
@@ -25,18 +22,14 @@ endfunction()
 flashkeep_add_window_test(app_model ${CMAKE_CURRENT_LIST_DIR}/tst_romfsmodel.cpp)
 flashkeep_add_window_test(app_progress ${CMAKE_CURRENT_LIST_DIR}/tst_progress.cpp)
 
-# Against the virtual cartridge, through the real proxy program. The device layer's first
-# skeleton refuses every connection; these tests wait for the real one.
-file(STRINGS ${PROJECT_SOURCE_DIR}/device/romfsdevice.cpp FLASHKEEP_DEVICE_SKELETON REGEX "notReady")
-if(TARGET testsupport_proxy AND NOT FLASHKEEP_DEVICE_SKELETON)
-    flashkeep_add_window_test(app_mainwindow ${CMAKE_CURRENT_LIST_DIR}/tst_mainwindow.cpp LIBS testsupport_proxy)
-endif()
+# Against the virtual cartridge, through the real proxy program.
+flashkeep_add_window_test(app_mainwindow ${CMAKE_CURRENT_LIST_DIR}/tst_mainwindow.cpp LIBS testsupport_proxy)
 
 # The real program under Xvfb, driven from the keyboard; screenshots land in the build tree.
 find_program(XVFB_RUN_PROGRAM xvfb-run)
 find_program(XDOTOOL_PROGRAM xdotool)
 find_program(IMPORT_PROGRAM import)
-if(TARGET flashkeep-proxy AND TARGET flashkeep-format AND NOT FLASHKEEP_DEVICE_SKELETON AND XVFB_RUN_PROGRAM AND XDOTOOL_PROGRAM AND IMPORT_PROGRAM)
+if(XVFB_RUN_PROGRAM AND XDOTOOL_PROGRAM AND IMPORT_PROGRAM)
     add_test(NAME app_smoke_xvfb
         COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/smoke.sh $<TARGET_FILE:flashkeep> $<TARGET_FILE:flashkeep-proxy>
                 $<TARGET_FILE:flashkeep-format> ${CMAKE_CURRENT_BINARY_DIR}/screenshots)

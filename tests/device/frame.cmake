@@ -1,7 +1,4 @@
 # The device's connection handling and operation frame against an in-process virtual cartridge.
-if(NOT TARGET romfs OR NOT EXISTS ${CMAKE_SOURCE_DIR}/device/romfsbridge.cpp)
-    return()
-endif()
 find_package(Qt6 REQUIRED COMPONENTS Test)
 add_executable(device_frame_tests ${CMAKE_CURRENT_LIST_DIR}/frame_test.cpp
                                   ${CMAKE_CURRENT_LIST_DIR}/romfsdevice_cartridge.h)

@@ -1,7 +1,4 @@
 # RemoteTransport byte for byte against a scripted fake proxy.
-if(NOT TARGET romfs OR NOT TARGET net)
-    return()
-endif()
 find_package(Qt6 REQUIRED COMPONENTS Core Test)
 find_package(Threads REQUIRED)
 add_executable(remotetransport_test ${CMAKE_CURRENT_LIST_DIR}/remotetransport_test.cpp)

@@ -1,9 +1,6 @@
 # RomfsDevice end to end against a virtual cartridge kept in an image file: in process and
 # through flashkeep-proxy (one executable, -link local|proxy), and over the emulated USB bus
 # (an executable of its own, since the emulated /sys is process-wide).
-if(NOT TARGET romfs OR NOT TARGET testsupport_proxy OR NOT EXISTS ${CMAKE_SOURCE_DIR}/device/romfsbridge.cpp)
-    return()
-endif()
 find_package(Qt6 REQUIRED COMPONENTS Test)
 
 set(ROMFSDEVICE_TEST_SOURCES
