@@ -92,13 +92,10 @@ void MainWindowTest::browsesAndChangesTheCartridgeOverUsb()
 int main(int argc, char **argv)
 {
     // The emulated bus must exist before any thread and before libusb looks at /sys.
-    if (!testsupport::UsbEmulation::preloadActive())
-        return testsupport::UsbEmulation::SkipExitCode;
-    testsupport::UsbEmulation usb;
-    if (!usb.ok()) {
-        std::fprintf(stderr, "USB emulation: %s\n", usb.error().c_str());
-        return 1;
-    }
+    int exitCode = 0;
+    const auto usb = testsupport::UsbEmulation::startForTest(&exitCode);
+    if (!usb)
+        return exitCode;
     QApplication app(argc, argv);
     MainWindowTest test;
     return QTest::qExec(&test, argc, argv);

@@ -806,15 +806,10 @@ int main(int argc, char **argv)
 {
 #ifdef FLASHKEEP_DEVICE_TEST_USB
     // The emulated bus must exist before any thread and before libusb looks at the system.
-    if (!testsupport::UsbEmulation::preloadActive()) {
-        std::fprintf(stderr, "umockdev's preload library is not active; skipping\n");
-        return testsupport::UsbEmulation::SkipExitCode;
-    }
-    testsupport::UsbEmulation usb;
-    if (!usb.ok()) {
-        std::fprintf(stderr, "USB emulation: %s\n", usb.error().c_str());
-        return 1;
-    }
+    int exitCode = 0;
+    const auto usb = testsupport::UsbEmulation::startForTest(&exitCode);
+    if (!usb)
+        return exitCode;
 #endif
     QCoreApplication app(argc, argv);
     QStringList arguments = app.arguments();
@@ -826,7 +821,7 @@ int main(int argc, char **argv)
     }
     std::unique_ptr<Backend> backend;
 #ifdef FLASHKEEP_DEVICE_TEST_USB
-    backend = makeUsbBackend(usb);
+    backend = makeUsbBackend(*usb);
 #else
     if (link == QLatin1String("local"))
         backend = makeLocalBackend();

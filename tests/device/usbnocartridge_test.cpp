@@ -60,15 +60,10 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    if (!UsbEmulation::preloadActive()) {
-        std::fprintf(stderr, "skipped: run under umockdev-wrapper\n");
-        return UsbEmulation::SkipExitCode;
-    }
-    UsbEmulation usb(UsbEmulation::smallFlash(), /*cartridgeAttached=*/false);
-    if (!usb.ok()) {
-        std::fprintf(stderr, "USB emulation: %s\n", usb.error().c_str());
-        return 1;
-    }
+    int exitCode = 0;
+    const auto usb = UsbEmulation::startForTest(&exitCode, UsbEmulation::smallFlash(), /*cartridgeAttached=*/false);
+    if (!usb)
+        return exitCode;
     QCoreApplication app(argc, argv);
     UsbNoCartridgeTest test;
     return QTest::qExec(&test, argc, argv);

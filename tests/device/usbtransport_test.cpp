@@ -491,17 +491,12 @@ private slots:
 int main(int argc, char **argv)
 {
     // The emulation must exist before Qt or libusb start anything.
-    if (!UsbEmulation::preloadActive()) {
-        std::fprintf(stderr, "skipped: run under umockdev-wrapper\n");
-        return UsbEmulation::SkipExitCode;
-    }
-    UsbEmulation usb;
-    if (!usb.ok()) {
-        std::fprintf(stderr, "USB emulation: %s\n", usb.error().c_str());
-        return 1;
-    }
+    int exitCode = 0;
+    const auto usb = UsbEmulation::startForTest(&exitCode);
+    if (!usb)
+        return exitCode;
     QCoreApplication app(argc, argv);
-    UsbTransportTest test(usb);
+    UsbTransportTest test(*usb);
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
@@ -417,6 +418,24 @@ bool UsbEmulation::preloadActive()
 {
     const char *preload = std::getenv("LD_PRELOAD");
     return preload && std::strstr(preload, "libumockdev-preload");
+}
+
+std::unique_ptr<UsbEmulation> UsbEmulation::startForTest(int *exitCode, const sim::CartridgeConfig &config,
+                                                        bool cartridgeAttached)
+{
+    if (!preloadActive()) {
+        std::fprintf(stderr, "skipped: run under umockdev-wrapper\n");
+        *exitCode = SkipExitCode;
+        return nullptr;
+    }
+    auto usb = std::make_unique<UsbEmulation>(config, cartridgeAttached);
+    if (!usb->ok()) {
+        std::fprintf(stderr, "USB emulation: %s\n", usb->error().c_str());
+        *exitCode = 1;
+        return nullptr;
+    }
+    *exitCode = 0;
+    return usb;
 }
 
 sim::CartridgeConfig UsbEmulation::smallFlash()

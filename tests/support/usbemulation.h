@@ -45,6 +45,12 @@ public:
     // With cartridgeAttached false the bus holds only an unrelated device, so looking for the
     // cartridge fails the way it does on a machine without one.
     explicit UsbEmulation(const sim::CartridgeConfig &config = smallFlash(), bool cartridgeAttached = true);
+
+    // For the top of a test program's main(): builds the emulation when the preload library is
+    // there. Null means main() returns *exitCode: SkipExitCode without the preload, 1 when the
+    // emulation fails (the reason goes to stderr).
+    static std::unique_ptr<UsbEmulation> startForTest(int *exitCode, const sim::CartridgeConfig &config = smallFlash(),
+                                                      bool cartridgeAttached = true);
     ~UsbEmulation();
     UsbEmulation(const UsbEmulation &) = delete;
     UsbEmulation &operator=(const UsbEmulation &) = delete;
