@@ -36,7 +36,7 @@ for _ in $(seq 100); do
 done
 grep -q "listening on" "$log" || { echo "The virtual cartridge did not answer in time." >&2; exit 1; }
 
-if [ "$fresh" = 1 ] && ! build-release/app/flashkeep-format "$address"; then
+if [ "$fresh" = 1 ] && ! build-release/tools/flashkeep-format "$address"; then
     # Leave no blank image behind, so that the next run formats again.
     stop_proxy
     rm -f "$image"

@@ -15,10 +15,8 @@ cmake --build "$build" -j "$jobs"
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 600)
 
 # The fuzzer needs clang's libFuzzer, so it has a build of its own.
-if [ -f tests/fuzz/CMakeLists.txt ]; then
-    fuzz="$top/build-fuzz"
-    CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLASHKEEP_FUZZ=ON
-    cmake --build "$fuzz" -j "$jobs"
-    "$top/tests/fuzz/run.sh" "$fuzz" "${FLASHKEEP_FUZZ_SECONDS:-60}"
-fi
+fuzz="$top/build-fuzz"
+CC=clang CXX=clang++ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFLASHKEEP_FUZZ=ON
+cmake --build "$fuzz" -j "$jobs"
+"$top/tests/fuzz/run.sh" "$fuzz" "${FLASHKEEP_FUZZ_SECONDS:-60}"
 echo "All tests passed."

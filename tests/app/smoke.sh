@@ -2,18 +2,14 @@
 # Smoke test of the real program in a real X server: a virtual cartridge behind flashkeep-proxy,
 # Flashkeep driven from the keyboard (Connect Remote, two New Folders, both view modes, Quit),
 # and a screenshot of each view mode left in OUTDIR as a build artefact.
-# Usage: smoke.sh FLASHKEEP PROXY FORMAT OUTDIR
+# Usage: smoke.sh FLASHKEEP PROXY FORMAT OUTDIR   (with DISPLAY set)
 set -euo pipefail
 
 flashkeep=$1 proxy=$2 format=$3 out=$4
-here=$(cd "$(dirname "$0")" && pwd)
 
-if [ -z "${SMOKE_INSIDE_X:-}" ]; then
-    mkdir -p "$out"
-    rm -f "$out"/*.png
-    export SMOKE_INSIDE_X=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$here/smoke.sh" "$@"
-fi
+# Runs inside the X server the test harness starts (xvfb-run).
+mkdir -p "$out"
+rm -f "$out"/*.png
 
 work=$(mktemp -d)
 proxy_pid=""

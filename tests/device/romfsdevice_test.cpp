@@ -644,6 +644,26 @@ private slots:
         QCOMPARE(readLocal(local("down.bin")), pattern(size, 3));
     }
 
+    // What one link wrote, a fresh start of the same link on the same image reads back: the
+    // flash is all there is, nothing stays in the device or the link between two starts.
+    void aFileSurvivesARestartOfTheLink()
+    {
+        // Ten whole sectors and part of an eleventh, in a folder.
+        const QByteArray content = pattern(10 * 4096 + 777, 11);
+        QVERIFY(writeLocal(local("game.sav"), content));
+        QString error;
+        QVERIFY2(device().uploadFile(local("game.sav"), "/saves/game.sav", false, -1, &error), qPrintable(error));
+        const quint64 freeBefore = device().freeSpace();
+
+        QVERIFY(checkpoint());
+        QCOMPARE(device().freeSpace(), freeBefore);
+        QVERIFY2(device().downloadFile("/saves/game.sav", local("back.sav"), &error), qPrintable(error));
+        QCOMPARE(readLocal(local("back.sav")), content);
+        const QList<RomfsEntry> saves = device().list("/saves", &error);
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(saves.first().size, quint64(content.size()));
+    }
+
     void downloadReplacesAnExistingFileOnlyOnSuccess()
     {
         QVERIFY(writeLocal(local("up.bin"), pattern(9000, 4)));

@@ -101,4 +101,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_mainwindow_usb.moc"
+#include "mainwindow_usb_test.moc"

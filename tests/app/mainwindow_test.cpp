@@ -1186,4 +1186,4 @@ void MainWindowTest::emptyMessagesShowNothing()
 }
 
 QTEST_MAIN(MainWindowTest)
-#include "tst_mainwindow.moc"
+#include "mainwindow_test.moc"

@@ -1,6 +1,6 @@
 // Sizing, mounting, formatting and space accounting of a volume.
 #include "romfs_internal.h"
-#include "test_volume.h"
+#include "volume_fixture.h"
 
 namespace {
 

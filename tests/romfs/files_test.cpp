@@ -1,6 +1,6 @@
 // Files: create, write, close, read, seek, append, sector lists and deletes.
 #include "romfs_internal.h"
-#include "test_volume.h"
+#include "volume_fixture.h"
 
 namespace {
 

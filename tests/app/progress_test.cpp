@@ -328,4 +328,4 @@ void ProgressTest::closingDuringABatchCancelsInsteadOfClosing()
 }
 
 QTEST_MAIN(ProgressTest)
-#include "tst_progress.moc"
+#include "progress_test.moc"

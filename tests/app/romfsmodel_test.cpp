@@ -218,4 +218,4 @@ void RomfsModelTest::setEntriesResetsTheModel()
 }
 
 QTEST_MAIN(RomfsModelTest)
-#include "tst_romfsmodel.moc"
+#include "romfsmodel_test.moc"

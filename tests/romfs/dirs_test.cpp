@@ -1,6 +1,6 @@
 // Directories, listings, entry queries, renames and paths.
 #include "romfs_internal.h"
-#include "test_volume.h"
+#include "volume_fixture.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Damaged tables: every link, start and parent is checked before use and every walk ends.
 #include "romfs_internal.h"
-#include "test_volume.h"
+#include "volume_fixture.h"
 
 namespace {
 
