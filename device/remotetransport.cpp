@@ -19,7 +19,12 @@ constexpr quint64 LargestCall = INT_MAX;
 } // namespace
 
 RemoteTransport::RemoteTransport(const QHostAddress &address, quint16 port, QObject *parent)
-    : RomfsTransport(parent), m_address(address), m_port(port)
+    : RemoteTransport(address.toString(), port, parent)
+{
+}
+
+RemoteTransport::RemoteTransport(const QString &host, quint16 port, QObject *parent)
+    : RomfsTransport(parent), m_host(host), m_port(port)
 {
 }
 
@@ -32,11 +37,10 @@ bool RemoteTransport::connectDevice(QString *error)
 {
     if (m_link)
         return true;
-    const QString host = m_address.toString();
-    const QByteArray hostText = host.toLatin1();
+    const QByteArray hostText = m_host.toUtf8();
     m_link = tcp_open(TCP_CLIENT, hostText.constData(), m_port, 0);
     if (!m_link)
-        return fail(QStringLiteral("Cannot connect to ROMFS proxy at %1:%2").arg(host).arg(m_port), error);
+        return fail(QStringLiteral("Cannot connect to ROMFS proxy at %1:%2").arg(m_host, QString::number(m_port)), error);
     return true;
 }
 

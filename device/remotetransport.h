@@ -24,6 +24,8 @@ class RemoteTransport : public RomfsTransport
     Q_OBJECT
 public:
     RemoteTransport(const QHostAddress &address, quint16 port, QObject *parent = nullptr);
+    // HOST is an address or a name, looked up on every connect.
+    RemoteTransport(const QString &host, quint16 port, QObject *parent = nullptr);
     ~RemoteTransport() override;
 
     bool connectDevice(QString *error = nullptr) override;
@@ -41,7 +43,7 @@ private:
     bool sendSectorHeader(quint16 kind, quint32 offset, quint32 length, QString *error);
     bool readStatus(const QString &refusal, QString *error);
 
-    QHostAddress m_address;
+    QString m_host;
     quint16 m_port = 0;
     tcp_connection *m_link = nullptr;
 };

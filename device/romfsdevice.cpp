@@ -2,6 +2,7 @@
 
 #include "remotetransport.h"
 #include "romfsbridge.h"
+#include "romimage.h"
 #include "usbtransport.h"
 
 #include "romfs.h"
@@ -105,52 +106,6 @@ RomfsEntry toEntry(const romfs_list_entry &listed, const QString &directory)
     return entry;
 }
 
-enum class RomOrder { Unknown, Z64, N64, V64 };
-
-RomOrder detectRomOrder(const uchar *b)
-{
-    switch (b[0]) {
-    case 0x80:
-        return b[1] == 0x37 && b[2] == 0x12 && b[3] == 0x40 ? RomOrder::Z64 : RomOrder::Unknown;
-    case 0x40:
-        return b[1] == 0x12 && b[2] == 0x37 && b[3] == 0x80 ? RomOrder::N64 : RomOrder::Unknown;
-    case 0x37:
-        return b[1] == 0x80 && b[2] == 0x40 && b[3] == 0x12 ? RomOrder::V64 : RomOrder::Unknown;
-    default:
-        return RomOrder::Unknown;
-    }
-}
-
-QString romOrderName(RomOrder order)
-{
-    switch (order) {
-    case RomOrder::Z64:
-        return QStringLiteral("Z64");
-    case RomOrder::N64:
-        return QStringLiteral("N64");
-    case RomOrder::V64:
-        return QStringLiteral("V64");
-    case RomOrder::Unknown:
-        break;
-    }
-    return {};
-}
-
-// In place, over whole 4-byte groups.
-void convertToZ64(RomOrder order, uchar *data, qsizetype length)
-{
-    for (qsizetype i = 0; i + 3 < length; i += 4) {
-        uchar *g = data + i;
-        if (order == RomOrder::N64) {
-            std::swap(g[0], g[3]);
-            std::swap(g[1], g[2]);
-        } else if (order == RomOrder::V64) {
-            std::swap(g[0], g[1]);
-            std::swap(g[2], g[3]);
-        }
-    }
-}
-
 // Fills the chunk as far as the file allows, so that every chunk but the last is whole.
 // Returns the number of bytes read, or -1 on a read error.
 qint64 readChunk(QFile &file, QByteArray &chunk)
@@ -165,36 +120,6 @@ qint64 readChunk(QFile &file, QByteArray &chunk)
         filled += n;
     }
     return filled;
-}
-
-// Why a chunk of a ROM upload cannot be stored, or nothing when it can.
-struct ChunkCheck {
-    RomOrder order = RomOrder::Unknown;
-    bool convert = false;
-    bool piBusFixPending = false;
-    int piBusFix = -1;
-};
-
-std::optional<QString> prepareChunk(ChunkCheck &check, uchar *data, qsizetype length, bool first)
-{
-    if (check.convert) {
-        if (first) {
-            if (length < 4)
-                return QStringLiteral("Unaligned ROM data chunk");
-            check.order = detectRomOrder(data);
-            if (check.order == RomOrder::Unknown)
-                return QStringLiteral("Unknown ROM byte order");
-        }
-        if (length % 4 != 0)
-            return QStringLiteral("Unaligned ROM data chunk");
-        convertToZ64(check.order, data, length);
-    }
-    if (check.piBusFixPending) {
-        if (length < 4 || data[0] != 0x80 || data[1] != 0x37 || data[3] != 0x40)
-            return QStringLiteral("PI bus fix requires Z64 byte order");
-        data[2] = static_cast<uchar>(check.piBusFix & 0xFF);
-    }
-    return std::nullopt;
 }
 
 // The directories above a file path that do not exist yet, outermost first.
@@ -244,9 +169,14 @@ bool RomfsDevice::connectUsb()
 
 bool RomfsDevice::connectRemote(const QHostAddress &address, quint16 port)
 {
+    return connectRemote(address.toString(), port);
+}
+
+bool RomfsDevice::connectRemote(const QString &host, quint16 port)
+{
     if (m_transportType != NoTransport)
         disconnect();
-    return connectTransport(std::make_unique<RemoteTransport>(address, port, this), RemoteTransportType);
+    return connectTransport(std::make_unique<RemoteTransport>(host, port, this), RemoteTransportType);
 }
 
 bool RomfsDevice::connectTransport(std::unique_ptr<RomfsTransport> transport, int type)
@@ -611,10 +541,14 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
     const quint64 total = quint64(localInfo.size());
     QByteArray chunk(ChunkSize, '\0');
     auto *data = reinterpret_cast<uchar *>(chunk.data());
-    ChunkCheck check;
-    check.convert = convert;
-    check.piBusFixPending = piBusFix >= 0;
-    check.piBusFix = piBusFix;
+    RomChunker rom(convert, piBusFix);
+    // The chunk as the cartridge stores it, or why it cannot be stored.
+    const auto prepareChunk = [&](qint64 length) -> std::optional<QString> {
+        const RomError romError = rom.prepare(data, size_t(length));
+        if (romError == RomError::None)
+            return std::nullopt;
+        return QString::fromLatin1(romErrorText(romError));
+    };
 
     // The first chunk is read and checked before anything is created, so that a file that
     // cannot be stored leaves the volume untouched.
@@ -624,14 +558,14 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         return false;
     }
     if (n > 0) {
-        if (const auto stop = prepareChunk(check, data, n, true)) {
+        if (const auto stop = prepareChunk(n)) {
             setError(*stop, err);
             return false;
         }
     }
     // What the size alone tells is told now: a ROM that will end unaligned, a file that cannot fit.
     if (convert && total % 4 != 0) {
-        setError(QStringLiteral("Unaligned ROM data chunk"), err);
+        setError(QString::fromLatin1(romErrorText(RomError::Unaligned)), err);
         return false;
     }
     if ((total + ChunkSize - 1) / ChunkSize * ChunkSize > romfs_free()) {
@@ -674,7 +608,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
     }
 
     const QString description = convert
-        ? tr("Uploading %1").arg(localInfo.fileName()) + tr(" (%1)").arg(romOrderName(check.order))
+        ? tr("Uploading %1").arg(localInfo.fileName()) + tr(" (%1)").arg(QString::fromLatin1(romOrderName(rom.order())))
         : tr("Uploading %1").arg(localInfo.fileName());
     quint64 count = 0;
     std::optional<QString> stop;
@@ -688,7 +622,6 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         count += quint64(n);
         emit operationProgress(description, count, total);
         QCoreApplication::processEvents();
-        check.piBusFixPending = false;
         if (m_cancelRequested) {
             stop = QStringLiteral("Upload canceled");
             break;
@@ -700,7 +633,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
             break;
         }
         if (n > 0)
-            stop = prepareChunk(check, data, n, false);
+            stop = prepareChunk(n);
         if (stop)
             break;
     }

@@ -38,6 +38,8 @@ public:
 
     bool connectUsb();
     bool connectRemote(const QHostAddress &address, quint16 port);
+    // HOST as the user wrote it: an IPv4 or IPv6 address or a host name.
+    bool connectRemote(const QString &host, quint16 port);
     void disconnect();
     bool isConnected() const;
     int transportType() const;
