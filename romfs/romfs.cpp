@@ -50,6 +50,17 @@ constexpr uint8_t kMaxDirId = 15;
 
 // Set by a mount whose table reads all succeeded; cleared when the geometry changes.
 bool g_mounted = false;
+
+// The tables as they are on flash (as mounted, then as last written), in caller-owned buffers,
+// so that a table write touches only the sectors that changed. Without them every table
+// sector is written. Invalid after a failed table write, since a sector may be half done.
+uint16_t *g_map_shadow = nullptr;
+uint8_t *g_list_shadow = nullptr;
+bool g_shadow_valid = false;
+
+// Asked once per table write, before its first erase.
+bool (*g_table_write_hook)(void *) = nullptr;
+void *g_table_write_context = nullptr;
 // Flash size given at mount; sectors at or beyond its end do not exist.
 uint32_t g_flash_size = 0;
 
@@ -625,6 +636,7 @@ uint32_t romfs_get_buffers_sizes(uint32_t flash_size, uint32_t *map_size, uint32
 bool romfs_start(uint32_t start, uint32_t flash_size, uint16_t *map_buffer, uint8_t *list_buffer)
 {
     g_mounted = false;
+    g_shadow_valid = false;
     registry_reset();
     romfs_flush_depth = 0;
     romfs_flush_pending = false;
@@ -649,8 +661,53 @@ bool romfs_start(uint32_t start, uint32_t flash_size, uint16_t *map_buffer, uint
         if (!romfs_flash_sector_read(map_at + o, map_bytes + o, kSectorSize))
             return false;
     g_mounted = true;
+    g_shadow_valid = g_map_shadow && g_list_shadow;
+    if (g_shadow_valid) {
+        std::memcpy(g_list_shadow, list_buffer, flash_list_size);
+        std::memcpy(g_map_shadow, map_buffer, flash_map_size);
+    }
     romfs_dir_index_rebuild();
     return true;
+}
+
+void romfs_set_table_shadow(uint16_t *map_shadow, uint8_t *list_shadow)
+{
+    g_map_shadow = map_shadow;
+    g_list_shadow = list_shadow;
+    g_shadow_valid = false;
+}
+
+void romfs_set_table_write_hook(bool (*hook)(void *context), void *context)
+{
+    g_table_write_hook = hook;
+    g_table_write_context = context;
+}
+
+uint32_t romfs_table_sector_count()
+{
+    return g_mounted ? (flash_list_size + flash_map_size) / kSectorSize : 0;
+}
+
+bool romfs_table_sector_at(uint32_t index, romfs_table_sector *sector)
+{
+    if (index >= romfs_table_sector_count() || !sector)
+        return false;
+    const uint32_t o = index * kSectorSize;
+    const bool in_list = o < flash_list_size;
+    const uint32_t within = in_list ? o : o - flash_list_size;
+    sector->offset = flash_start + o;
+    sector->in_memory = (in_list ? flash_list_int : reinterpret_cast<const uint8_t *>(flash_map_int)) + within;
+    sector->on_flash = !g_shadow_valid ? nullptr
+                       : (in_list ? g_list_shadow : reinterpret_cast<const uint8_t *>(g_map_shadow)) + within;
+    return true;
+}
+
+bool romfs_table_sector_changed(uint32_t index)
+{
+    romfs_table_sector sector{};
+    if (!romfs_table_sector_at(index, &sector))
+        return false;
+    return !sector.on_flash || std::memcmp(sector.on_flash, sector.in_memory, kSectorSize) != 0;
 }
 
 bool romfs_is_formatted()
@@ -760,14 +817,27 @@ bool romfs_flush()
 {
     if (!g_mounted)
         return false;
-    const uint32_t list_at = flash_start, map_at = flash_start + flash_list_size;
-    for (uint32_t o = 0; o < flash_list_size; o += kSectorSize)
-        if (!romfs_flash_sector_erase(list_at + o) || !romfs_flash_sector_write(list_at + o, flash_list_int + o))
+    const uint32_t count = romfs_table_sector_count();
+    bool any = false;
+    for (uint32_t i = 0; i < count && !any; ++i)
+        any = romfs_table_sector_changed(i);
+    if (!any)
+        return true;
+    if (g_table_write_hook && !g_table_write_hook(g_table_write_context))
+        return false;
+    // The list table first, then the map, each sector erased just before it is written.
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!romfs_table_sector_changed(i))
+            continue;
+        romfs_table_sector sector{};
+        romfs_table_sector_at(i, &sector);
+        if (!romfs_flash_sector_erase(sector.offset) || !romfs_flash_sector_write(sector.offset, sector.in_memory)) {
+            g_shadow_valid = false;
             return false;
-    const uint8_t *map_bytes = reinterpret_cast<const uint8_t *>(flash_map_int);
-    for (uint32_t o = 0; o < flash_map_size; o += kSectorSize)
-        if (!romfs_flash_sector_erase(map_at + o) || !romfs_flash_sector_write(map_at + o, map_bytes + o))
-            return false;
+        }
+        if (sector.on_flash)
+            std::memcpy(const_cast<uint8_t *>(sector.on_flash), sector.in_memory, kSectorSize);
+    }
     return true;
 }
 

@@ -89,6 +89,28 @@ uint32_t romfs_mkdir_path(const char *path, bool create_parents, romfs_dir *dir)
 uint32_t romfs_rmdir_path(const char *path);
 uint32_t romfs_dir_open_path(const char *path, romfs_dir *dir);
 
+// ---- table writes ----
+// Buffers of the tables' sizes that the engine keeps as the tables are on flash: filled by the
+// next romfs_start, updated by every table write. With them a table write erases and writes
+// only the table sectors whose bytes changed; without them (null) it writes every one.
+void romfs_set_table_shadow(uint16_t *map_shadow, uint8_t *list_shadow);
+// Called once per table write that changes anything, before its first erase; returning false
+// abandons the write with nothing erased (the change then fails with ROMFS_ERR_OPERATION).
+void romfs_set_table_write_hook(bool (*hook)(void *context), void *context);
+
+struct romfs_table_sector {
+    uint32_t offset;            // absolute flash offset
+    const uint8_t *on_flash;    // 4096 bytes as on flash; null without a valid shadow
+    const uint8_t *in_memory;   // the 4096 bytes a table write puts there
+};
+// Table sectors in the order a table write takes them: the list table's, then the map's.
+// 0 when nothing is mounted.
+uint32_t romfs_table_sector_count();
+// False for an index at or beyond romfs_table_sector_count().
+bool     romfs_table_sector_at(uint32_t index, romfs_table_sector *sector);
+// Whether the next table write will erase and write this sector.
+bool     romfs_table_sector_changed(uint32_t index);
+
 // Engine state of the one mounted volume; read-only for callers.
 extern uint8_t  *flash_list_int;             // in-memory list table, flash_list_size bytes
 extern uint16_t *flash_map_int;              // in-memory map table, flash_map_size bytes

@@ -76,6 +76,10 @@ struct Session {
     uint32_t start;
     std::vector<uint16_t> map;
     std::vector<uint8_t> list;
+    // The tables as on flash, so that table writes take only the sectors that changed, as in
+    // the program.
+    std::vector<uint16_t> map_shadow;
+    std::vector<uint8_t> list_shadow;
     uint8_t io_write[kSector];
     uint8_t io_read[kSector];
     romfs_file writer{};
@@ -91,6 +95,9 @@ struct Session {
         romfs_get_buffers_sizes(flash_size, &m, &l);
         map.assign(m / 2, 0);
         list.assign(l, 0);
+        map_shadow.assign(m / 2, 0);
+        list_shadow.assign(l, 0);
+        romfs_set_table_shadow(map_shadow.data(), list_shadow.data());
         writing = false;
         reader = romfs_file{};
         return romfs_start(start, flash_size, map.data(), list.data());
