@@ -4,6 +4,12 @@
 // nothing: the caller owns the two table buffers, the file and directory records
 // and the 4096-byte io buffers. It reaches the flash only through the three sector
 // functions at the bottom, which whoever links the engine supplies.
+// The on-flash layout is described in docs/romfs-format.md.
+//
+// Unless its comment says otherwise a function returns a status code (romfs_status, 0 =
+// success), and one that takes a romfs_file also stores that code in the record's `status`.
+// A null name, path, directory or record gives 11 (close, seek, tell: 9), a null io buffer 1;
+// a null name, directory or record leaves the record untouched. "Unformatted" includes "not mounted".
 #pragma once
 
 #include <cstdint>
@@ -37,56 +43,116 @@ struct romfs_dir {
     uint32_t index;
 };
 
-enum : uint32_t {   // status codes 0..12 with the names of the status table
-    ROMFS_NOERR, ROMFS_ERR_NO_IO_BUFFER, ROMFS_ERR_NO_ENTRY, ROMFS_ERR_NO_FREE_ENTRIES,
-    ROMFS_ERR_NO_SPACE, ROMFS_ERR_FILE_EXISTS, ROMFS_ERR_TOO_LONG, ROMFS_ERR_BUFFER_TOO_SMALL,
-    ROMFS_ERR_EOF, ROMFS_ERR_OPERATION, ROMFS_ERR_DIR_LIMIT, ROMFS_ERR_INVALID_DIR,
-    ROMFS_ERR_DIR_NOT_EMPTY,
+// Status codes; romfs_strerror gives the message of each.
+// Unscoped with underlying type uint32_t: each value converts to the uint32_t that the
+// functions return and that romfs_file::status holds.
+enum romfs_status : uint32_t {
+    ROMFS_NOERR = 0,                 // success
+    ROMFS_ERR_NO_IO_BUFFER = 1,      // a create, open or append got no io buffer
+    ROMFS_ERR_NO_ENTRY = 2,          // no entry of that name; a path that is empty after its slashes
+    ROMFS_ERR_NO_FREE_ENTRIES = 3,   // no free list slot after a collection; ALSO the end of every listing
+    ROMFS_ERR_NO_SPACE = 4,          // no free data sector after a collection; the file being written loses its chain
+    ROMFS_ERR_FILE_EXISTS = 5,       // name taken: by a file (create), a non-directory (mkdir), any entry (rename)
+    ROMFS_ERR_TOO_LONG = 6,          // name empty, >53 bytes, led by 0xFF/0xFE, "."/".." (queries, renames); file > 4 GiB-1
+    ROMFS_ERR_BUFFER_TOO_SMALL = 7,  // romfs_read_map_table: capacity below the file's sector count
+    ROMFS_ERR_EOF = 8,               // a read reached the end of the file
+    ROMFS_ERR_OPERATION = 9,         // refused/failed: unformatted, wrong handle, reserved entry, damaged table, sector I/O
+    ROMFS_ERR_DIR_LIMIT = 10,        // all 15 directory ids are in use
+    ROMFS_ERR_INVALID_DIR = 11,      // null argument; unused directory id; not a directory; "."/".." in a path; bad move
+    ROMFS_ERR_DIR_NOT_EMPTY = 12,    // the directory still holds live entries
 };
 
+// ---- volume ------------------------------------------------------------------
+
+// Returns list table size L; stores L and map size M (bytes) in the non-null outs. New sizes unmount.
 uint32_t    romfs_get_buffers_sizes(uint32_t flash_size, uint32_t *map_size, uint32_t *list_size);
+// True once both tables are read (start rounded up to 32 KiB); false if unsized, a null buffer,
+// the tables past the flash's end, or a failed read. Checks no contents (see romfs_is_formatted).
 bool        romfs_start(uint32_t start, uint32_t flash_size, uint16_t *map_buffer, uint8_t *list_buffer);
+// Returns 1 when the empty tables reached flash; 0 if not mounted or the table write failed.
 int         romfs_format();
+// Free bytes: free data sectors plus those deleted files still hold, x 4096; 0 if not mounted.
 uint32_t    romfs_free();
+// The message of codes 0..12; "Unknown" for any other value.
 const char *romfs_strerror(uint32_t code);
-// True when the mounted volume carries the three reserved entries exactly as formatting
-// lays them out for this geometry. Nothing that changes the tables runs on a volume
-// that is not formatted; romfs_format does.
+// True when the mounted volume carries the three reserved entries (slots 0-2, live, types 0-2)
+// with the start and size formatting gives them for this geometry; their names and parent
+// directories may differ. Nothing that changes the tables runs on a volume that is not
+// formatted (it gets 9); romfs_format does.
 bool        romfs_is_formatted();
 
+// ---- files -------------------------------------------------------------------
+// A write handle (create, append) puts only data sectors on flash until romfs_close_file
+// commits it. Keep at most one open, and call only its writes and its close meanwhile.
+
+// 0: `file` is a write handle on a new empty file in the root; 5 file exists, 3 no slot, 9 unformatted or type&31 <= 3.
 uint32_t romfs_create_file(const char *name, romfs_file *file, uint32_t mode, uint32_t type, uint8_t *io_buffer);
+// As romfs_create_file, in `dir` (11 if not a valid directory).
 uint32_t romfs_create_file_in_dir(const romfs_dir *dir, const char *name, romfs_file *file, uint32_t mode, uint32_t type, uint8_t *io_buffer);
+// As romfs_create_file, at `path`; create_dirs makes missing directories (they stay if the create fails).
 uint32_t romfs_create_path(const char *path, romfs_file *file, uint32_t mode, uint32_t type, uint8_t *io_buffer, bool create_dirs);
+// 0: `file` is a read handle at byte 0 of the file in the root; 2 no such file (a directory is none), 9 not mounted.
 uint32_t romfs_open_file(const char *name, romfs_file *file, uint8_t *io_buffer);
+// As romfs_open_file, in `dir` (11 if not a valid directory).
 uint32_t romfs_open_file_in_dir(const romfs_dir *dir, const char *name, romfs_file *file, uint8_t *io_buffer);
+// As romfs_open_file, at `path` (creates nothing).
 uint32_t romfs_open_path(const char *path, romfs_file *file, uint8_t *io_buffer);
+// 0: write handle at the end of the file, or on a new one (mode 0, `type`); 9 unformatted, reserved entry, damaged chain.
 uint32_t romfs_open_append(const char *name, romfs_file *file, uint32_t type, uint8_t *io_buffer);
+// As romfs_open_append, in `dir` (11 if not a valid directory).
 uint32_t romfs_open_append_in_dir(const romfs_dir *dir, const char *name, romfs_file *file, uint32_t type, uint8_t *io_buffer);
+// As romfs_open_append, at `path`; create_dirs makes missing directories (they stay if the append fails).
 uint32_t romfs_open_append_path(const char *path, romfs_file *file, uint32_t type, uint8_t *io_buffer, bool create_dirs);
+// Returns a BYTE COUNT: `length`, or 0 if refused or failed (status in file->status; close then commits nothing).
 uint32_t romfs_write_file(const void *data, uint32_t length, romfs_file *file);
+// Returns a BYTE COUNT; file->status becomes 8 at the end (bytes may still be returned), 9 on failure.
 uint32_t romfs_read_file(void *buffer, uint32_t length, romfs_file *file);
+// Write handle: 0 once data, entry and tables are on flash, else the failure. Read handle: 0, status kept.
 uint32_t romfs_close_file(romfs_file *file);
+// Read handle: 0 and position = (whence 0: start, 1: current, 2: end) + distance, within 0..size; else 9.
 uint32_t romfs_seek_file(romfs_file *file, int32_t distance, int whence);
+// 0, *position = read position, or a write handle's size with its buffered bytes; 9 for a null pointer.
 uint32_t romfs_tell_file(romfs_file *file, uint32_t *position);
+// Read handle: returns the SECTOR COUNT put in `sectors` (0 if empty); else 0 with status 7 (capacity short) or 9.
 uint32_t romfs_read_map_table(uint16_t *sectors, uint32_t capacity, romfs_file *file);
+// 0: that file or empty directory in the root is marked deleted, tables written; 2 missing, 12 not empty, 9 reserved.
 uint32_t romfs_delete(const char *name);
+// As romfs_delete, in `dir` (11 if not a valid directory).
 uint32_t romfs_delete_in_dir(const romfs_dir *dir, const char *name);
+// As romfs_delete, at `path` (creates nothing).
 uint32_t romfs_delete_path(const char *path);
 
+// ---- directories, listings, entries, renames -----------------------------------
+
+// 0: `dir` is the root (id 0, index 0xFFFF).
 uint32_t romfs_dir_root(romfs_dir *dir);
+// 0: `dir` is the directory `name` in `parent`; 2 missing, 11 only a non-directory has the name, 9 not mounted.
 uint32_t romfs_dir_open(const romfs_dir *parent, const char *name, romfs_dir *dir);
+// 0: `dir` (may be null) is the new or already existing directory; 5 a non-directory has the name, 10 no id, 3 no slot.
 uint32_t romfs_dir_create(const romfs_dir *parent, const char *name, romfs_dir *dir);
+// 0: marked deleted, id freed, tables written; 11 root/invalid, 12 not empty, 2 entry gone, 9 unformatted.
 uint32_t romfs_dir_remove(const romfs_dir *dir);
+// 0: `cursor` holds the next live entry of the volume in slot order (restart: from slot 0); 3 (NO_FREE_ENTRIES) at the end.
 uint32_t romfs_list(romfs_file *cursor, bool restart);
+// As romfs_list, only children of `dir` (directories only with include_dirs); 3 at the end; 11 bad `dir`.
 uint32_t romfs_list_dir(romfs_file *cursor, bool restart, const romfs_dir *dir, bool include_dirs);
+// 0: `entry` = copy of the first entry of that name in the root (file or directory); 2 missing, 6 bad name, "." or "..".
 uint32_t romfs_get_entry(const char *name, romfs_list_entry *entry);
+// As romfs_get_entry, in `dir` (11 if not a valid directory).
 uint32_t romfs_get_entry_in_dir(const romfs_dir *dir, const char *name, romfs_list_entry *entry);
+// As romfs_get_entry, at `path`; "/" gives 0 and the root's image (name "/", attr 0x18, all else 0).
 uint32_t romfs_get_entry_path(const char *path, romfs_list_entry *entry);
+// As romfs_rename_in_dir with the root as both directories.
 uint32_t romfs_rename(const char *old_name, const char *new_name);
+// 0: renamed/moved, tables written (no lookup or write if unchanged); 2 missing, 5 taken, 11 directory into itself/below.
 uint32_t romfs_rename_in_dir(const romfs_dir *old_dir, const char *old_name, const romfs_dir *new_dir, const char *new_name);
+// As romfs_rename_in_dir on paths; create_dirs makes new_path's missing directories (they stay on failure).
 uint32_t romfs_rename_path(const char *old_path, const char *new_path, bool create_dirs);
+// As romfs_dir_create at `path`; create_parents makes missing parents, else they give 2.
 uint32_t romfs_mkdir_path(const char *path, bool create_parents, romfs_dir *dir);
+// As romfs_dir_remove on the directory at `path`; 11 if it is not a directory, 2 missing or "/".
 uint32_t romfs_rmdir_path(const char *path);
+// 0: `dir` is the directory at `path`; 2 missing or "/" (use romfs_dir_root), 11 not a directory.
 uint32_t romfs_dir_open_path(const char *path, romfs_dir *dir);
 
 // ---- table writes ----
@@ -111,20 +177,28 @@ bool     romfs_table_sector_at(uint32_t index, romfs_table_sector *sector);
 // Whether the next table write will erase and write this sector.
 bool     romfs_table_sector_changed(uint32_t index);
 
-// Engine state of the one mounted volume; read-only for callers.
+// ---- internal state: NOT FOR CALLERS -------------------------------------------
+// The engine's state of the one mounted volume. Declared here only because the interface
+// names them; the engine's tests and fuzzer inspect them (and damage them on purpose).
+// Program code must neither read nor write them: use the functions above, and
+// romfs_strerror instead of romfs_errlist. A write to any of them can corrupt the volume
+// at the next table write.
 extern uint8_t  *flash_list_int;             // in-memory list table, flash_list_size bytes
 extern uint16_t *flash_map_int;              // in-memory map table, flash_map_size bytes
-extern uint32_t  flash_list_size;
-extern uint32_t  flash_map_size;
+extern uint32_t  flash_list_size;            // list table size L in bytes
+extern uint32_t  flash_map_size;             // map table size M in bytes
 extern uint32_t  flash_start;                // volume start, a multiple of 32768
 extern uint16_t  romfs_dir_entry_index[16];  // list slot of each directory id, 0xFFFF = none
-extern uint16_t  romfs_dir_used_mask;        // bit i set = directory id i in use
-extern int       romfs_flush_depth;
-extern bool      romfs_flush_pending;
-extern const char *const romfs_errlist[13];
+extern uint16_t  romfs_dir_used_mask;        // bit i set = directory id i in use (bit 0, the root, always)
+extern int       romfs_flush_depth;          // nesting depth of the deferred table write
+extern bool      romfs_flush_pending;        // a table write is owed when the outermost bracket ends
+extern const char *const romfs_errlist[13];  // the status messages, for romfs_strerror
 
-// Supplied by whoever links the engine (the transport bridge in the program, a test double in tests).
-// Offsets are absolute flash byte offsets; each returns nonzero on success.
+// ---- supplied by whoever links the engine ---------------------------------------
+// (the transport bridge in the program, a test double in tests). Offsets are absolute flash
+// byte offsets; each returns nonzero on success. A zero result fails the operation that made
+// the call (status 9; romfs_start false; romfs_format 0). The engine erases a sector right
+// before each write to it, writes whole 4096-byte sectors and reads 1..4096 bytes in one sector.
 int romfs_flash_sector_erase(uint32_t offset);
 int romfs_flash_sector_write(uint32_t offset, const uint8_t *data);
 int romfs_flash_sector_read(uint32_t offset, uint8_t *buffer, uint32_t length);
