@@ -1,5 +1,6 @@
 #include "romfsdevice.h"
 
+#include "enginelink.h"
 #include "remotetransport.h"
 #include "romfsbridge.h"
 #include "romimage.h"
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -23,51 +25,6 @@ constexpr uint32_t FileType = 31;
 constexpr uint16_t DirectoryType = 3;
 
 const char *const NoVolumeMessage = "The cartridge holds no ROMFS volume; format it to create one.";
-
-// Passes the engine's sector requests on to the real transport and keeps the first failure of
-// a frame, so that an engine status can be explained with what the link said.
-class SectorWatch final : public RomfsTransport
-{
-public:
-    SectorWatch(RomfsTransport *target, QString *firstFailure)
-        : m_target(target)
-        , m_firstFailure(firstFailure)
-    {
-    }
-
-    bool connectDevice(QString *error) override { return m_target->connectDevice(error); }
-    void disconnectDevice() override { m_target->disconnectDevice(); }
-    bool sendCommand(quint16 command, ack_header *reply, QString *error) override
-    {
-        return m_target->sendCommand(command, reply, error);
-    }
-    bool eraseSector(quint32 offset, QString *error) override
-    {
-        return note(m_target->eraseSector(offset, error));
-    }
-    bool writeSector(quint32 offset, const quint8 *data, QString *error) override
-    {
-        return note(m_target->writeSector(offset, data, error));
-    }
-    bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error) override
-    {
-        return note(m_target->readSector(offset, buffer, length, error));
-    }
-
-private:
-    bool note(bool ok)
-    {
-        if (!ok && m_firstFailure->isEmpty()) {
-            *m_firstFailure = m_target->lastError();
-            if (m_firstFailure->isEmpty())
-                *m_firstFailure = QStringLiteral("transport failure");
-        }
-        return ok;
-    }
-
-    RomfsTransport *m_target;
-    QString *m_firstFailure;
-};
 
 // Path bytes for the engine: empty means the root, one trailing slash is dropped.
 QByteArray toPathBytes(const QString &path)
@@ -194,16 +151,46 @@ bool RomfsDevice::connectTransport(std::unique_ptr<RomfsTransport> transport, in
 
     m_transport = std::move(transport);
     m_transportType = type;
-    m_sectorWatch = std::make_unique<SectorWatch>(m_transport.get(), &m_sectorFailure);
-    registerRomfsTransport(m_sectorWatch.get());
-
     if (!m_transport->sendCommand(CMD_INFO, &m_info, &error)) {
         m_lastError = error;
         tearDown();
         return false;
     }
+    // Copies: the reply record is packed, and a reference into it would be misaligned.
+    const quint32 flashSize = m_info.size, volumeStart = m_info.start;
+    m_engineLink = std::make_unique<EngineLink>(m_transport.get(), &m_journal, flashSize, volumeStart);
+    m_staleJournalReported = false;
+    registerRomfsTransport(m_engineLink.get());
+    romfs_set_table_write_hook(&RomfsDevice::tableWriteHook, this);
     emit connectionStateChanged(true);
     return true;
+}
+
+bool RomfsDevice::tableWriteHook(void *device)
+{
+    auto *self = static_cast<RomfsDevice *>(device);
+    return self->m_engineLink && self->m_engineLink->beginTableWrite();
+}
+
+QString RomfsDevice::sectorFailure() const
+{
+    return m_engineLink ? m_engineLink->firstFailure() : QString();
+}
+
+bool RomfsDevice::hasStaleJournal() const
+{
+    return m_engineLink && m_engineLink->hasJournal();
+}
+
+bool RomfsDevice::discardJournal(QString *error)
+{
+    if (!m_engineLink)
+        return true;
+    QString message;
+    if (m_engineLink->discardJournal(&message))
+        return true;
+    setError(message, error);
+    return false;
 }
 
 void RomfsDevice::disconnect()
@@ -219,7 +206,10 @@ void RomfsDevice::tearDown()
     if (m_transport)
         m_transport->disconnectDevice();
     registerRomfsTransport(nullptr);
-    m_sectorWatch.reset();
+    // The engine keeps pointers to these buffers; no later mount may write into them.
+    romfs_set_table_write_hook(nullptr, nullptr);
+    romfs_set_table_shadow(nullptr, nullptr);
+    m_engineLink.reset();
     m_transport.reset();
     m_spiMode = false;
     m_transportType = NoTransport;
@@ -290,13 +280,48 @@ bool RomfsDevice::runRomfsOperation(const std::function<bool(QString *)> &operat
 {
     if (!ensureTransport(error))
         return false;
-    m_sectorFailure.clear();
+    m_engineLink->beginFrame();
     if (!enterSpiMode(error))
         return false;
+    if (!settleInterruptedChange(error)) {
+        leaveSpiMode();
+        return false;
+    }
     QString local;
-    const bool ok = operation(error ? error : &local);
+    QString *err = error ? error : &local;
+    bool ok = operation(err);
+    if (m_engineLink->tableWriteUnfinished()) {
+        // The record on this computer finishes the change at the next frame that reaches the
+        // cartridge; until then the volume on flash is half written, which the user must know.
+        ok = false;
+        const QString reason = err->isEmpty() ? QStringLiteral("Writing to the cartridge failed") : *err;
+        setError(reason + QStringLiteral(". The change is kept on this computer and will be completed the next "
+                                         "time the cartridge is reached."), err);
+    }
     leaveSpiMode();
     return ok;
+}
+
+// A change that an earlier frame left half written is finished before anything else is done;
+// a record that belongs to no change of this cartridge is reported once and left alone.
+bool RomfsDevice::settleInterruptedChange(QString *error)
+{
+    QString message;
+    switch (m_engineLink->finishInterruptedWrite(&message)) {
+    case EngineLink::Recovery::None:
+        return true;
+    case EngineLink::Recovery::Completed:
+        emit volumeNotice(message);
+        return restartRomfs(error);
+    case EngineLink::Recovery::Stale:
+        if (!std::exchange(m_staleJournalReported, true))
+            emit volumeNotice(message);
+        return true;
+    case EngineLink::Recovery::Failed:
+        break;
+    }
+    setError(message, error);
+    return false;
 }
 
 void RomfsDevice::requestCancel()
@@ -349,6 +374,12 @@ bool RomfsDevice::restartRomfs(QString *error)
     if (m_listBuffer.size() != qsizetype(listSize))
         m_listBuffer.resize(listSize);
     // data() detaches, so the engine gets memory of its own.
+    if (m_mapShadow.size() != qsizetype(mapSize))
+        m_mapShadow.resize(mapSize);
+    if (m_listShadow.size() != qsizetype(listSize))
+        m_listShadow.resize(listSize);
+    romfs_set_table_shadow(reinterpret_cast<uint16_t *>(m_mapShadow.data()),
+                           reinterpret_cast<uint8_t *>(m_listShadow.data()));
     auto *map = reinterpret_cast<uint16_t *>(m_mapBuffer.data());
     auto *list = reinterpret_cast<uint8_t *>(m_listBuffer.data());
     if (!romfs_start(m_info.start, m_info.size, map, list)) {
@@ -375,9 +406,10 @@ bool RomfsDevice::requireVolume(QString *error)
 
 QString RomfsDevice::withTransportReason(const QString &message) const
 {
-    if (m_sectorFailure.isEmpty())
+    const QString failure = sectorFailure();
+    if (failure.isEmpty())
         return message;
-    return message + QStringLiteral(" (") + m_sectorFailure + QLatin1Char(')');
+    return message + QStringLiteral(" (") + failure + QLatin1Char(')');
 }
 
 QString RomfsDevice::engineText(uint32_t status) const
@@ -583,7 +615,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
     // again first, so that sectors still held for the abandoned file in memory go back to free;
     // after a link failure nothing more is written.
     const auto removeCreatedDirectories = [&] {
-        if (createdDirs.isEmpty() || !m_sectorFailure.isEmpty())
+        if (createdDirs.isEmpty() || !sectorFailure().isEmpty())
             return;
         QString ignored;
         if (!restartRomfs(&ignored))

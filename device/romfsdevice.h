@@ -1,6 +1,7 @@
 #pragma once
 
 #include "romfstransport.h"
+#include "tablejournal.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+class EngineLink;
 class QFileInfo;
 
 // One entry of a directory listing, as the model, the views and the transfers see it.
@@ -72,8 +74,16 @@ public:
     // "Download canceled" and leaves the volume and the local disk as they were.
     void requestCancel();
 
+    // A record of an unfinished change that does not match the cartridge blocks every change
+    // until it is discarded.
+    bool hasStaleJournal() const;
+    bool discardJournal(QString *error = nullptr);
+
 signals:
     void connectionStateChanged(bool connected);
+    // Something the user must hear once: an interrupted change that was completed, or a record
+    // of one that does not match the cartridge.
+    void volumeNotice(const QString &message);
     void operationProgress(const QString &description, quint64 processed, quint64 total);
 
 protected:
@@ -91,6 +101,9 @@ private:
     void tearDown();
     bool requireVolume(QString *error);
     QString withTransportReason(const QString &message) const;
+    QString sectorFailure() const;
+    bool settleInterruptedChange(QString *error);
+    static bool tableWriteHook(void *device);
     QString engineText(uint32_t status) const;
     bool runPathOperation(const QString &messageTemplate, const std::function<uint32_t()> &engineCall,
                           QString *error);
@@ -107,8 +120,12 @@ private:
     bool m_spiMode = false;
     QString m_lastError;
     bool m_cancelRequested = false;
-    // Registered for the engine in place of m_transport: forwards, and keeps in m_sectorFailure
-    // what the transport said about the first failed sector request of the current frame.
-    std::unique_ptr<RomfsTransport> m_sectorWatch;
-    QString m_sectorFailure;
+    // Registered for the engine in place of m_transport: forwards, keeps the first failure of a
+    // frame, and journals table writes in m_journal.
+    std::unique_ptr<EngineLink> m_engineLink;
+    TableJournal m_journal;
+    // The tables as on flash, so that a table write takes only the sectors that changed.
+    QByteArray m_mapShadow;
+    QByteArray m_listShadow;
+    bool m_staleJournalReported = false;
 };

@@ -374,15 +374,43 @@ private slots:
         QVERIFY(error.isEmpty());
     }
 
-    void failedFormatGivesTheTransportsReason()
+    // One refused table sector costs nothing: the link is opened again and the rest written.
+    void aRefusedTableSectorIsRetriedAtOnce()
     {
         TestDevice device;
         QVERIFY(device.connectCartridge(*m_cartridge, &m_log));
+        QSignalSpy notices(&device, &RomfsDevice::volumeNotice);
         m_cartridge->refuseSectorOperation(sectorOperations(*m_cartridge) + mountReads(smallFlash().flashSize) + 1);
         QString error;
+        QVERIFY2(device.format(&error), qPrintable(error));
+        QVERIFY(error.isEmpty());
+        QVERIFY(m_log.contains(QStringLiteral("close")));
+        QVERIFY(device.freeSpace() > 0);
+        QCOMPARE(notices.size(), 0);
+    }
+
+    // When the retry fails too, the user hears why, and that the change is not lost: the next
+    // frame finishes it first.
+    void aTableWriteThatCannotBeFinishedIsCompletedNextTime()
+    {
+        TestDevice device;
+        QVERIFY(device.connectCartridge(*m_cartridge, &m_log));
+        QSignalSpy notices(&device, &RomfsDevice::volumeNotice);
+        m_cartridge->refuseSectorOperation(sectorOperations(*m_cartridge) + mountReads(smallFlash().flashSize) + 1);
+        m_cartridge->refuseCommand(CMD_SPI_MODE, 2);  // the retry's, after the frame's own
+        QString error;
         QVERIFY(!device.format(&error));
-        QVERIFY2(error.startsWith(QStringLiteral("Format failed (Flash ")), qPrintable(error));
-        QVERIFY(device.format());
+        QVERIFY2(error.startsWith(QStringLiteral("Format failed (Flash erase returned error). The change is kept "
+                                                 "on this computer")),
+                 qPrintable(error));
+        m_cartridge->clearRefusedCommands();
+
+        QVERIFY2(device.freeSpace(&error) > 0, qPrintable(error));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(),
+                 QStringLiteral("The last change to the cartridge was interrupted and has now been completed."));
+        QVERIFY(device.format(&error));
+        QCOMPARE(notices.size(), 1);
     }
 };
 
