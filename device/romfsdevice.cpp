@@ -9,6 +9,7 @@
 #include "romfs.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -169,6 +170,8 @@ bool RomfsDevice::connectTransport(std::unique_ptr<RomfsTransport> transport, in
 bool RomfsDevice::tableWriteHook(void *device)
 {
     auto *self = static_cast<RomfsDevice *>(device);
+    if (self->m_pendingVerify && !self->verifyPendingUpload())
+        return false;
     return self->m_engineLink && self->m_engineLink->beginTableWrite();
 }
 
@@ -630,6 +633,8 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         romfs_close_file(file);
         removeCreatedDirectories();
     };
+    // What was written, for the read-back check before the file is committed.
+    QCryptographicHash written(QCryptographicHash::Sha256);
     romfs_file file{};
     const uint32_t created = romfs_create_path(remoteBytes.constData(), &file, 0, FileType,
                                                reinterpret_cast<uint8_t *>(m_ioBuffer.data()), true);
@@ -651,6 +656,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
                 file.status = ROMFS_ERR_OPERATION;
             break;
         }
+        written.addData(QByteArrayView(chunk.constData(), n));
         count += quint64(n);
         emit operationProgress(description, count, total);
         QCoreApplication::processEvents();
@@ -680,12 +686,56 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         abandonFile(&file);
         return false;
     }
+    // The read-back runs from the table-write hook of this close: after the last data sector is
+    // on flash, before anything links to it.
+    if (m_verifyUploads && total > 0)
+        m_pendingVerify = PendingVerify{remoteBytes, localInfo.fileName(), total, written.result(), {}};
     const uint32_t closed = romfs_close_file(&file);
+    const std::optional<PendingVerify> verified = std::exchange(m_pendingVerify, std::nullopt);
+    if (verified && !verified->failure.isEmpty()) {
+        setError(verified->failure, err);
+        removeCreatedDirectories();
+        return false;
+    }
     if (closed != ROMFS_NOERR) {
         setError(withTransportReason(QStringLiteral("Unable to close remote file")), err);
         return false;
     }
     return true;
+}
+
+// Reads a file that is about to be committed back from flash and compares it with what was
+// written. False (with the reason kept) stops the commit.
+bool RomfsDevice::verifyPendingUpload()
+{
+    PendingVerify &pending = *m_pendingVerify;
+    const QString remotePath = QString::fromUtf8(pending.remotePath);
+    const auto mismatch = [&] {
+        pending.failure = QStringLiteral("Verify failed: %1 does not read back as written").arg(remotePath);
+        return false;
+    };
+    romfs_file reader{};
+    QByteArray buffer(ChunkSize, '\0');
+    if (romfs_open_path(pending.remotePath.constData(), &reader, reinterpret_cast<uint8_t *>(buffer.data()))
+        != ROMFS_NOERR)
+        return mismatch();
+    const QString description = tr("Verifying %1").arg(pending.fileName);
+    QCryptographicHash readBack(QCryptographicHash::Sha256);
+    QByteArray chunk(ChunkSize, '\0');
+    quint64 done = 0;
+    for (;;) {
+        const uint32_t n = romfs_read_file(chunk.data(), uint32_t(ChunkSize), &reader);
+        if (reader.status != ROMFS_NOERR && reader.status != ROMFS_ERR_EOF)
+            return mismatch();
+        if (n == 0)
+            break;
+        readBack.addData(QByteArrayView(chunk.constData(), n));
+        done += n;
+        emit operationProgress(description, done, pending.size);
+        QCoreApplication::processEvents();
+    }
+    romfs_close_file(&reader);
+    return done == pending.size && readBack.result() == pending.digest ? true : mismatch();
 }
 
 // ---- download ----

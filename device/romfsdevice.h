@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class EngineLink;
 class QFileInfo;
@@ -74,6 +75,10 @@ public:
     // "Download canceled" and leaves the volume and the local disk as they were.
     void requestCancel();
 
+    // Uploads read their data back before the file is committed (off unless asked for).
+    void setVerifyUploads(bool verify) { m_verifyUploads = verify; }
+    bool verifyUploads() const { return m_verifyUploads; }
+
     // A record of an unfinished change that does not match the cartridge blocks every change
     // until it is discarded.
     bool hasStaleJournal() const;
@@ -104,6 +109,7 @@ private:
     QString sectorFailure() const;
     bool settleInterruptedChange(QString *error);
     static bool tableWriteHook(void *device);
+    bool verifyPendingUpload();
     QString engineText(uint32_t status) const;
     bool runPathOperation(const QString &messageTemplate, const std::function<uint32_t()> &engineCall,
                           QString *error);
@@ -128,4 +134,15 @@ private:
     QByteArray m_mapShadow;
     QByteArray m_listShadow;
     bool m_staleJournalReported = false;
+
+    // The upload whose close is under way, to be read back before its table write.
+    struct PendingVerify {
+        QByteArray remotePath;
+        QString fileName;
+        quint64 size = 0;
+        QByteArray digest;
+        QString failure;
+    };
+    bool m_verifyUploads = false;
+    std::optional<PendingVerify> m_pendingVerify;
 };

@@ -322,6 +322,10 @@
         <source>Downloading %1</source>
         <translation>%1 wird heruntergeladen</translation>
     </message>
+    <message>
+        <source>Verifying %1</source>
+        <translation>%1 wird überprüft</translation>
+    </message>
 </context>
 <context>
     <name>RomfsModel</name>

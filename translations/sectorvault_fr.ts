@@ -322,6 +322,10 @@
         <source>Downloading %1</source>
         <translation>Téléchargement de %1</translation>
     </message>
+    <message>
+        <source>Verifying %1</source>
+        <translation>Vérification de %1</translation>
+    </message>
 </context>
 <context>
     <name>RomfsModel</name>

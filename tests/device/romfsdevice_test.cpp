@@ -644,6 +644,25 @@ private slots:
         QCOMPARE(readLocal(local("down.bin")), pattern(size, 3));
     }
 
+    // With verification the data is read back after it is written and before the file is
+    // committed; the progress shows both passes.
+    void uploadVerifiesBeforeCommitting()
+    {
+        const QByteArray content = pattern(2 * 4096 + 100, 12);
+        QVERIFY(writeLocal(local("save.bin"), content));
+        device().setVerifyUploads(true);
+        QSignalSpy spy(&device(), &RomfsDevice::operationProgress);
+        QString error;
+        QVERIFY2(device().uploadFile(local("save.bin"), "/dir/save.bin", false, -1, &error), qPrintable(error));
+        const quint64 total = quint64(content.size());
+        const QList<Progress> expected{
+            {"Uploading save.bin", 4096, total}, {"Uploading save.bin", 8192, total}, {"Uploading save.bin", total, total},
+            {"Verifying save.bin", 4096, total}, {"Verifying save.bin", 8192, total}, {"Verifying save.bin", total, total}};
+        QCOMPARE(progressOf(spy), expected);
+        auto image = settle();
+        QCOMPARE(image->file("/dir/save.bin"), content);
+    }
+
     // What one link wrote, a fresh start of the same link on the same image reads back: the
     // flash is all there is, nothing stays in the device or the link between two starts.
     void aFileSurvivesARestartOfTheLink()
