@@ -211,7 +211,7 @@ void RomfsDevice::tearDown()
     registerRomfsTransport(nullptr);
     // The engine keeps pointers to these buffers; no later mount may write into them.
     romfs_set_table_write_hook(nullptr, nullptr);
-    romfs_set_table_shadow(nullptr, nullptr);
+    romfs_set_table_shadow(nullptr, 0, nullptr, 0);
     m_engineLink.reset();
     m_transport.reset();
     m_spiMode = false;
@@ -381,8 +381,8 @@ bool RomfsDevice::restartRomfs(QString *error)
         m_mapShadow.resize(mapSize);
     if (m_listShadow.size() != qsizetype(listSize))
         m_listShadow.resize(listSize);
-    romfs_set_table_shadow(reinterpret_cast<uint16_t *>(m_mapShadow.data()),
-                           reinterpret_cast<uint8_t *>(m_listShadow.data()));
+    romfs_set_table_shadow(reinterpret_cast<uint16_t *>(m_mapShadow.data()), mapSize,
+                           reinterpret_cast<uint8_t *>(m_listShadow.data()), listSize);
     auto *map = reinterpret_cast<uint16_t *>(m_mapBuffer.data());
     auto *list = reinterpret_cast<uint8_t *>(m_listBuffer.data());
     if (!romfs_start(m_info.start, m_info.size, map, list)) {

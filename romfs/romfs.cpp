@@ -56,6 +56,8 @@ bool g_mounted = false;
 // sector is written. Invalid after a failed table write, since a sector may be half done.
 uint16_t *g_map_shadow = nullptr;
 uint8_t *g_list_shadow = nullptr;
+uint32_t g_map_shadow_size = 0;
+uint32_t g_list_shadow_size = 0;
 bool g_shadow_valid = false;
 
 // Asked once per table write, before its first erase.
@@ -661,7 +663,9 @@ bool romfs_start(uint32_t start, uint32_t flash_size, uint16_t *map_buffer, uint
         if (!romfs_flash_sector_read(map_at + o, map_bytes + o, kSectorSize))
             return false;
     g_mounted = true;
-    g_shadow_valid = g_map_shadow && g_list_shadow;
+    // A shadow sized for another geometry is not used (nor written).
+    g_shadow_valid = g_map_shadow && g_list_shadow && g_map_shadow_size == flash_map_size
+                     && g_list_shadow_size == flash_list_size;
     if (g_shadow_valid) {
         std::memcpy(g_list_shadow, list_buffer, flash_list_size);
         std::memcpy(g_map_shadow, map_buffer, flash_map_size);
@@ -670,10 +674,12 @@ bool romfs_start(uint32_t start, uint32_t flash_size, uint16_t *map_buffer, uint
     return true;
 }
 
-void romfs_set_table_shadow(uint16_t *map_shadow, uint8_t *list_shadow)
+void romfs_set_table_shadow(uint16_t *map_shadow, uint32_t map_size, uint8_t *list_shadow, uint32_t list_size)
 {
     g_map_shadow = map_shadow;
+    g_map_shadow_size = map_shadow ? map_size : 0;
     g_list_shadow = list_shadow;
+    g_list_shadow_size = list_shadow ? list_size : 0;
     g_shadow_valid = false;
 }
 

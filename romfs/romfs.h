@@ -156,10 +156,11 @@ uint32_t romfs_rmdir_path(const char *path);
 uint32_t romfs_dir_open_path(const char *path, romfs_dir *dir);
 
 // ---- table writes ----
-// Buffers of the tables' sizes that the engine keeps as the tables are on flash: filled by the
-// next romfs_start, updated by every table write. With them a table write erases and writes
-// only the table sectors whose bytes changed; without them (null) it writes every one.
-void romfs_set_table_shadow(uint16_t *map_shadow, uint8_t *list_shadow);
+// Buffers (sizes in bytes) that the engine keeps as the tables are on flash: filled by each
+// romfs_start whose table sizes they match, updated by every table write. With them a table
+// write erases and writes only the table sectors whose bytes changed; without them (null, or
+// sized for another geometry) it writes every one.
+void romfs_set_table_shadow(uint16_t *map_shadow, uint32_t map_size, uint8_t *list_shadow, uint32_t list_size);
 // Called once per table write that changes anything, before its first erase; returning false
 // abandons the write with nothing erased (the change then fails with ROMFS_ERR_OPERATION).
 void romfs_set_table_write_hook(bool (*hook)(void *context), void *context);

@@ -97,7 +97,7 @@ struct Session {
         list.assign(l, 0);
         map_shadow.assign(m / 2, 0);
         list_shadow.assign(l, 0);
-        romfs_set_table_shadow(map_shadow.data(), list_shadow.data());
+        romfs_set_table_shadow(map_shadow.data(), m, list_shadow.data(), l);
         writing = false;
         reader = romfs_file{};
         return romfs_start(start, flash_size, map.data(), list.data());

@@ -14,13 +14,13 @@ struct Scenario {
         mapShadow.assign(m / 2, 0);
         listShadow.assign(l, 0);
         if (shadowed)
-            romfs_set_table_shadow(mapShadow.data(), listShadow.data());
+            romfs_set_table_shadow(mapShadow.data(), m, listShadow.data(), l);
         else
-            romfs_set_table_shadow(nullptr, nullptr);
+            romfs_set_table_shadow(nullptr, 0, nullptr, 0);
     }
     ~Scenario()
     {
-        romfs_set_table_shadow(nullptr, nullptr);
+        romfs_set_table_shadow(nullptr, 0, nullptr, 0);
         romfs_set_table_write_hook(nullptr, nullptr);
     }
 
@@ -185,4 +185,22 @@ TEST(TableWrite, SectorsInTableOrder)
     }
     romfs_table_sector past{};
     EXPECT_FALSE(romfs_table_sector_at(count, &past));
+}
+
+// A shadow sized for another flash is neither written by a mount nor trusted by a table write.
+TEST(TableWrite, AShadowOfAnotherGeometryIsIgnored)
+{
+    std::vector<uint16_t> smallMap(64, 0x1234);
+    std::vector<uint8_t> smallList(64, 0x56);
+    TestVolume volume(64 * kMiB, kMiB);
+    romfs_set_table_shadow(smallMap.data(), uint32_t(smallMap.size() * 2), smallList.data(), uint32_t(smallList.size()));
+    volume.formatFresh();
+    ASSERT_TRUE(volume.mount());
+    volume.flash.resetCounters();
+    romfs_dir d{};
+    ASSERT_EQ(romfs_mkdir_path("/music", false, &d), ROMFS_NOERR);
+    EXPECT_EQ(volume.flash.writes, volume.tableSectors());
+    EXPECT_EQ(smallMap, std::vector<uint16_t>(64, 0x1234));
+    EXPECT_EQ(smallList, std::vector<uint8_t>(64, 0x56));
+    romfs_set_table_shadow(nullptr, 0, nullptr, 0);
 }
