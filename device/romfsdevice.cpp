@@ -80,29 +80,6 @@ qint64 readChunk(QFile &file, QByteArray &chunk)
     return filled;
 }
 
-// The directories above a file path that do not exist yet, outermost first.
-QList<QByteArray> missingParents(const QByteArray &filePath)
-{
-    const QList<QByteArray> parts = filePath.split('/');
-    QList<QByteArray> missing;
-    QByteArray prefix;
-    int seen = 0;
-    int names = 0;
-    for (const QByteArray &part : parts)
-        names += part.isEmpty() ? 0 : 1;
-    for (const QByteArray &part : parts) {
-        if (part.isEmpty())
-            continue;
-        if (++seen == names)
-            break;  // the file's own name
-        prefix += '/' + part;
-        romfs_dir dir{};
-        if (!missing.isEmpty() || romfs_dir_open_path(prefix.constData(), &dir) != ROMFS_NOERR)
-            missing.append(prefix);
-    }
-    return missing;
-}
-
 } // namespace
 
 RomfsDevice::RomfsDevice(QObject *parent)
@@ -486,7 +463,12 @@ bool RomfsDevice::runPathOperation(const QString &messageTemplate,
         [&](QString *err) {
             if (!requireVolume(err))
                 return false;
-            const uint32_t status = engineCall();
+            // Folders made on the way and the change itself are one table write, or none.
+            romfs_begin_change();
+            uint32_t status = engineCall();
+            const uint32_t committed = romfs_end_change(status == ROMFS_NOERR);
+            if (status == ROMFS_NOERR)
+                status = committed;
             if (status == ROMFS_NOERR)
                 return true;
             setError(messageTemplate.arg(engineText(status)), err);
@@ -613,25 +595,15 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         setError(QStringLiteral("ROMFS create failed: %1").arg(engineText(ROMFS_ERR_NO_ENTRY)), err);
         return false;
     }
-    const QList<QByteArray> createdDirs = missingParents(remoteBytes);
-    // Removes the directories made for a file that was then not stored. The volume is mounted
-    // again first, so that sectors still held for the abandoned file in memory go back to free;
-    // after a link failure nothing more is written.
-    const auto removeCreatedDirectories = [&] {
-        if (createdDirs.isEmpty() || !sectorFailure().isEmpty())
-            return;
-        QString ignored;
-        if (!restartRomfs(&ignored))
-            return;
-        for (auto it = createdDirs.crbegin(); it != createdDirs.crend(); ++it)
-            romfs_rmdir_path(it->constData());
-    };
+    // The folders made for the file and the file itself reach flash in one table write, after
+    // the file's data: either all of them or none.
+    romfs_begin_change();
     // The engine's close commits nothing for a record whose status is not 0.
     const auto abandonFile = [&](romfs_file *file) {
         if (file->status == ROMFS_NOERR || file->status == ROMFS_ERR_EOF)
             file->status = ROMFS_ERR_OPERATION;
         romfs_close_file(file);
-        removeCreatedDirectories();
+        romfs_end_change(false);
     };
     // What was written, for the read-back check before the file is committed.
     QCryptographicHash written(QCryptographicHash::Sha256);
@@ -640,7 +612,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
                                                reinterpret_cast<uint8_t *>(m_ioBuffer.data()), true);
     if (created != ROMFS_NOERR) {
         setError(QStringLiteral("ROMFS create failed: %1").arg(engineText(created)), err);
-        removeCreatedDirectories();
+        romfs_end_change(false);
         return false;
     }
 
@@ -686,18 +658,23 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         abandonFile(&file);
         return false;
     }
-    // The read-back runs from the table-write hook of this close: after the last data sector is
-    // on flash, before anything links to it.
+    const uint32_t closed = romfs_close_file(&file);
+    if (closed != ROMFS_NOERR) {
+        romfs_end_change(false);
+        setError(withTransportReason(QStringLiteral("Unable to close remote file")), err);
+        return false;
+    }
+    // The read-back runs from the table-write hook: after the last data sector is on flash,
+    // before anything links to it.
     if (m_verifyUploads && total > 0)
         m_pendingVerify = PendingVerify{remoteBytes, localInfo.fileName(), total, written.result(), {}};
-    const uint32_t closed = romfs_close_file(&file);
+    const uint32_t committed = romfs_end_change(true);
     const std::optional<PendingVerify> verified = std::exchange(m_pendingVerify, std::nullopt);
     if (verified && !verified->failure.isEmpty()) {
         setError(verified->failure, err);
-        removeCreatedDirectories();
         return false;
     }
-    if (closed != ROMFS_NOERR) {
+    if (committed != ROMFS_NOERR) {
         setError(withTransportReason(QStringLiteral("Unable to close remote file")), err);
         return false;
     }

@@ -683,6 +683,25 @@ void romfs_set_table_shadow(uint16_t *map_shadow, uint32_t map_size, uint8_t *li
     g_shadow_valid = false;
 }
 
+void romfs_begin_change()
+{
+    flush_enter();
+}
+
+uint32_t romfs_end_change(bool commit)
+{
+    if (commit)
+        return flush_leave() ? ROMFS_NOERR : ROMFS_ERR_OPERATION;
+    if (romfs_flush_depth > 0)
+        --romfs_flush_depth;
+    if (romfs_flush_depth == 0 && romfs_flush_pending) {
+        // Memory now holds changes the flash never will: nothing may build on them.
+        romfs_flush_pending = false;
+        g_mounted = false;
+    }
+    return ROMFS_NOERR;
+}
+
 void romfs_set_table_write_hook(bool (*hook)(void *context), void *context)
 {
     g_table_write_hook = hook;

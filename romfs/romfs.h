@@ -161,6 +161,13 @@ uint32_t romfs_dir_open_path(const char *path, romfs_dir *dir);
 // write erases and writes only the table sectors whose bytes changed; without them (null, or
 // sized for another geometry) it writes every one.
 void romfs_set_table_shadow(uint16_t *map_shadow, uint32_t map_size, uint8_t *list_shadow, uint32_t list_size);
+// Groups every change until the matching romfs_end_change into one table write, so that, for
+// example, a file and the folders made for it reach flash together or not at all. Groups nest.
+void romfs_begin_change();
+// Ends a group. With commit, the outermost end makes the group's one table write: 0, or 9 when
+// it failed. Without, the group's changes never reach flash and the volume counts as unmounted
+// until the next romfs_start (memory no longer matches the flash). Returns 0 then.
+uint32_t romfs_end_change(bool commit);
 // Called once per table write that changes anything, before its first erase; returning false
 // abandons the write with nothing erased (the change then fails with ROMFS_ERR_OPERATION).
 void romfs_set_table_write_hook(bool (*hook)(void *context), void *context);

@@ -204,3 +204,35 @@ TEST(TableWrite, AShadowOfAnotherGeometryIsIgnored)
     EXPECT_EQ(smallList, std::vector<uint8_t>(64, 0x56));
     romfs_set_table_shadow(nullptr, 0, nullptr, 0);
 }
+
+// A group of changes reaches flash in one table write, or not at all.
+TEST(TableWrite, AGroupIsOneTableWriteOrNone)
+{
+    for (bool commit : {true, false}) {
+        Scenario s(true);
+        s.prepare();
+        const std::vector<uint8_t> before = s.volume.flash.bytes;
+        int writes = 0;
+        romfs_set_table_write_hook([](void *c) { ++*static_cast<int *>(c); return true; }, &writes);
+        romfs_begin_change();
+        ASSERT_EQ(writeFile(s.volume, "/new/deeper/file.bin", pattern(3 * kSector, 4)), ROMFS_NOERR);
+        EXPECT_EQ(writes, 0);
+        EXPECT_EQ(romfs_end_change(commit), ROMFS_NOERR);
+        if (commit) {
+            EXPECT_EQ(writes, 1);
+            ASSERT_TRUE(s.volume.mount());
+            EXPECT_EQ(readFile(s.volume, "/new/deeper/file.bin"), pattern(3 * kSector, 4));
+        } else {
+            EXPECT_EQ(writes, 0);
+            // Memory holds what flash never will: nothing more until the next mount.
+            romfs_dir d{};
+            EXPECT_EQ(romfs_mkdir_path("/other", false, &d), ROMFS_ERR_OPERATION);
+            ASSERT_TRUE(s.volume.mount());
+            EXPECT_EQ(romfs_dir_open_path("/new", &d), ROMFS_ERR_NO_ENTRY);
+            // Only the file's data sectors were written, into sectors the flash still calls free.
+            const uint32_t tables_end = flash_start + flash_list_size + flash_map_size;
+            for (uint32_t o = 0; o < tables_end; o += kSector)
+                EXPECT_TRUE(std::equal(before.begin() + o, before.begin() + o + kSector, s.volume.flash.bytes.begin() + o));
+        }
+    }
+}

@@ -1,0 +1,355 @@
+// No interruption costs the volume. Every changing operation is run with its k-th sector request
+// refused, and separately with the link cut at its k-th request, for every k; then a new device
+// connects (with the same journal folder) and finds the volume exactly as it was before or
+// exactly as the operation leaves it, never anything else, and never a success that did not
+// happen. The volume must then take a further upload and give it back.
+
+#include "romfsdevice_cartridge.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+enum class Fault { None, Refuse, Cut };
+
+// The cartridge behind a link that fails as told: one refused sector request, or a link that is
+// cut at one request and stays dead until it is opened again.
+class FaultyTransport : public RomfsTransport
+{
+public:
+    FaultyTransport(sim::VirtualCartridge &cartridge, Fault fault, int at)
+        : m_inner(cartridge), m_fault(fault), m_at(at)
+    {
+    }
+
+    int requests() const { return m_requests; }
+    int sectorRequests() const { return m_sectorRequests; }
+
+    // The fault counts from here.
+    void arm(Fault fault, int at)
+    {
+        m_fault = fault;
+        m_at = at;
+        m_requests = 0;
+        m_sectorRequests = 0;
+    }
+
+    bool connectDevice(QString *error) override
+    {
+        m_cut = false;
+        return m_inner.connectDevice(error);
+    }
+    void disconnectDevice() override { m_inner.disconnectDevice(); }
+    bool sendCommand(quint16 command, ack_header *reply, QString *error) override
+    {
+        return pass(false, error) && keep(m_inner.sendCommand(command, reply, error));
+    }
+    bool eraseSector(quint32 offset, QString *error) override
+    {
+        return pass(true, error) && keep(m_inner.eraseSector(offset, error));
+    }
+    bool writeSector(quint32 offset, const quint8 *data, QString *error) override
+    {
+        return pass(true, error) && keep(m_inner.writeSector(offset, data, error));
+    }
+    bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error) override
+    {
+        return pass(true, error) && keep(m_inner.readSector(offset, buffer, length, error));
+    }
+
+private:
+    bool pass(bool sectorRequest, QString *error)
+    {
+        if (m_cut)
+            return fail(QStringLiteral("link is down"), error);
+        ++m_requests;
+        if (sectorRequest)
+            ++m_sectorRequests;
+        if (m_fault == Fault::Cut && m_requests == m_at) {
+            m_cut = true;
+            return fail(QStringLiteral("link cut"), error);
+        }
+        if (m_fault == Fault::Refuse && sectorRequest && m_sectorRequests == m_at)
+            return fail(QStringLiteral("sector refused"), error);
+        return true;
+    }
+    bool keep(bool ok)
+    {
+        if (!ok)
+            m_lastError = m_inner.lastError();
+        return ok;
+    }
+
+    CartridgeTransport m_inner;
+    Fault m_fault;
+    int m_at;
+    int m_requests = 0;
+    int m_sectorRequests = 0;
+    bool m_cut = false;
+};
+
+class FaultyDevice : public RomfsDevice
+{
+public:
+    bool connect(sim::VirtualCartridge &cartridge, Fault fault, int at, FaultyTransport **transport)
+    {
+        auto link = std::make_unique<FaultyTransport>(cartridge, fault, at);
+        *transport = link.get();
+        return connectTransport(std::move(link), RemoteTransportType);
+    }
+};
+
+QByteArray pattern(qsizetype size, int seed)
+{
+    QByteArray data(size, '\0');
+    quint32 x = 0x9e3779b9u * quint32(seed);
+    for (qsizetype i = 0; i < size; ++i) {
+        x = x * 1664525u + 1013904223u;
+        data[i] = char(x >> 24);
+    }
+    return data;
+}
+
+// What a user can see of a volume: every entry, every file's bytes, the free space.
+struct Snapshot {
+    QStringList entries;
+    QMap<QString, QByteArray> files;
+    quint64 freeBytes = 0;
+    bool operator==(const Snapshot &) const = default;
+
+    QString describe() const
+    {
+        return entries.join(QLatin1Char(' ')) + QStringLiteral(" free %1").arg(freeBytes);
+    }
+};
+
+bool walk(RomfsDevice &device, const QString &directory, const QString &scratch, Snapshot *snapshot)
+{
+    QString error;
+    const QList<RomfsEntry> entries = device.list(directory, &error);
+    if (!error.isEmpty())
+        return false;
+    for (const RomfsEntry &entry : entries) {
+        if (entry.type < 3)
+            continue;  // the volume's own areas
+        snapshot->entries << entry.path + (entry.isDirectory ? QStringLiteral("/") : QStringLiteral(":%1").arg(entry.size));
+        if (entry.isDirectory) {
+            if (!walk(device, entry.path, scratch, snapshot))
+                return false;
+            continue;
+        }
+        const QString local = QDir(scratch).filePath(QStringLiteral("file"));
+        if (!device.downloadFile(entry.path, local, &error))
+            return false;
+        QFile file(local);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        snapshot->files.insert(entry.path, file.readAll());
+    }
+    return true;
+}
+
+std::optional<Snapshot> snapshotOf(RomfsDevice &device)
+{
+    QTemporaryDir scratch;
+    Snapshot snapshot;
+    QString error;
+    snapshot.freeBytes = device.freeSpace(&error);
+    if (!error.isEmpty() || !walk(device, QStringLiteral("/"), scratch.path(), &snapshot))
+        return std::nullopt;
+    return snapshot;
+}
+
+struct Operation {
+    const char *name;
+    std::function<bool(RomfsDevice &, const QString &scratch, QString *error)> run;
+};
+
+bool uploadNew(RomfsDevice &device, const QString &scratch, QString *error)
+{
+    const QString local = QDir(scratch).filePath(QStringLiteral("upload.bin"));
+    QFile file(local);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pattern(3 * 4096, 5)) != 3 * 4096)
+        return false;
+    file.close();
+    return device.uploadFile(local, QStringLiteral("/newdir/file.bin"), false, -1, error);
+}
+
+const Operation Operations[] = {
+    {"upload into a new folder", uploadNew},
+    {"make folder", [](RomfsDevice &d, const QString &, QString *e) { return d.makeDirectory("/music", e); }},
+    {"rename", [](RomfsDevice &d, const QString &, QString *e) { return d.renameEntry("/a.bin", "/saves/b.bin", false, e); }},
+    {"delete file", [](RomfsDevice &d, const QString &, QString *e) { return d.removeEntry("/a.bin", e); }},
+    {"remove folder", [](RomfsDevice &d, const QString &, QString *e) { return d.removeDirectory("/empty", e); }},
+    {"format", [](RomfsDevice &d, const QString &, QString *e) { return d.format(e); }},
+};
+
+const char *const Completing = "The change is kept on this computer";
+
+} // namespace
+
+class InterruptionTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString journalFolder() const
+    {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("journal"));
+    }
+
+    // A formatted volume with a file in the root, a folder with a file, and an empty folder.
+    static std::vector<uint8_t> baseVolume(const sim::CartridgeConfig &config)
+    {
+        sim::VirtualCartridge cartridge(config);
+        FaultyDevice device;
+        FaultyTransport *link = nullptr;
+        QTemporaryDir scratch;
+        const QString a = scratch.filePath(QStringLiteral("a.bin"));
+        const QString save = scratch.filePath(QStringLiteral("game.sav"));
+        {
+            QFile file(a);
+            file.open(QIODevice::WriteOnly);
+            file.write(pattern(2 * 4096 + 10, 1));
+        }
+        {
+            QFile file(save);
+            file.open(QIODevice::WriteOnly);
+            file.write(pattern(4000, 2));
+        }
+        const bool ok = device.connect(cartridge, Fault::None, 0, &link) && device.format()
+            && device.uploadFile(a, "/a.bin", false, -1) && device.uploadFile(save, "/saves/game.sav", false, -1)
+            && device.makeDirectory("/empty");
+        device.disconnect();
+        return ok ? cartridge.flash() : std::vector<uint8_t>();
+    }
+
+private slots:
+    void everyStepOfEveryChange_data()
+    {
+        QTest::addColumn<quint32>("flashSize");
+        QTest::addColumn<quint32>("volumeStart");
+        QTest::newRow("64 MiB") << (64u << 20) << (1u << 20);
+        QTest::newRow("8 MiB") << (8u << 20) << (64u << 10);
+    }
+
+    void everyStepOfEveryChange()
+    {
+        QFETCH(quint32, flashSize);
+        QFETCH(quint32, volumeStart);
+        sim::CartridgeConfig config;
+        config.flashSize = flashSize;
+        config.volumeStart = volumeStart;
+        const std::vector<uint8_t> base = baseVolume(config);
+        QVERIFY(!base.empty());
+        QTemporaryDir scratch;
+
+        for (const Operation &op : Operations) {
+            // The volume before and after, and how many requests the operation makes.
+            std::optional<Snapshot> before, after;
+            int requests = 0, sectorRequests = 0;
+            {
+                sim::VirtualCartridge cartridge(config);
+                cartridge.flash() = base;
+                FaultyDevice device;
+                FaultyTransport *link = nullptr;
+                QVERIFY(device.connect(cartridge, Fault::None, 0, &link));
+                before = snapshotOf(device);
+                link->arm(Fault::None, 0);
+                QString error;
+                QVERIFY2(op.run(device, scratch.path(), &error), qPrintable(error));
+                requests = link->requests();
+                sectorRequests = link->sectorRequests();
+                after = snapshotOf(device);
+            }
+            QVERIFY(before && after);
+            QVERIFY2(!(*before == *after), op.name);
+
+            for (Fault fault : {Fault::Refuse, Fault::Cut}) {
+                for (int k = 1; k <= (fault == Fault::Cut ? requests : sectorRequests); ++k) {
+                    const QByteArray where = QByteArray(op.name) + (fault == Fault::Refuse ? " refused at " : " cut at ")
+                                             + QByteArray::number(k);
+                    QDir(journalFolder()).removeRecursively();
+                    sim::VirtualCartridge cartridge(config);
+                    cartridge.flash() = base;
+                    bool ok = false;
+                    QString error;
+                    {
+                        FaultyDevice device;
+                        FaultyTransport *link = nullptr;
+                        QVERIFY(device.connect(cartridge, Fault::None, 0, &link));
+                        link->arm(fault, k);
+                        ok = op.run(device, scratch.path(), &error);
+                    }
+                    QCOMPARE(cartridge.counters().norViolations, 0u);
+
+                    FaultyDevice again;
+                    FaultyTransport *link = nullptr;
+                    QVERIFY(again.connect(cartridge, Fault::None, 0, &link));
+                    const std::optional<Snapshot> seen = snapshotOf(again);
+                    QVERIFY2(seen, where.constData());
+                    const bool isOld = *seen == *before;
+                    const bool isNew = *seen == *after;
+                    QVERIFY2(isOld || isNew, (where + ": " + seen->describe().toUtf8()).constData());
+                    if (ok)
+                        QVERIFY2(isNew, (where + ": reported success, but the change is not there").constData());
+                    else if (isNew)
+                        QVERIFY2(error.contains(QLatin1String(Completing)),
+                                 (where + ": reported plain failure for a change that is there: " + error.toUtf8()).constData());
+
+                    // Still usable.
+                    const QString local = QDir(scratch.path()).filePath(QStringLiteral("later.bin"));
+                    QFile file(local);
+                    QVERIFY(file.open(QIODevice::WriteOnly));
+                    file.write(pattern(5000, 9));
+                    file.close();
+                    QString laterError;
+                    QVERIFY2(again.uploadFile(local, "/later.bin", false, -1, &laterError),
+                             (where + ": " + laterError.toUtf8()).constData());
+                    QVERIFY(again.downloadFile("/later.bin", local + ".back", &laterError));
+                    QFile back(local + ".back");
+                    QVERIFY(back.open(QIODevice::ReadOnly));
+                    QCOMPARE(back.readAll(), pattern(5000, 9));
+                }
+            }
+        }
+    }
+
+    // A journal that cannot be written stops the change before anything is erased, and says where.
+    void aJournalThatCannotBeWrittenStopsTheChange()
+    {
+        sim::CartridgeConfig config;
+        config.flashSize = 8u << 20;
+        config.volumeStart = 64u << 10;
+        const std::vector<uint8_t> base = baseVolume(config);
+        QVERIFY(!base.empty());
+        QDir(journalFolder()).removeRecursively();
+        QDir().mkpath(QFileInfo(journalFolder()).path());
+        QFile blocker(journalFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));  // a file where the folder should be
+        blocker.close();
+
+        sim::VirtualCartridge cartridge(config);
+        cartridge.flash() = base;
+        FaultyDevice device;
+        FaultyTransport *link = nullptr;
+        QVERIFY(device.connect(cartridge, Fault::None, 0, &link));
+        const quint64 erasesBefore = cartridge.counters().erases;
+        QString error;
+        QVERIFY(!device.makeDirectory("/music", &error));
+        QVERIFY2(error.contains(QStringLiteral("Cannot write the journal ") + journalFolder()), qPrintable(error));
+        QCOMPARE(cartridge.counters().erases, erasesBefore);
+        QVERIFY(cartridge.flash() == base);
+        QFile::remove(journalFolder());
+    }
+};
+
+QTEST_GUILESS_MAIN(InterruptionTest)
+#include "interruption_test.moc"
