@@ -166,6 +166,8 @@ bool slot_defines_dir(uint32_t slot, uint8_t own)
     return slot < slot_count() && slot_live(slot) && slot_is_dir(slot) && slot_own(slot) == own;
 }
 
+} // namespace
+
 void romfs_dir_index_rebuild()
 {
     registry_reset();
@@ -175,6 +177,8 @@ void romfs_dir_index_rebuild()
             register_dir(i, slot_own(i));
     }
 }
+
+namespace {
 
 bool dir_has_children(uint8_t id, uint32_t except_slot)
 {
@@ -758,13 +762,8 @@ bool romfs_is_formatted()
     return true;
 }
 
-int romfs_format()
+bool romfs_reserved_entry(uint32_t slot, romfs_list_entry *entry)
 {
-    if (!g_mounted)
-        return 0;
-    flush_enter();
-    std::memset(flash_list_int, 0xFF, flash_list_size);
-    registry_reset();
     const struct {
         const char *name;
         uint8_t attr;
@@ -774,13 +773,27 @@ int romfs_format()
         {"flashlist", 0x0B, flash_start / kSectorSize, flash_list_size},
         {"flashmap", 0x13, (flash_start + flash_list_size) / kSectorSize, flash_map_size},
     };
+    if (slot >= 3 || !entry)
+        return false;
+    *entry = romfs_list_entry{};
+    set_name(*entry, reserved[slot].name);
+    entry->attr = reserved[slot].attr;
+    entry->dir_ids = 0;
+    entry->start = reserved[slot].start;
+    entry->size = reserved[slot].size;
+    return true;
+}
+
+int romfs_format()
+{
+    if (!g_mounted)
+        return 0;
+    flush_enter();
+    std::memset(flash_list_int, 0xFF, flash_list_size);
+    registry_reset();
     for (uint32_t i = 0; i < 3; ++i) {
         romfs_list_entry e{};
-        set_name(e, reserved[i].name);
-        e.attr = reserved[i].attr;
-        e.dir_ids = 0;
-        e.start = reserved[i].start;
-        e.size = reserved[i].size;
+        romfs_reserved_entry(i, &e);
         store_entry(i, e);
     }
     std::memset(flash_map_int, 0xFF, flash_map_size);
@@ -873,6 +886,10 @@ bool romfs_flush()
 
 uint32_t romfs_first_data_sector() { return reserved_end(); }
 uint32_t romfs_sector_limit() { return sector_limit(); }
+uint32_t romfs_slot_count() { return slot_count(); }
+void romfs_flush_enter() { flush_enter(); }
+bool romfs_flush_leave() { return flush_leave(); }
+uint32_t romfs_commit_tables() { return commit_tables(); }
 
 // ---- files ----------------------------------------------------------------
 
