@@ -389,7 +389,7 @@ void analyse()
         if (!slot_deleted(i) || !claims_sectors(i))
             continue;
         const uint32_t s = load_entry(i).start, claim = chain_of(i).claim;
-        if (claim > g_b2[s])
+        if (claim > 0 && claim > g_b2[s])
             g_b2[s] = static_cast<uint16_t>(claim);
     }
     auto pass = [](uint32_t x, uint32_t y) {
