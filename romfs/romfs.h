@@ -150,16 +150,16 @@ struct romfs_finding {
     bool     repairable;    // romfs_repair resolves it
 };
 using romfs_finding_report = void (*)(const romfs_finding *finding, void *context);
-// Examines the mounted tables in memory, without flash access, and reports every finding:
-// the volume's first, then slot by slot, then the notes. Returns the number of damage
-// findings, 0 for a healthy volume. `report` may be null.
+// Returns the number of damage findings on the mounted volume, 0 when it is healthy. Works on the
+// tables in memory, without flash access, and passes every finding to `report` (may be null):
+// the volume's first, then slot by slot, then the notes.
 uint32_t romfs_check(romfs_finding_report report, void *context);
-// Returns ROMFS_ERR_OPERATION for a volume that is not formatted or when the table write fails,
-// else ROMFS_NOERR. It first reports each live entry it removes (with its first damage finding):
-// those no path reaches or that cannot be read, and of files whose intact chains share sectors,
-// all of them. Then in one table write it collects the deleted entries, frees every sector no
-// kept entry uses, and restores the reserved entries and their chain; a kept entry's sectors are
-// never touched.
+// Returns ROMFS_NOERR, or ROMFS_ERR_OPERATION when the volume is not formatted or the table write
+// fails. First reports each live entry it will remove, with its first damage finding: entries no
+// path reaches or that cannot be read, and files whose intact chains share sectors (all of
+// them). Then, in one table write, removes those, collects the deleted entries, frees every
+// sector no kept entry uses and restores the reserved entries and their chain; the sectors of
+// kept entries are never touched.
 uint32_t romfs_repair(romfs_finding_report report, void *context);
 // Returns ROMFS_NOERR with the absolute path of the live or deleted entry in `slot` in `buffer`,
 // ROMFS_ERR_NO_ENTRY for a free or missing slot, or ROMFS_ERR_BUFFER_TOO_SMALL when the path is
