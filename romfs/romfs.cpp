@@ -168,6 +168,8 @@ bool slot_defines_dir(uint32_t slot, uint8_t own)
     return slot < slot_count() && slot_live(slot) && slot_is_dir(slot) && slot_own(slot) == own;
 }
 
+} // namespace
+
 void romfs_dir_index_rebuild()
 {
     registry_reset();
@@ -177,6 +179,8 @@ void romfs_dir_index_rebuild()
             register_dir(i, slot_own(i));
     }
 }
+
+namespace {
 
 bool dir_has_children(uint8_t id, uint32_t except_slot)
 {
@@ -503,6 +507,9 @@ uint32_t create_in(uint8_t dir_id, const char *name, romfs_file *file, uint32_t 
     return ROMFS_NOERR;
 }
 
+// Defined with the chain walks below.
+bool chain_readable(const romfs_list_entry &e);
+
 uint32_t open_in(uint8_t dir_id, const char *name, romfs_file *file, uint8_t *io_buffer)
 {
     if (!io_buffer)
@@ -513,7 +520,8 @@ uint32_t open_in(uint8_t dir_id, const char *name, romfs_file *file, uint8_t *io
     const uint32_t rc = romfs_find_file_internal(file, name, dir_id, Kind::Files);
     if (rc != ROMFS_NOERR)
         return rc;
-    file->sector = file->entry.start;
+    // A damaged chain still opens, so that the first read fails and says so.
+    file->sector = chain_readable(file->entry) ? file->entry.start : kNoSector;
     file->offset = 0;
     file->position = 0;
     file->io_buffer = io_buffer;
@@ -523,6 +531,9 @@ uint32_t open_in(uint8_t dir_id, const char *name, romfs_file *file, uint8_t *io
 }
 
 // Last sector of a chain of `count` sectors, which must end in a sector linking to itself.
+// This also rules out loops: the walk is fixed by the map, so a sector met twice would make
+// the walk repeat from there on, and the one sector that links to itself would then have
+// been met earlier too, where the walk refuses it.
 uint32_t chain_last_sector(uint32_t start, uint32_t count)
 {
     if (count > map_entries())
@@ -536,6 +547,29 @@ uint32_t chain_last_sector(uint32_t start, uint32_t count)
     if (!is_data_sector(x) || flash_map_int[x] != x)
         return kNoSector;
     return x;
+}
+
+// The reserved areas are runs of consecutive sectors below the first data sector.
+bool reserved_run(uint32_t start, uint32_t count)
+{
+    const uint32_t end = reserved_end();
+    if (start >= end || count > end - start)
+        return false;
+    for (uint32_t k = 0; k + 1 < count; ++k)
+        if (flash_map_int[start + k] != start + k + 1)
+            return false;
+    return true;
+}
+
+// Whether reading the entry's size takes each of its sectors once and nothing else.
+bool chain_readable(const romfs_list_entry &e)
+{
+    const uint32_t count = sectors_for(e.size);
+    if (count == 0)
+        return true;
+    if (is_reserved_type(e.attr))
+        return reserved_run(e.start, count);
+    return chain_last_sector(e.start, count) != kNoSector;
 }
 
 uint32_t append_in(uint8_t dir_id, const char *name, romfs_file *file, uint32_t type, uint8_t *io_buffer)
@@ -753,13 +787,8 @@ bool romfs_is_formatted()
     return true;
 }
 
-int romfs_format()
+bool romfs_reserved_entry(uint32_t slot, romfs_list_entry *entry)
 {
-    if (!g_mounted)
-        return 0;
-    flush_enter();
-    std::memset(flash_list_int, 0xFF, flash_list_size);
-    registry_reset();
     const struct {
         const char *name;
         uint8_t attr;
@@ -769,13 +798,27 @@ int romfs_format()
         {"flashlist", 0x0B, flash_start / kSectorSize, flash_list_size},
         {"flashmap", 0x13, (flash_start + flash_list_size) / kSectorSize, flash_map_size},
     };
+    if (slot >= 3 || !entry)
+        return false;
+    *entry = romfs_list_entry{};
+    set_name(*entry, reserved[slot].name);
+    entry->attr = reserved[slot].attr;
+    entry->dir_ids = 0;
+    entry->start = reserved[slot].start;
+    entry->size = reserved[slot].size;
+    return true;
+}
+
+int romfs_format()
+{
+    if (!g_mounted)
+        return 0;
+    flush_enter();
+    std::memset(flash_list_int, 0xFF, flash_list_size);
+    registry_reset();
     for (uint32_t i = 0; i < 3; ++i) {
         romfs_list_entry e{};
-        set_name(e, reserved[i].name);
-        e.attr = reserved[i].attr;
-        e.dir_ids = 0;
-        e.start = reserved[i].start;
-        e.size = reserved[i].size;
+        romfs_reserved_entry(i, &e);
         store_entry(i, e);
     }
     std::memset(flash_map_int, 0xFF, flash_map_size);
@@ -868,6 +911,10 @@ bool romfs_flush()
 
 uint32_t romfs_first_data_sector() { return reserved_end(); }
 uint32_t romfs_sector_limit() { return sector_limit(); }
+uint32_t romfs_slot_count() { return slot_count(); }
+void romfs_flush_enter() { flush_enter(); }
+bool romfs_flush_leave() { return flush_leave(); }
+uint32_t romfs_commit_tables() { return commit_tables(); }
 
 // ---- files ----------------------------------------------------------------
 
@@ -1158,6 +1205,8 @@ uint32_t romfs_seek_file(romfs_file *file, int32_t distance, int whence)
         file->status = ROMFS_NOERR;
         return ROMFS_NOERR;
     }
+    if (!chain_readable(file->entry))
+        return fail(file, ROMFS_ERR_OPERATION);
     const uint32_t t = static_cast<uint32_t>(target);
     uint32_t links = t / kSectorSize, in_sector = t % kSectorSize;
     if (size % kSectorSize == 0 && t == size) {
@@ -1209,6 +1258,8 @@ uint32_t romfs_read_map_table(uint16_t *sectors, uint32_t capacity, romfs_file *
     const uint32_t n = sectors_for(file->entry.size);
     if (capacity < n)
         return fail_count(file, ROMFS_ERR_BUFFER_TOO_SMALL, 0);
+    if (!chain_readable(file->entry))
+        return fail_count(file, ROMFS_ERR_OPERATION, 0);
     uint32_t x = file->entry.start;
     for (uint32_t k = 0; k < n; ++k) {
         if (!is_readable_sector(x) || (k + 1 < n && flash_map_int[x] == x))

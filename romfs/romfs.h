@@ -185,6 +185,62 @@ bool     romfs_table_sector_at(uint32_t index, romfs_table_sector *sector);
 // Whether the next table write will erase and write this sector.
 bool     romfs_table_sector_changed(uint32_t index);
 
+// ---- volume check and repair ----
+// What romfs_check finds. `count` means, per kind: RESERVED the map entries that differ (0 for
+// an entry's own bytes); CHAIN_* the distinct sectors the chain holds; ORPHAN the parent id;
+// DUPLICATE_DIR_ID, DIR_ID_RANGE and PARENT_LOOP the directory id; DELETED_SPACE bytes;
+// LEAKED sectors; otherwise 0.
+enum romfs_finding_kind : uint32_t {
+    ROMFS_FINDING_UNFORMATTED,     // the reserved entries are not as formatting lays them out
+    ROMFS_FINDING_RESERVED,        // a reserved entry's mode or own id, or the map below the first
+                                   // data sector (sector: the first wrong entry), differ from
+                                   // formatting; or a reserved type lies outside slots 0 to 2
+    ROMFS_FINDING_CHAIN_OUTSIDE,   // the start or a link leaves the used data sectors (reserved
+                                   // area, past the flash, a free sector); sector: the last one
+                                   // before, none when the start does
+    ROMFS_FINDING_CHAIN_LOOP,      // the chain comes back on itself; sector: the first met twice
+    ROMFS_FINDING_CHAIN_SHORT,     // fewer sectors than the size needs; sector: the self-linked end
+    ROMFS_FINDING_CHAIN_LONG,      // more sectors than the size needs; sector: the self-linked end
+    ROMFS_FINDING_CROSS_LINKED,    // a live file shares a sector (sector) with another live entry
+    ROMFS_FINDING_DELETED_OVERLAP, // a deleted entry's chain runs into a live entry's sector; the
+                                   // collector would free it
+    ROMFS_FINDING_DUPLICATE_DIR_ID,// a later live directory defines an id again
+    ROMFS_FINDING_DIR_ID_RANGE,    // a live directory defines no id from 1 to 15
+    ROMFS_FINDING_ORPHAN,          // the parent id names no directory a path reaches
+    ROMFS_FINDING_PARENT_LOOP,     // a directory is its own ancestor
+    ROMFS_FINDING_BAD_NAME,        // no path reaches the name: empty, a '/' inside, "." or ".."
+    ROMFS_FINDING_DELETED_SPACE,   // note: bytes that collecting the deleted entries frees
+    ROMFS_FINDING_LEAKED,          // note: used sectors no entry claims; sector: the first
+};
+inline constexpr uint32_t ROMFS_FINDING_NONE = 0xFFFFFFFFu;   // no slot, no sector
+struct romfs_finding {
+    uint32_t kind;          // romfs_finding_kind
+    uint32_t slot;          // list slot concerned, or ROMFS_FINDING_NONE
+    uint32_t sector;        // sector concerned, or ROMFS_FINDING_NONE
+    uint32_t count;         // see romfs_finding_kind
+    uint32_t other_slot;    // the other entry of a shared sector or a twice-defined id, the
+                            // entry defining an orphan's parent id, or ROMFS_FINDING_NONE
+    bool     damage;        // false for the two notes
+    bool     repairable;    // romfs_repair resolves it
+};
+using romfs_finding_report = void (*)(const romfs_finding *finding, void *context);
+// Returns the number of damage findings on the mounted volume, 0 when it is healthy. Works on the
+// tables in memory, without flash access, and passes every finding to `report` (may be null):
+// the volume's first, then slot by slot, then the notes.
+uint32_t romfs_check(romfs_finding_report report, void *context);
+// Returns ROMFS_NOERR, or ROMFS_ERR_OPERATION when the volume is not formatted or the table write
+// fails. First reports each live entry it will remove, with its first damage finding: entries no
+// path reaches or that cannot be read, and files whose intact chains share sectors (all of
+// them). Then, in one table write, removes those, collects the deleted entries, frees every
+// sector no kept entry uses and restores the reserved entries and their chain; the sectors of
+// kept entries are never touched.
+uint32_t romfs_repair(romfs_finding_report report, void *context);
+// Returns ROMFS_NOERR with the absolute path of the live or deleted entry in `slot` in `buffer`,
+// ROMFS_ERR_NO_ENTRY for a free or missing slot, or ROMFS_ERR_BUFFER_TOO_SMALL when the path is
+// cut to `size` (always NUL-terminated). A broken parent chain starts the path with "?"; an
+// empty name and a deleted entry's lost first byte read as "?".
+uint32_t romfs_entry_path(uint32_t slot, char *buffer, uint32_t size);
+
 // ---- internal state: NOT FOR CALLERS -------------------------------------------
 // The engine's state of the one mounted volume. Declared here only because the interface
 // names them; the engine's tests and fuzzer inspect them (and damage them on purpose).

@@ -1,6 +1,7 @@
 // Mounts arbitrary table bytes and runs an arbitrary sequence of engine calls on them.
 // Besides the sanitizers, it checks after every call that the engine kept to the flash's
-// rules and never touched the firmware area, and that a file it reports as written reads back.
+// rules and never touched the firmware area, that a file it reports as written reads back, and
+// that a repair keeps every file the check finds nothing wrong with.
 #include "nor_flash.h"
 #include "romfs.h"
 #include "romfs_internal.h"
@@ -144,15 +145,112 @@ struct Session {
             broken("a file just written reads back differently");
     }
 
+    struct Findings {
+        std::vector<romfs_finding> all;
+        static void take(const romfs_finding *f, void *context) { static_cast<Findings *>(context)->all.push_back(*f); }
+        bool about(uint32_t slot) const
+        {
+            return std::any_of(all.begin(), all.end(), [slot](const romfs_finding &f) { return f.slot == slot; });
+        }
+    };
+
+    // A live file of which the check finds nothing, as its lookup reaches it and as it reads.
+    struct Healthy {
+        uint32_t slot;
+        romfs_list_entry entry;
+        std::vector<uint8_t> data;
+    };
+
+    bool readSlot(uint32_t slot, std::vector<uint8_t> &data)
+    {
+        romfs_list_entry e;
+        std::memcpy(&e, flash_list_int + slot * 64, 64);
+        char name[54] = {};
+        std::memcpy(name, e.name, 53);
+        romfs_dir parent{uint8_t(e.dir_ids & 0x0F), 0xFFFF};
+        romfs_file f{};
+        if (romfs_open_file_in_dir(&parent, name, &f, io_read) != ROMFS_NOERR || f.index != slot)
+            return false;
+        data.assign(e.size, 0);
+        const uint32_t got = e.size ? romfs_read_file(data.data(), e.size, &f) : 0;
+        return got == e.size;
+    }
+
+    // Checks, and repairs when asked: the count matches the damage findings, an unformatted volume
+    // is refused, and a repair keeps every healthy file's entry and bytes and leaves nothing it
+    // could have fixed.
+    void checkAndRepair(bool repair)
+    {
+        Findings found;
+        const uint32_t damage = romfs_check(&Findings::take, &found);
+        const bool formatted = romfs_is_formatted();
+        uint32_t counted = 0;
+        for (const romfs_finding &f : found.all) {
+            counted += f.damage;
+            if (!formatted && f.repairable)
+                broken("a finding on an unformatted volume is called repairable");
+        }
+        if (counted != damage)
+            broken("the check's result is not its number of damage findings");
+        if (!repair)
+            return;
+
+        std::vector<Healthy> healthy;
+        const uint32_t slots = formatted ? flash_list_size / 64 : 0;
+        for (uint32_t i = 0; i < slots && !injected; ++i) {
+            const uint8_t *e = flash_list_int + i * 64;
+            if (e[0] >= 0xFE || (e[54] >> 3) <= 3 || found.about(i))
+                continue;
+            Healthy h{i, {}, {}};
+            std::memcpy(&h.entry, e, 64);
+            if (readSlot(i, h.data))
+                healthy.push_back(std::move(h));
+        }
+        const std::vector<uint8_t> list(flash_list_int, flash_list_int + (formatted ? flash_list_size : 0));
+        Findings removed;
+        const uint32_t rc = romfs_repair(&Findings::take, &removed);
+        if (!formatted) {
+            if (rc != ROMFS_ERR_OPERATION || !removed.all.empty())
+                broken("a repair of an unformatted volume was not refused");
+            return;
+        }
+        for (const romfs_finding &f : removed.all)
+            if (!f.damage || f.slot >= slots || list[f.slot * 64] >= 0xFE)
+                broken("a repair removed something that is not a damaged live entry");
+        for (const Healthy &h : healthy) {
+            if (removed.about(h.slot))
+                broken("a repair removed a healthy file");
+            if (std::memcmp(flash_list_int + h.slot * 64, &h.entry, 64) != 0)
+                broken("a repair changed a healthy file's entry");
+        }
+        if (rc != ROMFS_NOERR)
+            return; // the table write failed; memory is repaired, the flash is not
+        for (const Healthy &h : healthy) {
+            std::vector<uint8_t> data;
+            if (!injected && (!readSlot(h.slot, data) || data != h.data))
+                broken("a healthy file reads differently after a repair");
+        }
+        Findings after;
+        romfs_check(&Findings::take, &after);
+        for (const romfs_finding &f : after.all)
+            if (!f.damage || f.repairable)
+                broken("a repair left something it could have fixed");
+        uint32_t freeMap = 0;
+        for (uint32_t x = romfs_first_data_sector(); x < romfs_sector_limit(); ++x)
+            freeMap += flash_map_int[x] == 0xFFFF;
+        if (romfs_free() != freeMap * kSector)
+            broken("free space after a repair is not the free map entries");
+    }
+
     void step(Input &in)
     {
         const uint8_t op = in.byte();
         // One writer at a time, and nothing else runs while it is open.
-        if (writing && op % 24 != 2 && op % 24 != 3) {
+        if (writing && op % 25 != 2 && op % 25 != 3) {
             romfs_close_file(&writer);
             writing = false;
         }
-        switch (op % 24) {
+        switch (op % 25) {
         case 0: {
             const std::string path = in.name();
             const uint8_t flags = in.byte();
@@ -276,6 +374,9 @@ struct Session {
             roundTrip(path, length, in.byte());
             break;
         }
+        case 24:
+            checkAndRepair(in.byte() & 1);
+            break;
         }
     }
 };

@@ -2,6 +2,8 @@
 #include "romfs_internal.h"
 #include "volume_fixture.h"
 
+#include <functional>
+
 namespace {
 
 class Damaged : public ::testing::Test
@@ -152,6 +154,103 @@ TEST_F(Damaged, DirectoryEntryWithoutAnId)
     EXPECT_EQ(romfs_mkdir_path("d/x", true, nullptr), ROMFS_ERR_FILE_EXISTS);
     EXPECT_EQ(romfs_delete("d"), ROMFS_NOERR);
     EXPECT_EQ(romfs_dir_entry_index[0], 0xFFFF);
+}
+
+// A file whose chain does not hold exactly the sectors its size needs still opens, but its
+// first read fails with nothing read, and no seek or sector list walks into the damage.
+TEST_F(Damaged, ReadsOfABrokenChainFailAtOnce)
+{
+    const uint32_t f0 = first, f1 = first + 1, f2 = first + 2; // "f": f0 -> f1 -> f2 -> f2
+    struct Case {
+        const char *name;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"one sector with the largest size", [&] { setStartAndSize(3, f2, 0xFFFFFFFF); }},
+        {"size beyond the chain", [&] { setStartAndSize(3, f0, 3 * kSector + 1); }},
+        {"size short of the chain", [&] { setStartAndSize(3, f0, 2 * kSector); }},
+        {"loop back to the start", [&] { setLink(f2, uint16_t(f0)); }},
+        {"loop on a later sector", [&] { setLink(f2, uint16_t(f1)); }},
+        {"loop longer than the size", [&] { setLink(f2, uint16_t(f0)); setStartAndSize(3, f0, 2 * kSector); }},
+        {"link to a free sector", [&] { setLink(f1, uint16_t(first + 40)); }},
+        {"link into the reserved area", [&] { setLink(f1, 1); }},
+        {"link beyond the flash", [&] { setLink(f1, 0xF000); }},
+        {"no start but a size", [&] { setStartAndSize(3, 0xFFFF, 10); }},
+        {"start in the reserved area", [&] { setStartAndSize(3, 0, 10); }},
+    };
+    const auto formatted = v.flash.bytes;
+    for (const Case &c : cases) {
+        v.flash.bytes = formatted;
+        c.damage();
+        ASSERT_TRUE(v.mount()) << c.name;
+        romfs_file f{};
+        ASSERT_EQ(romfs_open_file("f", &f, v.io.data()), ROMFS_NOERR) << c.name;
+        EXPECT_EQ(f.status, ROMFS_NOERR) << c.name;
+        std::vector<uint8_t> buf(kSector);
+        EXPECT_EQ(romfs_read_file(buf.data(), kSector, &f), 0u) << c.name;
+        EXPECT_EQ(f.status, ROMFS_ERR_OPERATION) << c.name;
+        EXPECT_EQ(romfs_seek_file(&f, 0, 0), ROMFS_ERR_OPERATION) << c.name;
+        EXPECT_EQ(romfs_seek_file(&f, -1, 2), ROMFS_ERR_OPERATION) << c.name;
+        EXPECT_EQ(romfs_read_file(buf.data(), kSector, &f), 0u) << c.name;
+        EXPECT_EQ(f.status, ROMFS_ERR_OPERATION) << c.name;
+        std::vector<uint16_t> sectors(1u << 20); // room for the largest size
+        EXPECT_EQ(romfs_read_map_table(sectors.data(), uint32_t(sectors.size()), &f), 0u) << c.name;
+        EXPECT_EQ(f.status, ROMFS_ERR_OPERATION) << c.name;
+        // The path and directory variants open the same way.
+        romfs_file p{};
+        ASSERT_EQ(romfs_open_path("/f", &p, v.io.data()), ROMFS_NOERR) << c.name;
+        EXPECT_EQ(romfs_read_file(buf.data(), kSector, &p), 0u) << c.name;
+        EXPECT_EQ(p.status, ROMFS_ERR_OPERATION) << c.name;
+        romfs_dir root{};
+        romfs_dir_root(&root);
+        romfs_file d{};
+        ASSERT_EQ(romfs_open_file_in_dir(&root, "f", &d, v.io.data()), ROMFS_NOERR) << c.name;
+        EXPECT_EQ(romfs_read_file(buf.data(), kSector, &d), 0u) << c.name;
+        EXPECT_EQ(d.status, ROMFS_ERR_OPERATION) << c.name;
+        EXPECT_TRUE(v.flash.faults.empty()) << c.name;
+    }
+    // The same file undamaged reads whole.
+    v.flash.bytes = formatted;
+    ASSERT_TRUE(v.mount());
+    uint32_t status = 0;
+    EXPECT_EQ(readFile(v, "f", &status), pattern(3 * kSector));
+    EXPECT_EQ(status, ROMFS_ERR_EOF);
+}
+
+// The reserved entries read their run of sectors below the first data sector, and nothing
+// else when the map there or their size says otherwise.
+TEST(DamagedReserved, ReadsStayInTheReservedRun)
+{
+    TestVolume v(2 * kMiB, 32768); // firmware: sectors 0-7
+    v.formatFresh();
+    for (uint32_t i = 0; i < 32768; ++i)
+        v.flash.bytes[i] = uint8_t(i * 3);
+    const auto formatted = v.flash.bytes;
+    EXPECT_EQ(readFile(v, "firmware"), v.flashBytes(0, 32768));
+    EXPECT_EQ(readFile(v, "flashmap"), v.mapOnFlash());
+
+    const uint32_t mapAt = 32768 + 4096;
+    auto setLink = [&](uint32_t sector, uint16_t next) { std::memcpy(v.flash.bytes.data() + mapAt + 2 * sector, &next, 2); };
+    auto setSize = [&](uint32_t slot, uint32_t size) { std::memcpy(v.flash.bytes.data() + 32768 + slot * 64 + 60, &size, 4); };
+    struct Case {
+        const char *name;
+        const char *entry;
+        std::function<void()> damage;
+    };
+    const Case cases[] = {
+        {"a link back inside the firmware", "firmware", [&] { setLink(3, 0); }},
+        {"a free link inside the firmware", "firmware", [&] { setLink(5, 0xFFFF); }},
+        {"firmware running into the data sectors", "firmware", [&] { setSize(0, 0xFFFFFFFF); }},
+        {"map table running past the reserved area", "flashmap", [&] { setSize(2, 4 * kSector); }},
+    };
+    for (const Case &c : cases) {
+        v.flash.bytes = formatted;
+        c.damage();
+        ASSERT_TRUE(v.mount()) << c.name;
+        uint32_t status = 0;
+        EXPECT_TRUE(readFile(v, c.entry, &status).empty()) << c.name;
+        EXPECT_EQ(status, ROMFS_ERR_OPERATION) << c.name;
+    }
 }
 
 TEST(DamagedTables, ArbitraryBytesNeverLeadOffTheTables)

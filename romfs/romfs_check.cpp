@@ -1,0 +1,697 @@
+// Checking and repairing the mounted tables: chains, shared sectors, directory ids, parents
+// and names, in time linear in the list slots and map entries, without touching the flash
+// except for the one table write of a repair.
+#include "romfs.h"
+#include "romfs_internal.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kSectorSize = 4096;
+constexpr uint32_t kEntrySize = 64;
+constexpr size_t kNameMax = 53;
+constexpr uint16_t kNone = 0xFFFF;
+constexpr uint8_t kSlotFree = 0xFF;
+constexpr uint8_t kSlotDeleted = 0xFE;
+constexpr uint8_t kTypeDir = 3;
+constexpr uint32_t kDirIds = 16;
+constexpr uint32_t kNo = ROMFS_FINDING_NONE;
+// Sector numbers are 16 bits wide; a flash of up to 4 GiB has at most 4096 list slots.
+constexpr uint32_t kMaxSectors = 0x10000;
+constexpr uint32_t kMaxSlots = 4096;
+
+// ---- list slots -----------------------------------------------------------
+
+uint32_t g_slots = 0;    // slots of the volume being analysed
+
+uint32_t slot_total()
+{
+    const uint32_t n = romfs_slot_count();
+    return n < kMaxSlots ? n : kMaxSlots;
+}
+
+const uint8_t *slot_bytes(uint32_t i) { return flash_list_int + size_t(i) * kEntrySize; }
+uint8_t *slot_bytes_rw(uint32_t i) { return flash_list_int + size_t(i) * kEntrySize; }
+bool slot_live(uint32_t i) { return slot_bytes(i)[0] < kSlotDeleted; }
+bool slot_deleted(uint32_t i) { return slot_bytes(i)[0] == kSlotDeleted; }
+uint8_t slot_attr(uint32_t i) { return slot_bytes(i)[54]; }
+uint8_t slot_type(uint32_t i) { return slot_attr(i) >> 3; }
+bool slot_is_dir(uint32_t i) { return slot_type(i) == kTypeDir; }
+uint8_t slot_parent(uint32_t i) { return slot_bytes(i)[55] & 0x0F; }
+uint8_t slot_own(uint32_t i) { return slot_bytes(i)[55] >> 4; }
+
+romfs_list_entry load_entry(uint32_t i)
+{
+    romfs_list_entry e;
+    std::memcpy(&e, slot_bytes(i), sizeof e);
+    return e;
+}
+
+uint32_t sectors_for(uint32_t size) { return static_cast<uint32_t>((uint64_t(size) + kSectorSize - 1) / kSectorSize); }
+
+size_t slot_name_length(uint32_t i) { return strnlen(reinterpret_cast<const char *>(slot_bytes(i)), kNameMax); }
+
+// A name that some path reaches: the path walk splits at '/' and refuses "." and "..".
+bool slot_name_ok(uint32_t i)
+{
+    const char *name = reinterpret_cast<const char *>(slot_bytes(i));
+    const size_t n = slot_name_length(i);
+    if (n == 0 || std::memchr(name, '/', n))
+        return false;
+    return !(n == 1 && name[0] == '.') && !(n == 2 && name[0] == '.' && name[1] == '.');
+}
+
+bool slot_name_equals(uint32_t i, const uint8_t *name)
+{
+    const size_t n = slot_name_length(i);
+    return strnlen(reinterpret_cast<const char *>(name), kNameMax) == n && std::memcmp(slot_bytes(i), name, n) == 0;
+}
+
+// ---- the map as a graph ---------------------------------------------------
+// Every used data sector links to at most one other, so following links from any of them ends
+// in a sector that links to itself (End), one whose link leaves the used data sectors (Out), or
+// a cycle.
+// One topological pass gives every sector's outcome, so no chain is ever walked twice.
+
+enum Fate : uint8_t { End, Out, Loop };
+
+uint32_t g_first = 0;   // data sectors are g_first .. g_limit - 1
+uint32_t g_limit = 0;
+uint32_t g_tree = 0;    // g_order[0, g_tree): sectors off cycles, each before the one it links to
+uint32_t g_nodes = 0;   // g_order[g_tree, g_nodes): the cycles, each in link order
+uint16_t g_order[kMaxSectors];
+uint16_t g_scratch[kMaxSectors];    // in-degrees; later intact chains per end; later kept sectors
+uint8_t g_fate[kMaxSectors];
+uint16_t g_dist[kMaxSectors];       // distinct sectors met from here on
+uint16_t g_end[kMaxSectors];        // End: the sector linking to itself; Out: the sector whose link
+                                    // leaves; Loop: the first sector met twice
+
+bool is_data(uint32_t s) { return s >= g_first && s < g_limit; }
+// A sector a chain may pass through: a data sector the map marks as used.
+bool in_use(uint32_t s) { return is_data(s) && flash_map_int[s] != kNone; }
+
+uint32_t next_of(uint32_t x)
+{
+    const uint32_t y = flash_map_int[x];
+    return y != x && in_use(y) ? y : kNone;
+}
+
+void build_graph()
+{
+    g_first = romfs_first_data_sector();
+    g_limit = romfs_sector_limit();
+    if (g_first > g_limit)
+        g_first = g_limit;
+    for (uint32_t x = g_first; x < g_limit; ++x)
+        g_scratch[x] = 0;
+    for (uint32_t x = g_first; x < g_limit; ++x)
+        if (in_use(x))
+            if (const uint32_t y = next_of(x); y != kNone)
+                ++g_scratch[y];
+    uint32_t n = 0;
+    for (uint32_t x = g_first; x < g_limit; ++x)
+        if (in_use(x) && g_scratch[x] == 0)
+            g_order[n++] = static_cast<uint16_t>(x);
+    for (uint32_t h = 0; h < n; ++h)
+        if (const uint32_t y = next_of(g_order[h]); y != kNone && --g_scratch[y] == 0)
+            g_order[n++] = static_cast<uint16_t>(y);
+    g_tree = n;
+    // What is left over lies on cycles.
+    for (uint32_t x = g_first; x < g_limit; ++x) {
+        if (g_scratch[x] == 0)
+            continue;
+        uint32_t length = 0, y = x;
+        do {
+            g_scratch[y] = 0;
+            g_order[n + length++] = static_cast<uint16_t>(y);
+            y = next_of(y);
+        } while (y != x);
+        for (uint32_t k = 0; k < length; ++k) {
+            const uint32_t z = g_order[n + k];
+            g_fate[z] = Loop;
+            g_dist[z] = static_cast<uint16_t>(length);
+            g_end[z] = static_cast<uint16_t>(z);
+        }
+        n += length;
+    }
+    g_nodes = n;
+    for (uint32_t i = g_tree; i-- > 0;) {
+        const uint32_t x = g_order[i], y = next_of(x);
+        if (y == kNone) {
+            g_fate[x] = flash_map_int[x] == x ? End : Out;
+            g_dist[x] = 1;
+            g_end[x] = static_cast<uint16_t>(x);
+        } else {
+            g_fate[x] = g_fate[y];
+            g_dist[x] = static_cast<uint16_t>(g_dist[y] + 1);
+            g_end[x] = g_end[y];
+        }
+    }
+}
+
+// The cycle that starts at g_order[k]: its length, and the sector after position i.
+uint32_t cycle_length(uint32_t k) { return g_dist[g_order[k]]; }
+uint32_t cycle_next(uint32_t k, uint32_t length, uint32_t i) { return g_order[k + (i + 1) % length]; }
+
+// ---- claims ---------------------------------------------------------------
+// An entry claims the first (size + 4095) / 4096 distinct sectors its chain walks through:
+// what a read takes and what the collector frees. Claims flow along the links with a budget
+// that drops by one per sector; per sector the two largest budgets of different entries are
+// kept, which is enough to tell whether two entries claim it.
+
+uint16_t g_b1[kMaxSectors], g_e1[kMaxSectors];   // largest budget and its entry
+uint16_t g_b2[kMaxSectors], g_e2[kMaxSectors];   // second largest, of another entry
+
+void merge_claim(uint32_t x, uint32_t budget, uint16_t entry)
+{
+    if (entry == g_e1[x]) {
+        if (budget > g_b1[x])
+            g_b1[x] = static_cast<uint16_t>(budget);
+        return;
+    }
+    if (entry == g_e2[x]) {
+        if (budget > g_b2[x])
+            g_b2[x] = static_cast<uint16_t>(budget);
+    } else if (budget > g_b2[x]) {
+        g_b2[x] = static_cast<uint16_t>(budget);
+        g_e2[x] = entry;
+    }
+    if (g_b2[x] > g_b1[x]) {
+        const uint16_t b = g_b1[x], e = g_e1[x];
+        g_b1[x] = g_b2[x];
+        g_e1[x] = g_e2[x];
+        g_b2[x] = b;
+        g_e2[x] = e;
+    }
+}
+
+void pass_claims(uint32_t x, uint32_t y)
+{
+    if (g_b1[x] > 1)
+        merge_claim(y, g_b1[x] - 1u, g_e1[x]);
+    if (g_b2[x] > 1)
+        merge_claim(y, g_b2[x] - 1u, g_e2[x]);
+}
+
+void clear_claims()
+{
+    for (uint32_t x = g_first; x < g_limit; ++x) {
+        g_b1[x] = g_b2[x] = 0;
+        g_e1[x] = g_e2[x] = kNone;
+    }
+}
+
+void flow_claims()
+{
+    for (uint32_t i = 0; i < g_tree; ++i)
+        if (const uint32_t y = next_of(g_order[i]); y != kNone)
+            pass_claims(g_order[i], y);
+    // A budget never exceeds the sectors left, so twice round a cycle reaches everything.
+    for (uint32_t k = g_tree; k < g_nodes;) {
+        const uint32_t length = cycle_length(k);
+        for (uint32_t step = 0; step < 2 * length; ++step)
+            pass_claims(g_order[k + step % length], cycle_next(k, length, step % length));
+        k += length;
+    }
+}
+
+// For every sector, how far along its links the nearest sector with `hit` lies, and which one.
+uint16_t g_ahead[kMaxSectors], g_hit[kMaxSectors];
+
+template <typename Hit>
+void find_ahead(Hit hit)
+{
+    auto settle = [&](uint32_t x, uint32_t y) {
+        if (hit(x)) {
+            g_ahead[x] = 0;
+            g_hit[x] = static_cast<uint16_t>(x);
+        } else if (y != kNone && g_ahead[y] != kNone) {
+            g_ahead[x] = static_cast<uint16_t>(g_ahead[y] + 1);
+            g_hit[x] = g_hit[y];
+        } else {
+            g_ahead[x] = kNone;
+        }
+    };
+    for (uint32_t k = g_tree; k < g_nodes;) {
+        const uint32_t length = cycle_length(k);
+        for (uint32_t i = 0; i < length; ++i)
+            g_ahead[g_order[k + i]] = kNone;
+        for (uint32_t round = 0; round < 2; ++round)
+            for (uint32_t i = length; i-- > 0;)
+                settle(g_order[k + i], cycle_next(k, length, i));
+        k += length;
+    }
+    for (uint32_t i = g_tree; i-- > 0;)
+        settle(g_order[i], next_of(g_order[i]));
+}
+
+// ---- one entry's chain ----------------------------------------------------
+
+struct Chain {
+    uint32_t kind;      // a ROMFS_FINDING_CHAIN_* kind, or kNo when the chain is as the size says
+    uint32_t sector;
+    uint32_t count;
+    uint32_t claim;     // sectors claimed
+};
+
+Chain chain_of(uint32_t slot)
+{
+    const romfs_list_entry e = load_entry(slot);
+    const uint32_t n = sectors_for(e.size);
+    if (!in_use(e.start)) {
+        if (e.start == kNone)
+            return {n == 0 ? kNo : uint32_t(ROMFS_FINDING_CHAIN_SHORT), kNo, 0, 0};
+        return {ROMFS_FINDING_CHAIN_OUTSIDE, kNo, 0, 0};
+    }
+    const uint32_t dist = g_dist[e.start], end = g_end[e.start];
+    const uint32_t claim = n < dist ? n : dist;
+    switch (g_fate[e.start]) {
+    case End:
+        if (dist == n)
+            return {kNo, kNo, dist, claim};
+        return {dist < n ? uint32_t(ROMFS_FINDING_CHAIN_SHORT) : uint32_t(ROMFS_FINDING_CHAIN_LONG), end, dist, claim};
+    case Out:
+        return {ROMFS_FINDING_CHAIN_OUTSIDE, end, dist, claim};
+    default:
+        return {ROMFS_FINDING_CHAIN_LOOP, end, dist, claim};
+    }
+}
+
+// ---- the whole volume -----------------------------------------------------
+
+bool g_formatted = false;
+uint16_t g_definer[kDirIds];    // first live directory entry defining each id
+bool g_dir_loop[kDirIds];       // the id's directory is its own ancestor
+bool g_reachable[kDirIds];      // a path reaches the id's directory
+uint16_t g_shared_at[kMaxSlots];    // first sector the slot shares with a live entry, or kNone
+uint16_t g_shared_with[kMaxSlots];
+bool g_keep[kMaxSlots];
+uint32_t g_leaked = 0, g_first_leaked = kNo, g_deleted_sectors = 0;
+
+bool claims_sectors(uint32_t i) { return (slot_live(i) || slot_deleted(i)) && !slot_is_dir(i); }
+bool reserved_slot(uint32_t i) { return g_formatted && i < 3; }
+// Files and directories; the reserved types belong in the reserved slots only.
+bool ordinary_type(uint32_t i) { return slot_type(i) >= kTypeDir; }
+bool parent_reachable(uint32_t i) { return slot_parent(i) == 0 || g_reachable[slot_parent(i)]; }
+
+void find_directories()
+{
+    for (uint32_t d = 0; d < kDirIds; ++d) {
+        g_definer[d] = kNone;
+        g_dir_loop[d] = false;
+        g_reachable[d] = d == 0;
+    }
+    for (uint32_t i = 0; i < g_slots; ++i)
+        if (slot_live(i) && slot_is_dir(i) && slot_own(i) != 0 && g_definer[slot_own(i)] == kNone)
+            g_definer[slot_own(i)] = static_cast<uint16_t>(i);
+    for (uint32_t d = 1; d < kDirIds; ++d) {
+        if (g_definer[d] == kNone)
+            continue;
+        uint32_t q = slot_parent(g_definer[d]);
+        for (uint32_t step = 0; step < kDirIds && q != 0 && g_definer[q] != kNone; ++step) {
+            if (q == d) {
+                g_dir_loop[d] = true;
+                break;
+            }
+            q = slot_parent(g_definer[q]);
+        }
+    }
+    for (uint32_t d = 1; d < kDirIds; ++d) {
+        uint32_t q = d;
+        bool ok = true;
+        for (uint32_t step = 0; ok && q != 0; ++step) {
+            const uint32_t def = g_definer[q];
+            ok = step < kDirIds && def != kNone && !g_dir_loop[q] && slot_name_ok(def);
+            if (ok)
+                q = slot_parent(def);
+        }
+        g_reachable[d] = ok;
+    }
+}
+
+bool kept(uint32_t i)
+{
+    if (!slot_live(i))
+        return false;
+    if (reserved_slot(i))
+        return true;
+    if (!ordinary_type(i) || !slot_name_ok(i) || !parent_reachable(i))
+        return false;
+    if (slot_is_dir(i))
+        return slot_own(i) != 0 && g_definer[slot_own(i)] == i && g_reachable[slot_own(i)];
+    const Chain c = chain_of(i);
+    if (c.kind != kNo)
+        return false;
+    // Two intact chains that share sectors end in the same sector; neither can be trusted.
+    return c.claim == 0 || g_scratch[g_end[load_entry(i).start]] == 1;
+}
+
+void analyse()
+{
+    g_slots = slot_total();
+    g_formatted = romfs_is_formatted();
+    build_graph();
+    find_directories();
+
+    // Live claims, and the live entries that share a sector with another one.
+    clear_claims();
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        g_shared_at[i] = g_shared_with[i] = kNone;
+        if (slot_live(i) && claims_sectors(i))
+            if (const Chain c = chain_of(i); c.claim > 0)
+                merge_claim(load_entry(i).start, c.claim, static_cast<uint16_t>(i));
+    }
+    flow_claims();
+    auto note_sharing = [](uint32_t i) {
+        const uint32_t s = load_entry(i).start, claim = chain_of(i).claim;
+        if (claim == 0 || g_ahead[s] == kNone || g_ahead[s] >= claim)
+            return;
+        const uint16_t at = g_hit[s];
+        g_shared_at[i] = at;
+        g_shared_with[i] = g_e1[at] != i ? g_e1[at] : g_e2[at];
+    };
+    find_ahead([](uint32_t x) { return g_b2[x] >= 1; });
+    for (uint32_t i = 0; i < g_slots; ++i)
+        if (slot_live(i) && claims_sectors(i))
+            note_sharing(i);
+    // Deleted entries whose chains run into a live entry's sectors.
+    find_ahead([](uint32_t x) { return g_b1[x] >= 1; });
+    for (uint32_t i = 0; i < g_slots; ++i)
+        if (slot_deleted(i) && claims_sectors(i))
+            note_sharing(i);
+
+    // Sectors that deleted entries claim, reusing the second budget: sharing is settled.
+    for (uint32_t x = g_first; x < g_limit; ++x)
+        g_b2[x] = 0;
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        if (!slot_deleted(i) || !claims_sectors(i))
+            continue;
+        const uint32_t s = load_entry(i).start, claim = chain_of(i).claim;
+        if (claim > 0 && claim > g_b2[s])
+            g_b2[s] = static_cast<uint16_t>(claim);
+    }
+    auto pass = [](uint32_t x, uint32_t y) {
+        if (g_b2[x] > 1 && g_b2[x] - 1u > g_b2[y])
+            g_b2[y] = static_cast<uint16_t>(g_b2[x] - 1u);
+    };
+    for (uint32_t i = 0; i < g_tree; ++i)
+        if (const uint32_t y = next_of(g_order[i]); y != kNone)
+            pass(g_order[i], y);
+    for (uint32_t k = g_tree; k < g_nodes;) {
+        const uint32_t length = cycle_length(k);
+        for (uint32_t step = 0; step < 2 * length; ++step)
+            pass(g_order[k + step % length], cycle_next(k, length, step % length));
+        k += length;
+    }
+    g_leaked = g_deleted_sectors = 0;
+    g_first_leaked = kNo;
+    for (uint32_t x = g_first; x < g_limit; ++x) {
+        if (flash_map_int[x] == kNone || g_b1[x] >= 1)
+            continue;
+        if (g_b2[x] >= 1) {
+            ++g_deleted_sectors;
+        } else {
+            if (g_leaked++ == 0)
+                g_first_leaked = x;
+        }
+    }
+
+    // Intact live chains per end sector, then what a repair keeps.
+    for (uint32_t x = g_first; x < g_limit; ++x)
+        g_scratch[x] = 0;
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        if (!slot_live(i) || !claims_sectors(i))
+            continue;
+        const Chain c = chain_of(i);
+        const uint32_t end = c.claim > 0 ? g_end[load_entry(i).start] : kNo;
+        if (c.kind == kNo && end != kNo && g_scratch[end] < 2)
+            ++g_scratch[end];
+    }
+    for (uint32_t i = 0; i < g_slots; ++i)
+        g_keep[i] = kept(i);
+}
+
+// A reserved entry that no path reaches goes back to its formatted name in the root, unless a
+// kept root entry already holds that name and would be hidden by it.
+bool reserved_restorable(uint32_t slot)
+{
+    romfs_list_entry formatted{};
+    romfs_reserved_entry(slot, &formatted);
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        if (i == slot || !g_keep[i])
+            continue;
+        if (reserved_slot(i) && (!slot_name_ok(i) || !parent_reachable(i)))
+            continue; // restored too, to a name of its own
+        if (slot_parent(i) == 0 && slot_name_equals(i, formatted.name))
+            return false;
+    }
+    return true;
+}
+
+bool reserved_unreachable(uint32_t slot) { return !slot_name_ok(slot) || !parent_reachable(slot); }
+
+// ---- reporting ------------------------------------------------------------
+
+struct Reporter {
+    romfs_finding_report report;
+    void *context;
+    uint32_t damage = 0;
+
+    void add(uint32_t kind, uint32_t slot, uint32_t sector, uint32_t count, uint32_t other, bool repairable)
+    {
+        const bool is_damage = kind != ROMFS_FINDING_DELETED_SPACE && kind != ROMFS_FINDING_LEAKED;
+        damage += is_damage;
+        if (!report)
+            return;
+        const romfs_finding f{kind, slot, sector, count, other, is_damage, repairable};
+        report(&f, context);
+    }
+};
+
+uint32_t or_none(uint16_t v) { return v == kNone ? kNo : v; }
+
+void reserved_area_findings(Reporter &out)
+{
+    for (uint32_t k = 0; k < 3; ++k) {
+        romfs_list_entry e{};
+        romfs_reserved_entry(k, &e);
+        const uint32_t n = sectors_for(e.size);
+        uint32_t wrong = 0, first = kNo;
+        for (uint32_t s = e.start; s < e.start + n; ++s) {
+            if (flash_map_int[s] != s + 1) {
+                if (wrong++ == 0)
+                    first = s;
+            }
+        }
+        if (wrong > 0)
+            out.add(ROMFS_FINDING_RESERVED, k, first, wrong, kNo, true);
+    }
+}
+
+// Every finding about one slot, most basic first; a repair names the first as its reason.
+void slot_findings(uint32_t i, Reporter &out)
+{
+    const bool repairable = g_formatted;
+    if (slot_live(i)) {
+        const bool restorable = !reserved_slot(i) || reserved_restorable(i);
+        if (reserved_slot(i)) {
+            romfs_list_entry e{};
+            romfs_reserved_entry(i, &e);
+            if (slot_attr(i) != e.attr || slot_own(i) != 0)
+                out.add(ROMFS_FINDING_RESERVED, i, kNo, 0, kNo, repairable);
+        } else if (g_formatted && !ordinary_type(i)) {
+            out.add(ROMFS_FINDING_RESERVED, i, kNo, 0, kNo, repairable);
+        }
+        if (!slot_name_ok(i))
+            out.add(ROMFS_FINDING_BAD_NAME, i, kNo, 0, kNo, repairable && restorable);
+        const uint8_t own = slot_own(i), parent = slot_parent(i);
+        bool in_loop = false;
+        if (slot_is_dir(i)) {
+            if (own == 0)
+                out.add(ROMFS_FINDING_DIR_ID_RANGE, i, kNo, own, kNo, repairable);
+            else if (g_definer[own] != i)
+                out.add(ROMFS_FINDING_DUPLICATE_DIR_ID, i, kNo, own, g_definer[own], repairable);
+            else if ((in_loop = g_dir_loop[own]))
+                out.add(ROMFS_FINDING_PARENT_LOOP, i, kNo, own, kNo, repairable);
+        }
+        if (!in_loop && !parent_reachable(i))
+            out.add(ROMFS_FINDING_ORPHAN, i, kNo, parent, or_none(g_definer[parent]), repairable && restorable);
+    }
+    if (!claims_sectors(i) || (slot_live(i) && !ordinary_type(i)))
+        return;
+    const Chain c = chain_of(i);
+    if (c.kind != kNo)
+        out.add(c.kind, i, c.sector, c.count, kNo, repairable);
+    if (g_shared_at[i] != kNone)
+        out.add(slot_live(i) ? ROMFS_FINDING_CROSS_LINKED : ROMFS_FINDING_DELETED_OVERLAP, i, g_shared_at[i], 0,
+                or_none(g_shared_with[i]), repairable);
+}
+
+// The first damage finding of a slot.
+struct FirstFinding {
+    romfs_finding finding{};
+    bool found = false;
+    static void take(const romfs_finding *f, void *context)
+    {
+        auto *self = static_cast<FirstFinding *>(context);
+        if (!self->found && f->damage) {
+            self->finding = *f;
+            self->found = true;
+        }
+    }
+};
+
+uint32_t first_definer(uint32_t id, uint32_t slots)
+{
+    for (uint32_t i = 0; i < slots; ++i)
+        if (slot_live(i) && slot_is_dir(i) && slot_own(i) == id)
+            return i;
+    return kNo;
+}
+
+} // namespace
+
+uint32_t romfs_check(romfs_finding_report report, void *context)
+{
+    analyse();
+    Reporter out{report, context};
+    if (!g_formatted)
+        out.add(ROMFS_FINDING_UNFORMATTED, kNo, kNo, 0, kNo, false);
+    else
+        reserved_area_findings(out);
+    for (uint32_t i = 0; i < g_slots; ++i)
+        slot_findings(i, out);
+    if (g_deleted_sectors > 0)
+        out.add(ROMFS_FINDING_DELETED_SPACE, kNo, kNo, g_deleted_sectors * kSectorSize, kNo, g_formatted);
+    if (g_leaked > 0)
+        out.add(ROMFS_FINDING_LEAKED, kNo, g_first_leaked, g_leaked, kNo, g_formatted);
+    return out.damage;
+}
+
+uint32_t romfs_repair(romfs_finding_report report, void *context)
+{
+    if (!romfs_is_formatted())
+        return ROMFS_ERR_OPERATION;
+    analyse();
+
+    // Every removal is reported before anything changes, so that paths can still be named.
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        if (!slot_live(i) || g_keep[i])
+            continue;
+        FirstFinding first;
+        Reporter probe{&FirstFinding::take, &first};
+        slot_findings(i, probe);
+        if (report && first.found)
+            report(&first.finding, context);
+    }
+
+    // The sectors of kept entries. Their chains are intact and end in different sectors, so
+    // they are disjoint and walking them all is linear.
+    for (uint32_t x = g_first; x < g_limit; ++x)
+        g_scratch[x] = 0;
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        if (!g_keep[i] || !claims_sectors(i))
+            continue;
+        const Chain c = chain_of(i);
+        uint32_t x = load_entry(i).start;
+        for (uint32_t k = 0; k < c.claim; ++k) {
+            g_scratch[x] = 1;
+            x = flash_map_int[x];
+        }
+    }
+
+    bool changed = false;
+    auto set_byte = [&changed](uint8_t *at, uint8_t value) {
+        changed |= *at != value;
+        *at = value;
+    };
+    bool rename[3];
+    for (uint32_t i = 0; i < 3; ++i)
+        rename[i] = reserved_unreachable(i) && reserved_restorable(i);
+    romfs_flush_enter();
+    for (uint32_t i = 0; i < 3; ++i) {
+        romfs_list_entry e{};
+        romfs_reserved_entry(i, &e);
+        uint8_t *bytes = slot_bytes_rw(i);
+        set_byte(bytes + 54, e.attr);
+        set_byte(bytes + 55, rename[i] ? 0 : slot_parent(i));
+        if (rename[i])
+            for (size_t k = 0; k < sizeof e.name; ++k)
+                set_byte(bytes + k, e.name[k]);
+    }
+    for (uint32_t i = 3; i < g_slots; ++i)
+        if (slot_deleted(i) || (slot_live(i) && !g_keep[i]))
+            set_byte(slot_bytes_rw(i), kSlotFree);
+    for (uint32_t s = 0; s < g_first; ++s) {
+        changed |= flash_map_int[s] != s + 1;
+        flash_map_int[s] = static_cast<uint16_t>(s + 1);
+    }
+    for (uint32_t x = g_first; x < g_limit; ++x) {
+        if (flash_map_int[x] != kNone && g_scratch[x] == 0) {
+            flash_map_int[x] = kNone;
+            changed = true;
+        }
+    }
+    romfs_dir_index_rebuild();
+    if (!changed) {
+        romfs_flush_leave();
+        return ROMFS_NOERR;
+    }
+    return romfs_commit_tables();
+}
+
+uint32_t romfs_entry_path(uint32_t slot, char *buffer, uint32_t size)
+{
+    if (!buffer || size == 0)
+        return ROMFS_ERR_BUFFER_TOO_SMALL;
+    buffer[0] = 0;
+    // Callable from a report during a repair: it leaves the analysis alone.
+    const uint32_t slots = slot_total();
+    if (slot >= slots || slot_bytes(slot)[0] == kSlotFree)
+        return ROMFS_ERR_NO_ENTRY;
+
+    // Ancestors from the parent up, at most one per directory id.
+    uint32_t chain[kDirIds];
+    uint32_t depth = 0;
+    bool broken = false;
+    uint32_t seen = 0;
+    if (slot_live(slot) && slot_is_dir(slot) && slot_own(slot) != 0 && first_definer(slot_own(slot), slots) == slot)
+        seen |= 1u << slot_own(slot);
+    for (uint32_t p = slot_parent(slot); p != 0;) {
+        const uint32_t def = first_definer(p, slots);
+        if ((seen >> p & 1u) || def == kNo) {
+            broken = true;
+            break;
+        }
+        seen |= 1u << p;
+        chain[depth++] = def;
+        p = slot_parent(def);
+    }
+
+    uint32_t at = 0;
+    bool cut = false;
+    auto put = [&](char c) {
+        if (at + 1 < size)
+            buffer[at++] = c;
+        else
+            cut = true;
+    };
+    auto put_name = [&](uint32_t i) {
+        const char *name = reinterpret_cast<const char *>(slot_bytes(i));
+        const size_t n = slot_name_length(i);
+        put('/');
+        if (n == 0)
+            put('?');
+        for (size_t k = 0; k < n; ++k)
+            put(k == 0 && slot_deleted(i) ? '?' : name[k]);
+    };
+    if (broken)
+        put('?');
+    while (depth > 0)
+        put_name(chain[--depth]);
+    put_name(slot);
+    buffer[at] = 0;
+    return cut ? ROMFS_ERR_BUFFER_TOO_SMALL : ROMFS_NOERR;
+}
