@@ -27,6 +27,13 @@ struct RomfsEntry {
     quint16 type = 0;      // attr bits 7..3
 };
 
+// One thing a volume check found, in words for the user.
+struct VolumeFinding {
+    QString text;
+    bool damage = false;      // false for notes (space that can be freed)
+    bool repairable = false;  // repairVolume resolves it
+};
+
 // The one object the window talks to: owns the transport, and runs every filesystem
 // operation in a frame that switches the flash to SPI mode, mounts the volume, runs the
 // engine and switches the flash back.
@@ -53,6 +60,12 @@ public:
     bool bootloader(QString *error = nullptr);
     quint64 freeSpace(QString *error = nullptr);
     bool format(QString *error = nullptr);
+    // Everything wrong with the volume, and the space a repair would win. A damaged volume
+    // refuses every change but Format and Repair.
+    bool checkVolume(QList<VolumeFinding> *findings, QString *error = nullptr);
+    // Frees leaked sectors, collects deleted entries and removes the entries that can be neither
+    // reached nor read (listed in REMOVED), in one journaled change; healthy entries keep every byte.
+    bool repairVolume(QList<VolumeFinding> *removed, QString *error = nullptr);
 
     QList<RomfsEntry> list(const QString &path, QString *error = nullptr);
     bool makeDirectory(const QString &path, QString *error = nullptr);
@@ -105,6 +118,7 @@ private:
     QList<RomfsEntry> readDirectory(const QString &path, QString *error);
     void tearDown();
     bool requireVolume(QString *error);
+    bool requireWritableVolume(QString *error);
     QString withTransportReason(const QString &message) const;
     QString sectorFailure() const;
     bool settleInterruptedChange(QString *error);

@@ -117,16 +117,18 @@ QByteArray pattern(qsizetype size, int seed)
     return data;
 }
 
-// What a user can see of a volume: every entry, every file's bytes, the free space.
+// What a user can see of a volume: every entry, every file's bytes, the free space, and what a
+// check says of it.
 struct Snapshot {
     QStringList entries;
     QMap<QString, QByteArray> files;
     quint64 freeBytes = 0;
+    QStringList findings;
     bool operator==(const Snapshot &) const = default;
 
     QString describe() const
     {
-        return entries.join(QLatin1Char(' ')) + QStringLiteral(" free %1").arg(freeBytes);
+        return entries.join(QLatin1Char(' ')) + QStringLiteral(" free %1 ").arg(freeBytes) + findings.join(QLatin1Char(' '));
     }
 };
 
@@ -164,6 +166,11 @@ std::optional<Snapshot> snapshotOf(RomfsDevice &device)
     snapshot.freeBytes = device.freeSpace(&error);
     if (!error.isEmpty() || !walk(device, QStringLiteral("/"), scratch.path(), &snapshot))
         return std::nullopt;
+    QList<VolumeFinding> findings;
+    if (!device.checkVolume(&findings, &error))
+        return std::nullopt;
+    for (const VolumeFinding &finding : findings)
+        snapshot.findings << finding.text;
     return snapshot;
 }
 
@@ -189,6 +196,7 @@ const Operation Operations[] = {
     {"delete file", [](RomfsDevice &d, const QString &, QString *e) { return d.removeEntry("/a.bin", e); }},
     {"remove folder", [](RomfsDevice &d, const QString &, QString *e) { return d.removeDirectory("/empty", e); }},
     {"format", [](RomfsDevice &d, const QString &, QString *e) { return d.format(e); }},
+    {"repair", [](RomfsDevice &d, const QString &, QString *e) { return d.repairVolume(nullptr, e); }},
 };
 
 const char *const Completing = "The change is kept on this computer";
@@ -205,7 +213,8 @@ private:
         return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("journal"));
     }
 
-    // A formatted volume with a file in the root, a folder with a file, and an empty folder.
+    // A formatted volume with a file in the root, a folder with a file, an empty folder and a
+    // deleted file.
     static std::vector<uint8_t> baseVolume(const sim::CartridgeConfig &config)
     {
         sim::VirtualCartridge cartridge(config);
@@ -226,7 +235,8 @@ private:
         }
         const bool ok = device.connect(cartridge, Fault::None, 0, &link) && device.format()
             && device.uploadFile(a, "/a.bin", false, -1) && device.uploadFile(save, "/saves/game.sav", false, -1)
-            && device.makeDirectory("/empty");
+            && device.makeDirectory("/empty") && device.uploadFile(save, "/gone.bin", false, -1)
+            && device.removeEntry("/gone.bin");  // space for repair to collect
         device.disconnect();
         return ok ? cartridge.flash() : std::vector<uint8_t>();
     }
