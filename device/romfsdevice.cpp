@@ -395,7 +395,7 @@ bool RomfsDevice::settleInterruptedChange(QString *error)
         return restartRomfs(error);
     case EngineLink::Recovery::Stale:
         if (!std::exchange(m_staleJournalReported, true))
-            emit volumeNotice(message);
+            emit staleJournalFound(message);
         return true;
     case EngineLink::Recovery::Failed:
         break;

@@ -99,9 +99,11 @@ public:
 
 signals:
     void connectionStateChanged(bool connected);
-    // Something the user must hear once: an interrupted change that was completed, or a record
-    // of one that does not match the cartridge.
+    // An interrupted change was found and completed; the user hears it once.
     void volumeNotice(const QString &message);
+    // A record of an unfinished change does not match the cartridge: it is left alone and every
+    // change is refused until the user discards it (discardJournal). Reported once per connection.
+    void staleJournalFound(const QString &message);
     void operationProgress(const QString &description, quint64 processed, quint64 total);
 
 protected:

@@ -412,6 +412,46 @@ private slots:
         QVERIFY(device.format(&error));
         QCOMPARE(notices.size(), 1);
     }
+
+    // A record left for one cartridge is never applied to another of the same size: it is
+    // reported once, blocks every change, and goes only when the user discards it.
+    void aRecordThatDoesNotMatchIsNeverApplied()
+    {
+        sim::VirtualCartridge other(smallFlash());
+        {
+            TestDevice device;
+            QVERIFY(device.connectCartridge(other));
+            QVERIFY(device.format());
+            QVERIFY(device.makeDirectory(QStringLiteral("/games")));
+        }
+        {
+            TestDevice device;
+            QVERIFY(device.connectCartridge(*m_cartridge, &m_log));
+            m_cartridge->refuseSectorOperation(sectorOperations(*m_cartridge) + mountReads(smallFlash().flashSize) + 1);
+            m_cartridge->refuseCommand(CMD_SPI_MODE, 2);
+            QVERIFY(!device.format());
+            m_cartridge->clearRefusedCommands();
+        }
+
+        TestDevice device;
+        QVERIFY(device.connectCartridge(other));
+        QSignalSpy stale(&device, &RomfsDevice::staleJournalFound);
+        QSignalSpy completed(&device, &RomfsDevice::volumeNotice);
+        const std::vector<uint8_t> before = other.flash();
+        QString error;
+        QCOMPARE(device.list(QStringLiteral("/"), &error).size(), 4);
+        QVERIFY(!device.makeDirectory(QStringLiteral("/music"), &error));
+        QVERIFY2(error.contains(QStringLiteral("an earlier change is not finished yet")), qPrintable(error));
+        QVERIFY(other.flash() == before);
+        QCOMPARE(stale.size(), 1);
+        QCOMPARE(completed.size(), 0);
+        QVERIFY(device.hasStaleJournal());
+
+        QVERIFY(device.discardJournal(&error));
+        QVERIFY(!device.hasStaleJournal());
+        QVERIFY2(device.makeDirectory(QStringLiteral("/music"), &error), qPrintable(error));
+        QCOMPARE(stale.size(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(FrameTest)
