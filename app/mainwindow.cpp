@@ -97,7 +97,9 @@ void MainWindow::setupUi()
     wireView(m_iconView);
 
     m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
@@ -202,7 +204,7 @@ void MainWindow::setupActions()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_operationRunning) {
+    if (m_batch) {
         // Quitting under a running batch would cut a transfer in half; stop it first.
         cancelOperation();
         event->ignore();
@@ -363,6 +365,11 @@ void MainWindow::saveSettings() const
     settings.setValue(LastRemoteAddressKey, m_lastRemoteAddress);
 }
 
+FixRomSettings MainWindow::fixRomSettings() const
+{
+    return FixRomSettings{m_fixRomEnabled, m_askFixRom};
+}
+
 // ---- Connection and cartridge commands ----
 
 bool MainWindow::ensureConnected()
@@ -520,15 +527,6 @@ void MainWindow::onItemActivated(const QModelIndex &index)
     const RomfsEntry entry = m_model->entryAt(index.row());
     if (entry.isDirectory)
         changePath(entry.path);
-}
-
-QString MainWindow::childPath(const QString &directory, const QString &name) const
-{
-    if (directory.isEmpty() || directory == QLatin1String("/"))
-        return QLatin1Char('/') + name;
-    if (directory.endsWith(QLatin1Char('/')))
-        return directory + name;
-    return directory + QLatin1Char('/') + name;
 }
 
 QList<RomfsEntry> MainWindow::selectedEntries() const
