@@ -55,10 +55,9 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    // The device still reports its disconnection while it is destroyed; with the model gone,
-    // that report touches only the actions and the status label.
-    delete m_model;
-    m_model = nullptr;
+    // The window is going: it must not hear the device report its disconnection.
+    QObject::disconnect(&m_device, nullptr, this, nullptr);
+    m_device.disconnect();
 }
 
 void MainWindow::setupUi()
@@ -219,8 +218,7 @@ void MainWindow::updateActions()
 {
     const bool connected = m_device.isConnected();
     const bool noTransport = m_device.transportType() == 0;
-    // Only a connected device can have a selection that matters; this also keeps the model
-    // out of reach while the window is being destroyed.
+    // Only a connected device can have a selection that matters.
     const int selected = connected ? int(selectedEntries().size()) : 0;
 
     m_actionConnectUsb->setEnabled(noTransport);

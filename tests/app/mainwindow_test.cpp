@@ -1,5 +1,5 @@
 // The real window against a virtual cartridge served by flashkeep-proxy: start state, actions,
-// status, connection, navigation, entry commands, dialogs, and the context menu.
+// status, connection, navigation, entry commands, dialogs, the context menu and destruction.
 // The window is reached as a user reaches it: its actions, its widgets and its dialogs.
 
 #include "mainwindow.h"
@@ -115,6 +115,7 @@ private slots:
     void failingConnectionsKeepTheWindowAsItWas_data();
     void failingConnectionsKeepTheWindowAsItWas();
     void refreshNeedsAConnection();
+    void destroyingAConnectedWindowRunsNoWindowCode();
 
     void normalisesPaths_data();
     void normalisesPaths();
@@ -545,6 +546,24 @@ void MainWindowTest::refreshNeedsAConnection()
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Info"));
     QCOMPARE(m_answers->last().text, QStringLiteral("Please connect to a device first."));
+}
+
+void MainWindowTest::destroyingAConnectedWindowRunsNoWindowCode()
+{
+    auto window = std::make_unique<MainWindow>();
+    connectWindow(*window);
+    QAction *connectUsb = windowAction(*window, "actionConnectUsb");
+    QVERIFY(!connectUsb->isEnabled());
+    // The device reports its disconnection as the window goes; were the window still listening,
+    // its half-destroyed self would switch the connect actions back on.
+    int changes = 0;
+    connect(connectUsb, &QAction::changed, this, [&] { ++changes; });
+    window.reset();
+    QCOMPARE(changes, 0);
+
+    // The connection was closed: the proxy takes the next client.
+    RomfsDevice next;
+    QVERIFY2(next.connectRemote(QStringLiteral("127.0.0.1"), m_proxy.port()), qPrintable(next.lastError()));
 }
 
 // ---- Navigation ----
