@@ -6,13 +6,14 @@
 #include "romfsview.h"
 #include "settingsdialog.h"
 
+#include "address.h"
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHostAddress>
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -32,6 +33,23 @@ const char *const ProjectWebAddress = "https://orlenta.org/flashkeep";
 const char *const FixRomEnabledKey = "fixRomEnabled";
 const char *const AskFixRomKey = "askFixRom";
 const char *const LastRemoteAddressKey = "lastRemoteAddress";
+
+// Older versions wrote an IPv6 host without brackets ("::1:6464"), which cannot be read back.
+// Such a value becomes the bracketed form when the part before its last ':' is an IPv6 address;
+// anything else is kept as it is.
+QString upgradedRemoteAddress(const QString &stored)
+{
+    tcp_address address;
+    if (tcp_parse_address(stored.toStdString(), &address) == tcp_address_error::none)
+        return stored;
+    const qsizetype colon = stored.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return stored;
+    const QString bracketed = QLatin1Char('[') + stored.left(colon) + QStringLiteral("]:") + stored.mid(colon + 1);
+    if (tcp_parse_address(bracketed.toStdString(), &address) != tcp_address_error::none)
+        return stored;
+    return QString::fromStdString(tcp_format_address(address.host, address.port));
+}
 
 } // namespace
 
@@ -352,7 +370,7 @@ void MainWindow::loadSettings()
     QSettings settings;
     m_fixRomEnabled = settings.value(FixRomEnabledKey, m_fixRomEnabled).toBool();
     m_askFixRom = settings.value(AskFixRomKey, m_askFixRom).toBool();
-    m_lastRemoteAddress = settings.value(LastRemoteAddressKey, m_lastRemoteAddress).toString();
+    m_lastRemoteAddress = upgradedRemoteAddress(settings.value(LastRemoteAddressKey, m_lastRemoteAddress).toString());
 }
 
 void MainWindow::saveSettings() const
@@ -395,29 +413,26 @@ void MainWindow::connectRemote()
     if (answer.isEmpty())
         return;
 
-    const qsizetype colon = answer.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0 || colon == answer.size() - 1) {
+    tcp_address address;
+    switch (tcp_parse_address(answer.toStdString(), &address)) {
+    case tcp_address_error::none:
+        break;
+    case tcp_address_error::missing_port:
         showError(tr("Address must be in host:port format."));
         return;
-    }
-    const QString host = answer.left(colon).trimmed();
-    bool numeric = false;
-    const int port = answer.mid(colon + 1).trimmed().toInt(&numeric, 10);
-    if (!numeric || port < 1 || port > 65535 || host.isEmpty()) {
+    case tcp_address_error::bad_port:
         showError(tr("Invalid host or port."));
         return;
-    }
-    QHostAddress address;
-    if (!address.setAddress(host)) {
+    case tcp_address_error::bad_host:
         showError(tr("Invalid IP address."));
         return;
     }
 
-    if (!m_device.connectRemote(address, quint16(port))) {
+    if (!m_device.connectRemote(QString::fromStdString(address.host), address.port)) {
         showError(m_device.lastError());
         return;
     }
-    m_lastRemoteAddress = QStringLiteral("%1:%2").arg(host).arg(port);
+    m_lastRemoteAddress = QString::fromStdString(tcp_format_address(address.host, address.port));
     saveSettings();
     if (ensureConnected())
         loadDirectory();

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNetworkInterface>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
@@ -90,6 +91,23 @@ void clickUp(MainWindow &window)
     QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("upButton")), Qt::LeftButton);
 }
 
+// The index of the loopback interface, for an IPv6 scope id; 0 when there is none.
+int loopbackIndex()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            return interface.index();
+    }
+    return 0;
+}
+
+bool hasIpv6Loopback()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -111,6 +129,10 @@ private slots:
     void connectsAndDisconnects();
     void remoteAddressRules_data();
     void remoteAddressRules();
+    void connectsToAProxyOnIpv6_data();
+    void connectsToAProxyOnIpv6();
+    void readsAddressesStoredByOlderVersions_data();
+    void readsAddressesStoredByOlderVersions();
     void cancellingTheAddressPromptChangesNothing();
     void failingConnectionsKeepTheWindowAsItWas_data();
     void failingConnectionsKeepTheWindowAsItWas();
@@ -437,18 +459,25 @@ void MainWindowTest::remoteAddressRules_data()
     const QString format = QStringLiteral("Address must be in host:port format.");
     const QString hostOrPort = QStringLiteral("Invalid host or port.");
     const QString address = QStringLiteral("Invalid IP address.");
-    QTest::newRow("blanks around the colon") << "127.0.0.1 : " + port << QString() << "127.0.0.1:" + port;
+    QTest::newRow("IPv4") << "127.0.0.1:" + port << QString() << "127.0.0.1:" + port;
     QTest::newRow("blanks around the answer") << "  127.0.0.1:" + port + "  " << QString() << "127.0.0.1:" + port;
+    QTest::newRow("host name") << "localhost:" + port << QString() << "localhost:" + port;
     QTest::newRow("port 65535 is a port") << "127.0.0.1:65535" << QString() << QString();
+    QTest::newRow("no port") << "127.0.0.1" << format << QString();
+    QTest::newRow("IPv6 without brackets") << "::1:6464" << format << QString();
     QTest::newRow("port 0") << "127.0.0.1:0" << hostOrPort << QString();
     QTest::newRow("port 65536") << "127.0.0.1:65536" << hostOrPort << QString();
     QTest::newRow("port beyond 32 bits") << "127.0.0.1:4294967297" << hostOrPort << QString();
     QTest::newRow("negative port") << "127.0.0.1:-1" << hostOrPort << QString();
     QTest::newRow("port not a number") << "127.0.0.1:http" << hostOrPort << QString();
-    QTest::newRow("host name") << "localhost:" + port << address << QString();
-    QTest::newRow("colon first") << ":" + port << format << QString();
-    QTest::newRow("colon last") << "127.0.0.1:" << format << QString();
-    QTest::newRow("no colon") << "127.0.0.1" << format << QString();
+    QTest::newRow("colon last") << "127.0.0.1:" << hostOrPort << QString();
+    QTest::newRow("blank after the colon") << "127.0.0.1: " + port << hostOrPort << QString();
+    QTest::newRow("colon first") << ":" + port << address << QString();
+    QTest::newRow("blank before the colon") << "127.0.0.1 :" + port << address << QString();
+    QTest::newRow("IPv4 out of range") << "300.1.1.1:" + port << address << QString();
+    QTest::newRow("IPv4 in brackets") << "[127.0.0.1]:" + port << address << QString();
+    QTest::newRow("not IPv6 in brackets") << "[::g]:" + port << address << QString();
+    QTest::newRow("not a host name") << "-cart:" + port << address << QString();
 }
 
 void MainWindowTest::remoteAddressRules()
@@ -483,6 +512,69 @@ void MainWindowTest::remoteAddressRules()
     else
         QCOMPARE(m_answers->last().text, message);
     QVERIFY(!QSettings().contains(QStringLiteral("lastRemoteAddress")));
+}
+
+void MainWindowTest::connectsToAProxyOnIpv6_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("loopback") << "::1";
+    // Stored with "%1:%2".arg() this scope id would have been taken for a placeholder.
+    QTest::newRow("loopback with a scope id") << QStringLiteral("::1%") + QString::number(loopbackIndex());
+}
+
+void MainWindowTest::connectsToAProxyOnIpv6()
+{
+    QFETCH(QString, host);
+    if (!hasIpv6Loopback())
+        QSKIP("this machine has no IPv6 loopback");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProxyProcess proxy;
+    QVERIFY2(proxy.start(dir.filePath(QStringLiteral("flash.img")),
+                         {QStringLiteral("--size"), QStringLiteral("2M"), QStringLiteral("--listen"),
+                          QStringLiteral("[::1]:0")}),
+             qPrintable(proxy.errorText()));
+
+    // As the proxy itself prints it.
+    const QString address = QLatin1Char('[') + host + QStringLiteral("]:") + QString::number(proxy.port());
+    MainWindow window;
+    m_answers->thenType(address);
+    m_answers->thenPress(QMessageBox::Ok); // the blank flash's listing fails; the connection stays
+    trigger(window, "actionConnectRemote");
+    QTRY_COMPARE(m_answers->pending(), 0);
+    QVERIFY2(window.device().isConnected(), qPrintable(m_answers->last().text));
+    QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
+    QCOMPARE(QSettings().value(QStringLiteral("lastRemoteAddress")).toString(), address);
+
+    trigger(window, "actionDisconnect");
+    m_answers->thenCancel();
+    trigger(window, "actionConnectRemote");
+    QCOMPARE(m_answers->last().value, address);
+}
+
+void MainWindowTest::readsAddressesStoredByOlderVersions_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("IPv6 without brackets") << "::1:6464" << "[::1]:6464";
+    QTest::newRow("scoped IPv6 without brackets") << "fe80::1%eth0:6464" << "[fe80::1%eth0]:6464";
+    QTest::newRow("IPv6 in brackets") << "[::1]:6464" << "[::1]:6464";
+    QTest::newRow("IPv4") << "10.0.0.7:7000" << "10.0.0.7:7000";
+    QTest::newRow("host name") << "cartridge.local:6464" << "cartridge.local:6464";
+    QTest::newRow("a scope id eaten by an old fault") << "::135609:%2" << "::135609:%2";
+    QTest::newRow("IPv6 without a port") << "fe80::1" << "fe80::1";
+    QTest::newRow("no address at all") << "cartridge" << "cartridge";
+}
+
+void MainWindowTest::readsAddressesStoredByOlderVersions()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, offered);
+    QSettings().setValue(QStringLiteral("lastRemoteAddress"), stored);
+    MainWindow window;
+    m_answers->thenCancel();
+    trigger(window, "actionConnectRemote");
+    QCOMPARE(m_answers->last().value, offered);
 }
 
 void MainWindowTest::cancellingTheAddressPromptChangesNothing()
