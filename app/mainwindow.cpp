@@ -631,9 +631,7 @@ void MainWindow::openSettingsDialog()
 
 void MainWindow::openAbout()
 {
-    QString version = QCoreApplication::applicationVersion();
-    if (version.isEmpty())
-        version = QStringLiteral("1.0");
+    const QString version = QCoreApplication::applicationVersion();
     const QString text = tr("<center><b>Flashkeep</b></center><br/><center>Version %1</center><br/>"
                             "<center><a href=\"%2\">%2</a></center>")
                              .arg(version, QString::fromLatin1(ProjectWebAddress));

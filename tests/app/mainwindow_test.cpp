@@ -4,6 +4,7 @@
 
 #include "mainwindow.h"
 #include "modalanswerer.h"
+#include "programidentity.h"
 #include "proxyprocess.h"
 #include "romfsiconview.h"
 #include "romfsmodel.h"
@@ -187,8 +188,7 @@ private:
 
 void MainWindowTest::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Orlenta"));
-    QCoreApplication::setApplicationName(QStringLiteral("Flashkeep"));
+    setProgramIdentity();
     QVERIFY(m_dir.isValid());
     QVERIFY2(m_proxy.start(m_dir.filePath(QStringLiteral("flash.img")), {QStringLiteral("--size"), QStringLiteral("4M")}),
              qPrintable(m_proxy.errorText()));
@@ -1252,7 +1252,8 @@ void MainWindowTest::aboutAndUsageTexts()
     trigger(window, "actionAbout");
     QCOMPARE(m_answers->last().title, QStringLiteral("About Flashkeep"));
     const QString about = m_answers->last().text;
-    QVERIFY2(about.contains(QStringLiteral("<center>Version 1.0</center>")), qPrintable(about));
+    // The program's own version, as the build gives it.
+    QVERIFY2(about.contains(QStringLiteral("<center>Version " FLASHKEEP_VERSION "</center>")), qPrintable(about));
     const QString link = QStringLiteral("<a href=\"https://orlenta.org/flashkeep\">https://orlenta.org/flashkeep</a>");
     QVERIFY2(about.contains(link), qPrintable(about));
     QVERIFY(about.startsWith(QStringLiteral("<center><b>Flashkeep</b></center>")));

@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 #include "modalanswerer.h"
+#include "programidentity.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
 #include "usbemulation.h"
@@ -31,8 +32,7 @@ private:
 void MainWindowTest::initTestCase()
 {
     QVERIFY(m_config.isValid());
-    QCoreApplication::setOrganizationName(QStringLiteral("Orlenta"));
-    QCoreApplication::setApplicationName(QStringLiteral("Flashkeep"));
+    setProgramIdentity();
 }
 
 void MainWindowTest::browsesAndChangesTheCartridgeOverUsb()

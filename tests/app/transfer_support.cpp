@@ -1,5 +1,6 @@
 #include "transfer_support.h"
 
+#include "programidentity.h"
 #include "romfsiconview.h"
 #include "romfsview.h"
 
@@ -355,6 +356,5 @@ void prepareTransferTestApplication()
     static QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-    QCoreApplication::setOrganizationName(QStringLiteral("Orlenta"));
-    QCoreApplication::setApplicationName(QStringLiteral("Flashkeep"));
+    setProgramIdentity();
 }
