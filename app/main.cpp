@@ -1,16 +1,13 @@
 #include "mainwindow.h"
+#include "programidentity.h"
 #include "translationloader.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Flashkeep"));
-    QApplication::setApplicationName(QStringLiteral("Flashkeep"));
-    QApplication::setOrganizationName(QStringLiteral("Orlenta"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/icon.svg")));
+    setProgramIdentity();
     loadTranslations(app);
 
     MainWindow window;

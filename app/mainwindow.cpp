@@ -6,13 +6,14 @@
 #include "romfsview.h"
 #include "settingsdialog.h"
 
+#include "address.h"
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHostAddress>
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -32,6 +33,23 @@ const char *const ProjectWebAddress = "https://orlenta.org/flashkeep";
 const char *const FixRomEnabledKey = "fixRomEnabled";
 const char *const AskFixRomKey = "askFixRom";
 const char *const LastRemoteAddressKey = "lastRemoteAddress";
+
+// Older versions wrote an IPv6 host without brackets ("::1:6464"), which cannot be read back.
+// Such a value becomes the bracketed form when the part before its last ':' is an IPv6 address;
+// anything else is kept as it is.
+QString upgradedRemoteAddress(const QString &stored)
+{
+    tcp_address address;
+    if (tcp_parse_address(stored.toStdString(), &address) == tcp_address_error::none)
+        return stored;
+    const qsizetype colon = stored.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return stored;
+    const QString bracketed = QLatin1Char('[') + stored.left(colon) + QStringLiteral("]:") + stored.mid(colon + 1);
+    if (tcp_parse_address(bracketed.toStdString(), &address) != tcp_address_error::none)
+        return stored;
+    return QString::fromStdString(tcp_format_address(address.host, address.port));
+}
 
 } // namespace
 
@@ -55,10 +73,9 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
-    // The device still reports its disconnection while it is destroyed; with the model gone,
-    // that report touches only the actions and the status label.
-    delete m_model;
-    m_model = nullptr;
+    // The window is going: it must not hear the device report its disconnection.
+    QObject::disconnect(&m_device, nullptr, this, nullptr);
+    m_device.disconnect();
 }
 
 void MainWindow::setupUi()
@@ -97,7 +114,9 @@ void MainWindow::setupUi()
     wireView(m_iconView);
 
     m_statusLabel = new QLabel(this);
+    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_progressBar->setRange(0, 100);
     m_progressBar->setValue(0);
     m_progressBar->setTextVisible(false);
@@ -202,7 +221,7 @@ void MainWindow::setupActions()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_operationRunning) {
+    if (m_batch) {
         // Quitting under a running batch would cut a transfer in half; stop it first.
         cancelOperation();
         event->ignore();
@@ -217,8 +236,7 @@ void MainWindow::updateActions()
 {
     const bool connected = m_device.isConnected();
     const bool noTransport = m_device.transportType() == 0;
-    // Only a connected device can have a selection that matters; this also keeps the model
-    // out of reach while the window is being destroyed.
+    // Only a connected device can have a selection that matters.
     const int selected = connected ? int(selectedEntries().size()) : 0;
 
     m_actionConnectUsb->setEnabled(noTransport);
@@ -352,7 +370,7 @@ void MainWindow::loadSettings()
     QSettings settings;
     m_fixRomEnabled = settings.value(FixRomEnabledKey, m_fixRomEnabled).toBool();
     m_askFixRom = settings.value(AskFixRomKey, m_askFixRom).toBool();
-    m_lastRemoteAddress = settings.value(LastRemoteAddressKey, m_lastRemoteAddress).toString();
+    m_lastRemoteAddress = upgradedRemoteAddress(settings.value(LastRemoteAddressKey, m_lastRemoteAddress).toString());
 }
 
 void MainWindow::saveSettings() const
@@ -361,6 +379,11 @@ void MainWindow::saveSettings() const
     settings.setValue(FixRomEnabledKey, m_fixRomEnabled);
     settings.setValue(AskFixRomKey, m_askFixRom);
     settings.setValue(LastRemoteAddressKey, m_lastRemoteAddress);
+}
+
+FixRomSettings MainWindow::fixRomSettings() const
+{
+    return FixRomSettings{m_fixRomEnabled, m_askFixRom};
 }
 
 // ---- Connection and cartridge commands ----
@@ -390,29 +413,26 @@ void MainWindow::connectRemote()
     if (answer.isEmpty())
         return;
 
-    const qsizetype colon = answer.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0 || colon == answer.size() - 1) {
+    tcp_address address;
+    switch (tcp_parse_address(answer.toStdString(), &address)) {
+    case tcp_address_error::none:
+        break;
+    case tcp_address_error::missing_port:
         showError(tr("Address must be in host:port format."));
         return;
-    }
-    const QString host = answer.left(colon).trimmed();
-    bool numeric = false;
-    const int port = answer.mid(colon + 1).trimmed().toInt(&numeric, 10);
-    if (!numeric || port < 1 || port > 65535 || host.isEmpty()) {
+    case tcp_address_error::bad_port:
         showError(tr("Invalid host or port."));
         return;
-    }
-    QHostAddress address;
-    if (!address.setAddress(host)) {
+    case tcp_address_error::bad_host:
         showError(tr("Invalid IP address."));
         return;
     }
 
-    if (!m_device.connectRemote(address, quint16(port))) {
+    if (!m_device.connectRemote(QString::fromStdString(address.host), address.port)) {
         showError(m_device.lastError());
         return;
     }
-    m_lastRemoteAddress = QStringLiteral("%1:%2").arg(host).arg(port);
+    m_lastRemoteAddress = QString::fromStdString(tcp_format_address(address.host, address.port));
     saveSettings();
     if (ensureConnected())
         loadDirectory();
@@ -522,15 +542,6 @@ void MainWindow::onItemActivated(const QModelIndex &index)
         changePath(entry.path);
 }
 
-QString MainWindow::childPath(const QString &directory, const QString &name) const
-{
-    if (directory.isEmpty() || directory == QLatin1String("/"))
-        return QLatin1Char('/') + name;
-    if (directory.endsWith(QLatin1Char('/')))
-        return directory + name;
-    return directory + QLatin1Char('/') + name;
-}
-
 QList<RomfsEntry> MainWindow::selectedEntries() const
 {
     QList<RomfsEntry> entries;
@@ -620,9 +631,7 @@ void MainWindow::openSettingsDialog()
 
 void MainWindow::openAbout()
 {
-    QString version = QCoreApplication::applicationVersion();
-    if (version.isEmpty())
-        version = QStringLiteral("1.0");
+    const QString version = QCoreApplication::applicationVersion();
     const QString text = tr("<center><b>Flashkeep</b></center><br/><center>Version %1</center><br/>"
                             "<center><a href=\"%2\">%2</a></center>")
                              .arg(version, QString::fromLatin1(ProjectWebAddress));

@@ -1,19 +1,17 @@
 #pragma once
 
 #include "romfsdevice.h"
+#include "transferbatch.h"
 
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QModelIndexList>
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class QAbstractItemView;
 class QAction;
@@ -28,14 +26,19 @@ class RomfsView;
 class Ui_MainWindow;
 
 // The program's only top-level window: the cartridge connection, the directory on show and
-// every user command. Long transfers run on this thread while the status bar shows progress.
-class MainWindow : public QMainWindow
+// every user command. Long transfers run on this thread as a TransferBatch while the status bar
+// shows progress; the window answers the batch's questions.
+class MainWindow : public QMainWindow, private TransferHost
 {
     Q_OBJECT
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // The connection the window lists and acts through. Whoever changes the cartridge through it
+    // directly sees the change in the window after Refresh.
+    RomfsDevice &device() { return m_device; }
 
 protected:
     // Closing while a transfer runs cancels it instead; the window stays until it has stopped.
@@ -82,17 +85,17 @@ private:
     QIcon getIcon(const QString &name) const;
     QString iconResourcePath(const QString &name) const;
 
-    // Messages and questions. Virtual so that a test can answer them without a real dialog;
-    // the program itself always shows the dialogs.
-    virtual void showError(const QString &message);
-    virtual void showInfo(const QString &message);
-    virtual bool confirm(const QString &title, const QString &text) const;
-    virtual QString requestText(const QString &title, const QString &label, const QString &text) const;
-    virtual QString chooseDirectory(const QString &title, const QString &startDirectory) const;
+    // Messages and questions.
+    void showError(const QString &message);
+    void showInfo(const QString &message);
+    bool confirm(const QString &title, const QString &text) const;
+    QString requestText(const QString &title, const QString &label, const QString &text) const;
+    QString chooseDirectory(const QString &title, const QString &startDirectory) const;
 
     // Settings.
     void loadSettings();
     void saveSettings() const;
+    FixRomSettings fixRomSettings() const;
 
     // Connection.
     bool ensureConnected();
@@ -100,35 +103,19 @@ private:
     // Navigation and selection.
     void loadDirectory();
     void changePath(const QString &path);
-    QString childPath(const QString &directory, const QString &name) const;
     QList<RomfsEntry> selectedEntries() const;
 
-    // Progress of long transfers.
-    bool runWithProgress(const QString &statusText, const std::function<bool(QString &error)> &operation,
-                         bool trackTime, quint64 fileCount);
-    QString formatDuration(qint64 milliseconds) const;
-    void beginFileCountdown(quint64 count);
-    void finishFileCountdown();
-    bool shouldShowFileCountdown() const;
-    void handleFileTransferCompleted();
-
-    // Upload and download flows. Every error pointer may be null.
-    bool countLocalFilesRecursive(const QString &localPath, quint64 *count, QString *error);
-    bool countLocalSelection(const QStringList &localPaths, quint64 *count, QString *error);
-    bool uploadPathRecursive(const QString &localPath, const QString &remoteDirectory, QString *error,
-                             std::optional<bool> &rememberedFixChoice);
-    bool uploadFileWithSettings(const QString &localPath, const QString &remotePath, QString *error,
-                                std::optional<bool> &rememberedFixChoice);
-    bool isRomFile(const QString &localPath) const;
-    // 0 fix, 1 leave as is, 2 cancel; dontAskAgain may be null.
-    virtual int promptFixRomChoice(const QString &fileName, bool *dontAskAgain);
-    bool ensureRemoteDirectory(const QString &remotePath, QString *error);
+    // Transfers: BATCH runs OPERATION while the controls are off and the status bar shows its
+    // progress; a failure's message is shown at the end.
+    bool runWithProgress(TransferBatch &batch, const QString &statusText, quint64 fileCount,
+                         const std::function<bool(QString *error)> &operation);
     bool downloadEntriesToDirectory(const QList<RomfsEntry> &entries, const QString &localDirectory);
-    bool countRemoteEntries(const QList<RomfsEntry> &entries, quint64 *count, QString *error);
-    bool countRemoteEntryRecursive(const RomfsEntry &entry, quint64 *count, QString *error);
-    bool downloadEntryRecursive(const RomfsEntry &entry, const QString &localDirectory, QString *error);
-    // True to overwrite; "Yes to All" also sets m_overwriteAll for the rest of the batch.
-    virtual bool confirmOverwriteFile(const QString &localPath);
+
+    // What the running batch asks of the window.
+    FixRomAnswer askFixRom(const QString &fileName, bool *dontAskAgain) override;
+    OverwriteAnswer askOverwrite(const QString &localPath) override;
+    void keepFixRomAnswer(bool convert) override;
+    void fileTransferred() override;
 
     std::unique_ptr<Ui_MainWindow> m_ui;
     RomfsDevice m_device;
@@ -163,25 +150,8 @@ private:
     bool m_askFixRom = true;
     QString m_lastRemoteAddress = QStringLiteral("127.0.0.1:6464");
 
-    bool m_timingActive = false;
-    QElapsedTimer m_transferTimer;
-    bool m_fileCountdownActive = false;
-    quint64 m_fileCountdownTotal = 0;
-    quint64 m_fileCountdownRemaining = 0;
-
     // Beside the progress bar; stays usable while the rest of the window is disabled.
     QToolButton *m_cancelButton = nullptr;
-    // A batch is inside runWithProgress.
-    bool m_operationRunning = false;
-    // Set by Cancel until the batch ends, so that a press between two files still stops it.
-    bool m_cancelRequested = false;
-    // "Yes to All" was chosen in the overwrite question of the running download batch;
-    // runWithProgress clears it when a batch starts and when it ends.
-    bool m_overwriteAll = false;
-
-    // The tests drive the private commands and helpers directly.
-    friend class MainWindowTest;
-    friend class ProgressTest;
-    friend class TransfersTest;
-    friend class MainWindowTestAccess;
+    // The batch inside runWithProgress, if any.
+    TransferBatch *m_batch = nullptr;
 };

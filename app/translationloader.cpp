@@ -6,14 +6,26 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include <memory>
+
 namespace {
 
 const char *const ToolkitCatalogue = "qtbase";
 const char *const AppCatalogue = "sectorvault";
 
-// Created on first use, alive until the program ends.
-QTranslator *qtTranslator = nullptr;
-QTranslator *appTranslator = nullptr;
+// Loads CATALOGUE for LOCALE from DIRECTORY into a translator of its own and installs it; it
+// lives as long as the application. A translator whose load failed is dropped: a failed load
+// empties a translator, so reusing one would throw away a catalogue installed before.
+bool installCatalogue(QApplication &app, const QLocale &locale, const char *catalogue, const QString &directory)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QString::fromLatin1(catalogue), QStringLiteral("_"), directory))
+        return false;
+    translator->setParent(&app);
+    // The translator installed last is asked first.
+    QCoreApplication::installTranslator(translator.release());
+    return true;
+}
 
 } // namespace
 
@@ -32,25 +44,16 @@ QStringList translationSearchPaths()
 
 void loadTranslations(QApplication &app)
 {
-    if (!qtTranslator)
-        qtTranslator = new QTranslator(&app);
-    if (!appTranslator)
-        appTranslator = new QTranslator(&app);
-
     const QLocale locale = QLocale::system();
     const QString toolkitDirectory = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    if (!toolkitDirectory.isEmpty() && qtTranslator->load(locale, ToolkitCatalogue, QStringLiteral("_"), toolkitDirectory))
-        QCoreApplication::installTranslator(qtTranslator);
+    if (!toolkitDirectory.isEmpty())
+        installCatalogue(app, locale, ToolkitCatalogue, toolkitDirectory);
 
+    // A toolkit catalogue found along the way goes before the installed one; the first
+    // directory with the program's catalogue ends the search.
     for (const QString &directory : translationSearchPaths()) {
-        if (qtTranslator->load(locale, ToolkitCatalogue, QStringLiteral("_"), directory)) {
-            // A load replaces the catalogue; install it once, at the front.
-            QCoreApplication::removeTranslator(qtTranslator);
-            QCoreApplication::installTranslator(qtTranslator);
-        }
-        if (appTranslator->load(locale, AppCatalogue, QStringLiteral("_"), directory)) {
-            QCoreApplication::installTranslator(appTranslator);
+        installCatalogue(app, locale, ToolkitCatalogue, directory);
+        if (installCatalogue(app, locale, AppCatalogue, directory))
             break;
-        }
     }
 }

@@ -1,25 +1,30 @@
 // The real window against a virtual cartridge served by flashkeep-proxy: start state, actions,
-// status, connection, navigation, entry commands, dialogs and the context menu.
+// status, connection, navigation, entry commands, dialogs, the context menu and destruction.
+// The window is reached as a user reaches it: its actions, its widgets and its dialogs.
 
 #include "mainwindow.h"
 #include "modalanswerer.h"
+#include "programidentity.h"
 #include "proxyprocess.h"
 #include "romfsiconview.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
 #include "translationloader.h"
+#include "windowdriver.h"
 
 #include <QAction>
-#include <QDialogButtonBox>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNetworkInterface>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -69,6 +74,41 @@ QStringList sorted(QStringList list)
     return list;
 }
 
+bool isEnabled(const MainWindow &window, const char *actionName)
+{
+    return windowAction(window, actionName)->isEnabled();
+}
+
+// A command whose action is disabled in the state at hand still guards itself; this reaches
+// that guard.
+void forceTrigger(MainWindow &window, const char *actionName)
+{
+    windowAction(window, actionName)->setEnabled(true);
+    trigger(window, actionName);
+}
+
+void clickUp(MainWindow &window)
+{
+    QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("upButton")), Qt::LeftButton);
+}
+
+// The index of the loopback interface, for an IPv6 scope id; 0 when there is none.
+int loopbackIndex()
+{
+    const auto interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &interface : interfaces) {
+        if (interface.flags().testFlag(QNetworkInterface::IsLoopBack))
+            return interface.index();
+    }
+    return 0;
+}
+
+bool hasIpv6Loopback()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -90,10 +130,15 @@ private slots:
     void connectsAndDisconnects();
     void remoteAddressRules_data();
     void remoteAddressRules();
+    void connectsToAProxyOnIpv6_data();
+    void connectsToAProxyOnIpv6();
+    void readsAddressesStoredByOlderVersions_data();
+    void readsAddressesStoredByOlderVersions();
     void cancellingTheAddressPromptChangesNothing();
     void failingConnectionsKeepTheWindowAsItWas_data();
     void failingConnectionsKeepTheWindowAsItWas();
     void refreshNeedsAConnection();
+    void destroyingAConnectedWindowRunsNoWindowCode();
 
     void normalisesPaths_data();
     void normalisesPaths();
@@ -102,8 +147,6 @@ private slots:
     void upAtTheRootListsNothing();
     void missingDirectoryKeepsTheOldEntries();
     void doubleClickOpensDirectoriesOnly();
-    void buildsChildPaths_data();
-    void buildsChildPaths();
 
     void enablesActionsFromTheSelection_data();
     void enablesActionsFromTheSelection();
@@ -127,16 +170,15 @@ private slots:
     void settingsSurviveANewWindow();
     void aboutAndUsageTexts();
     void contextMenuOffersTheEntryActions();
-    void emptyMessagesShowNothing();
 
 private:
-    // The window's commands, reached as the user's actions reach them.
     void connectWindow(MainWindow &window);
     void makeFiles(MainWindow &window, const QStringList &remotePaths);
-    QStringList shownNames(MainWindow &window) const;
-    void selectRows(MainWindow &window, QAbstractItemView *view, const QList<int> &rows);
-    int rowOf(MainWindow &window, const QString &name) const;
-    static QString statusText(MainWindow &window) { return window.m_statusLabel->text(); }
+    QStringList shownNames(const MainWindow &window) const;
+    void selectRows(QAbstractItemView *view, const QList<int> &rows);
+    int rowOf(const MainWindow &window, const QString &name) const;
+    // The name the Rename prompt offers: the one entry the window takes as selected.
+    QString nameOfferedForRename(MainWindow &window);
 
     QTemporaryDir m_dir;
     ProxyProcess m_proxy;
@@ -146,8 +188,7 @@ private:
 
 void MainWindowTest::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("Orlenta"));
-    QCoreApplication::setApplicationName(QStringLiteral("Flashkeep"));
+    setProgramIdentity();
     QVERIFY(m_dir.isValid());
     QVERIFY2(m_proxy.start(m_dir.filePath(QStringLiteral("flash.img")), {QStringLiteral("--size"), QStringLiteral("4M")}),
              qPrintable(m_proxy.errorText()));
@@ -188,12 +229,12 @@ void MainWindowTest::cleanupTestCase()
 void MainWindowTest::connectWindow(MainWindow &window)
 {
     m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
-    window.connectRemote();
-    QVERIFY2(window.m_device.isConnected(), qPrintable(m_answers->last().text));
+    trigger(window, "actionConnectRemote");
+    QVERIFY2(window.device().isConnected(), qPrintable(m_answers->last().text));
     // Every test starts from an empty volume.
     QString error;
-    QVERIFY2(window.m_device.format(&error), qPrintable(error));
-    window.changePath(QStringLiteral("/"));
+    QVERIFY2(window.device().format(&error), qPrintable(error));
+    goTo(window, QStringLiteral("/"));
     m_answers->clear();
 }
 
@@ -201,19 +242,20 @@ void MainWindowTest::makeFiles(MainWindow &window, const QStringList &remotePath
 {
     for (const QString &path : remotePaths) {
         QString error;
-        QVERIFY2(window.m_device.uploadFile(m_localFile, path, false, -1, &error), qPrintable(error));
+        QVERIFY2(window.device().uploadFile(m_localFile, path, false, -1, &error), qPrintable(error));
     }
-    window.loadDirectory();
+    trigger(window, "actionRefresh");
 }
 
-QStringList MainWindowTest::shownNames(MainWindow &window) const
+QStringList MainWindowTest::shownNames(const MainWindow &window) const
 {
     // A formatted root always holds the volume's own three entries; they are left out here.
     static const QStringList reserved = {QStringLiteral("firmware"), QStringLiteral("flashlist"),
                                          QStringLiteral("flashmap")};
+    const RomfsModel *model = windowModel(window);
     QStringList names;
-    for (int row = 0; row < window.m_model->rowCount(); ++row) {
-        const RomfsEntry entry = window.m_model->entryAt(row);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const RomfsEntry entry = model->entryAt(row);
         if (entry.path != QLatin1Char('/') + entry.name || !reserved.contains(entry.name))
             names << entry.name;
     }
@@ -221,7 +263,7 @@ QStringList MainWindowTest::shownNames(MainWindow &window) const
     return names;
 }
 
-void MainWindowTest::selectRows(MainWindow &, QAbstractItemView *view, const QList<int> &rows)
+void MainWindowTest::selectRows(QAbstractItemView *view, const QList<int> &rows)
 {
     auto *selection = view->selectionModel();
     selection->clearSelection();
@@ -232,13 +274,21 @@ void MainWindowTest::selectRows(MainWindow &, QAbstractItemView *view, const QLi
         selection->select(view->model()->index(row, 0), flags);
 }
 
-int MainWindowTest::rowOf(MainWindow &window, const QString &name) const
+int MainWindowTest::rowOf(const MainWindow &window, const QString &name) const
 {
-    for (int row = 0; row < window.m_model->rowCount(); ++row) {
-        if (window.m_model->entryAt(row).name == name)
+    const RomfsModel *model = windowModel(window);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->entryAt(row).name == name)
             return row;
     }
     return -1;
+}
+
+QString MainWindowTest::nameOfferedForRename(MainWindow &window)
+{
+    m_answers->thenCancel();
+    trigger(window, "actionRename");
+    return m_answers->last().value;
 }
 
 // ---- Start state, form and icons ----
@@ -248,22 +298,17 @@ void MainWindowTest::startsDisconnectedInListMode()
     MainWindow window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Flashkeep"));
     QVERIFY(statusText(window).isEmpty());
-    auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("viewStack"));
-    QCOMPARE(stack->currentWidget(), static_cast<QWidget *>(window.m_treeView));
-    QCOMPARE(window.m_currentView, static_cast<QAbstractItemView *>(window.m_treeView));
-    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionListView"))->isChecked());
-    QVERIFY(!window.findChild<QAction *>(QStringLiteral("actionIconView"))->isChecked());
+    QCOMPARE(currentView(window), static_cast<QAbstractItemView *>(listView(window)));
+    QVERIFY(isEnabled(window, "actionListView"));
+    QVERIFY(windowAction(window, "actionListView")->isChecked());
+    QVERIFY(!windowAction(window, "actionIconView")->isChecked());
     QCOMPARE(sorted(enabledActions(window)),
              sorted(AlwaysEnabled + QStringList{QStringLiteral("actionConnectUsb"), QStringLiteral("actionConnectRemote")}));
-    QCOMPARE(window.m_pathEdit->text(), QStringLiteral("/"));
-    QCOMPARE(window.m_pathEdit->placeholderText(), QStringLiteral("/"));
-    QCOMPARE(window.m_currentPath, QStringLiteral("/"));
-    QVERIFY(window.m_progressBar->isHidden());
-    QCOMPARE(window.m_model->rowCount(), 0);
-    // A fresh user gets the default settings.
-    QCOMPARE(window.m_fixRomEnabled, false);
-    QCOMPARE(window.m_askFixRom, true);
-    QCOMPARE(window.m_lastRemoteAddress, QStringLiteral("127.0.0.1:6464"));
+    QCOMPARE(pathField(window)->text(), QStringLiteral("/"));
+    QCOMPARE(pathField(window)->placeholderText(), QStringLiteral("/"));
+    QVERIFY(progressBar(window)->isHidden());
+    QVERIFY(cancelButton(window)->isHidden());
+    QCOMPARE(windowModel(window)->rowCount(), 0);
 }
 
 void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
@@ -288,9 +333,7 @@ void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
              (QStringList{"Connect USB", "Connect Remote", "Disconnect", "|", "Refresh", "Upload", "Download",
                           "New Folder", "Rename", "Delete", "|", "Icon View", "List View"}));
 
-    const auto shortcut = [&](const char *name) {
-        return window.findChild<QAction *>(QString::fromLatin1(name))->shortcut();
-    };
+    const auto shortcut = [&](const char *name) { return windowAction(window, name)->shortcut(); };
     QCOMPARE(shortcut("actionRefresh"), QKeySequence(QStringLiteral("F5")));
     QCOMPARE(shortcut("actionDelete"), QKeySequence(QStringLiteral("Del")));
     QCOMPARE(shortcut("actionQuit"), QKeySequence(QStringLiteral("Ctrl+Q")));
@@ -298,26 +341,23 @@ void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
 
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("pathLabel"))->text(), QStringLiteral("Path:"));
     QCOMPARE(window.findChild<QToolButton *>(QStringLiteral("upButton"))->text(), QStringLiteral("Up"));
-    QVERIFY(window.findChild<RomfsView *>(QStringLiteral("treeView")));
-    QVERIFY(window.findChild<RomfsIconView *>(QStringLiteral("iconView")));
-    QCOMPARE(window.m_iconView->viewMode(), QListView::IconMode);
-    QCOMPARE(window.m_iconView->selectionMode(), QAbstractItemView::SingleSelection);
-    QCOMPARE(window.m_treeView->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(iconView(window)->viewMode(), QListView::IconMode);
+    QCOMPARE(iconView(window)->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(listView(window)->selectionMode(), QAbstractItemView::ExtendedSelection);
+    QCOMPARE(cancelButton(window)->text(), QStringLiteral("Cancel"));
 }
 
 void MainWindowTest::picksBlackOrWhiteIcons_data()
 {
     QTest::addColumn<int>("lightness");
-    QTest::addColumn<QString>("upPath");
     QTest::addColumn<QRgb>("strokeColour");
-    QTest::newRow("lightness 128 is a light theme") << 128 << ":/icons/up.svg" << qRgb(0, 0, 0);
-    QTest::newRow("lightness 129 is a dark theme") << 129 << ":/icons/light/up.svg" << qRgb(255, 255, 255);
+    QTest::newRow("lightness 128 is a light theme") << 128 << qRgb(0, 0, 0);
+    QTest::newRow("lightness 129 is a dark theme") << 129 << qRgb(255, 255, 255);
 }
 
 void MainWindowTest::picksBlackOrWhiteIcons()
 {
     QFETCH(int, lightness);
-    QFETCH(QString, upPath);
     QFETCH(QRgb, strokeColour);
 
     const QPalette original = QApplication::palette();
@@ -325,13 +365,11 @@ void MainWindowTest::picksBlackOrWhiteIcons()
     palette.setColor(QPalette::WindowText, QColor::fromHsl(0, 0, lightness));
     QApplication::setPalette(palette);
     MainWindow window;
-    const QString chosenPath = window.iconResourcePath(QStringLiteral("up"));
     QApplication::setPalette(original);
 
-    QCOMPARE(chosenPath, upPath);
-    QVERIFY(QFile::exists(upPath));
     // The pictures were looked up once, at construction, and are drawn in the chosen colour.
-    const QList<QIcon> icons = {window.m_actionUpload->icon(), window.m_actionIconView->icon(),
+    const QList<QIcon> icons = {windowAction(window, "actionUpload")->icon(),
+                                windowAction(window, "actionIconView")->icon(),
                                 window.findChild<QToolButton *>(QStringLiteral("upButton"))->icon()};
     for (const QIcon &icon : icons) {
         const QImage image = icon.pixmap(24, 24).toImage().convertToFormat(QImage::Format_ARGB32);
@@ -372,41 +410,41 @@ void MainWindowTest::connectsAndDisconnects()
 {
     MainWindow window;
     m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
-    window.connectRemote();
+    trigger(window, "actionConnectRemote");
     const SeenDialog prompt = m_answers->seen().value(0);
     QCOMPARE(prompt.title, QStringLiteral("Remote Address"));
     QCOMPARE(prompt.text, QStringLiteral("Enter host and port (host:port):"));
     QCOMPARE(prompt.value, QStringLiteral("127.0.0.1:6464"));
-    QVERIFY(window.m_device.isConnected());
+    QVERIFY(window.device().isConnected());
     QCOMPARE(QSettings().value(QStringLiteral("lastRemoteAddress")).toString(),
              QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
 
     QString error;
-    QVERIFY(window.m_device.format(&error));
-    QVERIFY(window.m_device.makeDirectory(QStringLiteral("/games"), &error));
-    window.changePath(QStringLiteral("/games"));
+    QVERIFY(window.device().format(&error));
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/games"), &error));
+    goTo(window, QStringLiteral("/games"));
     makeFiles(window, {QStringLiteral("/games/a.bin")});
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("a.bin")});
 
     // Firmware 1.3 from the cartridge, free space as the volume counts it.
-    const quint64 freeBytes = window.m_device.freeSpace();
+    const quint64 freeBytes = window.device().freeSpace();
     QVERIFY(freeBytes > 0);
     QCOMPARE(statusText(window), QStringLiteral("FW 1.3 | Free %1 bytes").arg(freeBytes));
     QCOMPARE(sorted(enabledActions(window)),
              sorted(AlwaysEnabled + QStringList{"actionDisconnect", "actionRefresh", "actionUpload", "actionNewFolder",
                                                 "actionFormat", "actionReboot", "actionBootloader"}));
 
-    window.disconnectDevice();
-    QVERIFY(!window.m_device.isConnected());
-    QCOMPARE(window.m_model->rowCount(), 0);
+    trigger(window, "actionDisconnect");
+    QVERIFY(!window.device().isConnected());
+    QCOMPARE(windowModel(window)->rowCount(), 0);
     QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
     QCOMPARE(sorted(enabledActions(window)),
              sorted(AlwaysEnabled + QStringList{"actionConnectUsb", "actionConnectRemote"}));
-    QCOMPARE(window.m_currentPath, QStringLiteral("/games"));
+    QCOMPARE(pathField(window)->text(), QStringLiteral("/games"));
 
     // The next connection lists the directory shown before, and offers the last address.
     m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
-    window.connectRemote();
+    trigger(window, "actionConnectRemote");
     QCOMPARE(m_answers->last().value, QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("a.bin")});
 }
@@ -418,17 +456,28 @@ void MainWindowTest::remoteAddressRules_data()
     QTest::addColumn<QString>("remembered"); // the saved address after a connection
 
     const QString port = QString::number(m_proxy.port());
-    QTest::newRow("blanks around the colon") << "127.0.0.1 : " + port << QString() << "127.0.0.1:" + port;
+    const QString format = QStringLiteral("Address must be in host:port format.");
+    const QString hostOrPort = QStringLiteral("Invalid host or port.");
+    const QString address = QStringLiteral("Invalid IP address.");
+    QTest::newRow("IPv4") << "127.0.0.1:" + port << QString() << "127.0.0.1:" + port;
     QTest::newRow("blanks around the answer") << "  127.0.0.1:" + port + "  " << QString() << "127.0.0.1:" + port;
-    QTest::newRow("port 0") << "127.0.0.1:0" << "Invalid host or port." << QString();
-    QTest::newRow("port 65536") << "127.0.0.1:65536" << "Invalid host or port." << QString();
-    QTest::newRow("port beyond 32 bits") << "127.0.0.1:4294967297" << "Invalid host or port." << QString();
-    QTest::newRow("negative port") << "127.0.0.1:-1" << "Invalid host or port." << QString();
-    QTest::newRow("port not a number") << "127.0.0.1:http" << "Invalid host or port." << QString();
-    QTest::newRow("host name") << "localhost:" + port << "Invalid IP address." << QString();
-    QTest::newRow("colon first") << ":" + port << "Address must be in host:port format." << QString();
-    QTest::newRow("colon last") << "127.0.0.1:" << "Address must be in host:port format." << QString();
-    QTest::newRow("no colon") << "127.0.0.1" << "Address must be in host:port format." << QString();
+    QTest::newRow("host name") << "localhost:" + port << QString() << "localhost:" + port;
+    QTest::newRow("port 65535 is a port") << "127.0.0.1:65535" << QString() << QString();
+    QTest::newRow("no port") << "127.0.0.1" << format << QString();
+    QTest::newRow("IPv6 without brackets") << "::1:6464" << format << QString();
+    QTest::newRow("port 0") << "127.0.0.1:0" << hostOrPort << QString();
+    QTest::newRow("port 65536") << "127.0.0.1:65536" << hostOrPort << QString();
+    QTest::newRow("port beyond 32 bits") << "127.0.0.1:4294967297" << hostOrPort << QString();
+    QTest::newRow("negative port") << "127.0.0.1:-1" << hostOrPort << QString();
+    QTest::newRow("port not a number") << "127.0.0.1:http" << hostOrPort << QString();
+    QTest::newRow("colon last") << "127.0.0.1:" << hostOrPort << QString();
+    QTest::newRow("blank after the colon") << "127.0.0.1: " + port << hostOrPort << QString();
+    QTest::newRow("colon first") << ":" + port << address << QString();
+    QTest::newRow("blank before the colon") << "127.0.0.1 :" + port << address << QString();
+    QTest::newRow("IPv4 out of range") << "300.1.1.1:" + port << address << QString();
+    QTest::newRow("IPv4 in brackets") << "[127.0.0.1]:" + port << address << QString();
+    QTest::newRow("not IPv6 in brackets") << "[::g]:" + port << address << QString();
+    QTest::newRow("not a host name") << "-cart:" + port << address << QString();
 }
 
 void MainWindowTest::remoteAddressRules()
@@ -439,24 +488,93 @@ void MainWindowTest::remoteAddressRules()
 
     MainWindow window;
     m_answers->thenType(answer);
-    if (!message.isEmpty())
+    // Port 65535 passes the rules; nothing listens there, so the connection itself fails.
+    const bool connects = !remembered.isEmpty();
+    if (!connects)
         m_answers->thenPress(QMessageBox::Ok);
-    window.connectRemote();
+    trigger(window, "actionConnectRemote");
     QTRY_COMPARE(m_answers->pending(), 0);
 
-    if (message.isEmpty()) {
-        QCOMPARE(m_answers->seen().size(), 1);
-        QVERIFY(window.m_device.isConnected());
-        QCOMPARE(window.m_lastRemoteAddress, remembered);
+    QCOMPARE(m_answers->seen().size(), connects ? 1 : 2);
+    QCOMPARE(window.device().isConnected(), connects);
+    if (connects) {
         QCOMPARE(QSettings().value(QStringLiteral("lastRemoteAddress")).toString(), remembered);
-    } else {
-        QCOMPARE(m_answers->seen().size(), 2);
-        QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-        QCOMPARE(m_answers->last().text, message);
-        QVERIFY(!window.m_device.isConnected());
-        QCOMPARE(window.m_lastRemoteAddress, QStringLiteral("127.0.0.1:6464"));
-        QVERIFY(!QSettings().contains(QStringLiteral("lastRemoteAddress")));
+        // The next prompt offers it.
+        m_answers->thenCancel();
+        trigger(window, "actionDisconnect");
+        trigger(window, "actionConnectRemote");
+        QCOMPARE(m_answers->last().value, remembered);
+        return;
     }
+    QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
+    if (message.isEmpty())
+        QCOMPARE(m_answers->last().text, window.device().lastError());
+    else
+        QCOMPARE(m_answers->last().text, message);
+    QVERIFY(!QSettings().contains(QStringLiteral("lastRemoteAddress")));
+}
+
+void MainWindowTest::connectsToAProxyOnIpv6_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::newRow("loopback") << "::1";
+    // Stored with "%1:%2".arg() this scope id would have been taken for a placeholder.
+    QTest::newRow("loopback with a scope id") << QStringLiteral("::1%") + QString::number(loopbackIndex());
+}
+
+void MainWindowTest::connectsToAProxyOnIpv6()
+{
+    QFETCH(QString, host);
+    if (!hasIpv6Loopback())
+        QSKIP("this machine has no IPv6 loopback");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ProxyProcess proxy;
+    QVERIFY2(proxy.start(dir.filePath(QStringLiteral("flash.img")),
+                         {QStringLiteral("--size"), QStringLiteral("2M"), QStringLiteral("--listen"),
+                          QStringLiteral("[::1]:0")}),
+             qPrintable(proxy.errorText()));
+
+    // As the proxy itself prints it.
+    const QString address = QLatin1Char('[') + host + QStringLiteral("]:") + QString::number(proxy.port());
+    MainWindow window;
+    m_answers->thenType(address);
+    m_answers->thenPress(QMessageBox::Ok); // the blank flash's listing fails; the connection stays
+    trigger(window, "actionConnectRemote");
+    QTRY_COMPARE(m_answers->pending(), 0);
+    QVERIFY2(window.device().isConnected(), qPrintable(m_answers->last().text));
+    QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
+    QCOMPARE(QSettings().value(QStringLiteral("lastRemoteAddress")).toString(), address);
+
+    trigger(window, "actionDisconnect");
+    m_answers->thenCancel();
+    trigger(window, "actionConnectRemote");
+    QCOMPARE(m_answers->last().value, address);
+}
+
+void MainWindowTest::readsAddressesStoredByOlderVersions_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("IPv6 without brackets") << "::1:6464" << "[::1]:6464";
+    QTest::newRow("scoped IPv6 without brackets") << "fe80::1%eth0:6464" << "[fe80::1%eth0]:6464";
+    QTest::newRow("IPv6 in brackets") << "[::1]:6464" << "[::1]:6464";
+    QTest::newRow("IPv4") << "10.0.0.7:7000" << "10.0.0.7:7000";
+    QTest::newRow("host name") << "cartridge.local:6464" << "cartridge.local:6464";
+    QTest::newRow("a scope id eaten by an old fault") << "::135609:%2" << "::135609:%2";
+    QTest::newRow("IPv6 without a port") << "fe80::1" << "fe80::1";
+    QTest::newRow("no address at all") << "cartridge" << "cartridge";
+}
+
+void MainWindowTest::readsAddressesStoredByOlderVersions()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, offered);
+    QSettings().setValue(QStringLiteral("lastRemoteAddress"), stored);
+    MainWindow window;
+    m_answers->thenCancel();
+    trigger(window, "actionConnectRemote");
+    QCOMPARE(m_answers->last().value, offered);
 }
 
 void MainWindowTest::cancellingTheAddressPromptChangesNothing()
@@ -467,11 +585,11 @@ void MainWindowTest::cancellingTheAddressPromptChangesNothing()
             m_answers->thenCancel();
         else
             m_answers->thenType(QStringLiteral("   "));
-        window.connectRemote();
+        trigger(window, "actionConnectRemote");
         QTRY_COMPARE(m_answers->pending(), 0);
     }
     QCOMPARE(m_answers->seen().size(), 2); // the two prompts, no message
-    QVERIFY(!window.m_device.isConnected());
+    QVERIFY(!window.device().isConnected());
     QVERIFY(statusText(window).isEmpty());
 }
 
@@ -487,9 +605,7 @@ void MainWindowTest::failingConnectionsKeepTheWindowAsItWas()
     QFETCH(bool, usb);
 
     MainWindow window;
-    RomfsEntry sentinel;
-    sentinel.name = QStringLiteral("kept");
-    window.m_model->setEntries({sentinel});
+    QSignalSpy listings(windowModel(window), &QAbstractItemModel::modelReset);
     const QStringList enabledBefore = enabledActions(window);
 
     if (!usb) {
@@ -501,31 +617,45 @@ void MainWindowTest::failingConnectionsKeepTheWindowAsItWas()
         m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(freePort));
     }
     m_answers->thenPress(QMessageBox::Ok);
-    if (usb)
-        window.connectUsb();
-    else
-        window.connectRemote();
+    trigger(window, usb ? "actionConnectUsb" : "actionConnectRemote");
     QTRY_COMPARE(m_answers->pending(), 0);
 
-    QVERIFY(!window.m_device.isConnected());
+    QVERIFY(!window.device().isConnected());
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
     QVERIFY(!m_answers->last().text.isEmpty());
-    QCOMPARE(m_answers->last().text, window.m_device.lastError());
-    QCOMPARE(window.m_model->entryAt(0).name, QStringLiteral("kept"));
+    QCOMPARE(m_answers->last().text, window.device().lastError());
+    QCOMPARE(listings.count(), 0);
     QCOMPARE(enabledActions(window), enabledBefore);
-    QCOMPARE(window.m_lastRemoteAddress, QStringLiteral("127.0.0.1:6464"));
-    QCOMPARE(window.m_currentPath, QStringLiteral("/"));
+    QVERIFY(!QSettings().contains(QStringLiteral("lastRemoteAddress")));
+    QCOMPARE(pathField(window)->text(), QStringLiteral("/"));
 }
 
 void MainWindowTest::refreshNeedsAConnection()
 {
     MainWindow window;
     m_answers->thenPress(QMessageBox::Ok);
-    window.findChild<QAction *>(QStringLiteral("actionRefresh"))->setEnabled(true);
-    window.refreshListing();
+    forceTrigger(window, "actionRefresh");
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Info"));
     QCOMPARE(m_answers->last().text, QStringLiteral("Please connect to a device first."));
+}
+
+void MainWindowTest::destroyingAConnectedWindowRunsNoWindowCode()
+{
+    auto window = std::make_unique<MainWindow>();
+    connectWindow(*window);
+    QAction *connectUsb = windowAction(*window, "actionConnectUsb");
+    QVERIFY(!connectUsb->isEnabled());
+    // The device reports its disconnection as the window goes; were the window still listening,
+    // its half-destroyed self would switch the connect actions back on.
+    int changes = 0;
+    connect(connectUsb, &QAction::changed, this, [&] { ++changes; });
+    window.reset();
+    QCOMPARE(changes, 0);
+
+    // The connection was closed: the proxy takes the next client.
+    RomfsDevice next;
+    QVERIFY2(next.connectRemote(QStringLiteral("127.0.0.1"), m_proxy.port()), qPrintable(next.lastError()));
 }
 
 // ---- Navigation ----
@@ -547,10 +677,8 @@ void MainWindowTest::normalisesPaths()
     QFETCH(QString, typed);
     QFETCH(QString, path);
     MainWindow window; // not connected: the path changes, nothing is listed, nothing is shown
-    window.m_pathEdit->setText(typed);
-    QTest::keyClick(window.m_pathEdit, Qt::Key_Return);
-    QCOMPARE(window.m_currentPath, path);
-    QCOMPARE(window.m_pathEdit->text(), path);
+    goTo(window, typed);
+    QCOMPARE(pathField(window)->text(), path);
     QCOMPARE(m_answers->seen().size(), 0);
 }
 
@@ -569,20 +697,19 @@ void MainWindowTest::goesUp()
     QFETCH(QString, from);
     QFETCH(QString, to);
     MainWindow window;
-    window.changePath(from);
-    QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("upButton")), Qt::LeftButton);
-    QCOMPARE(window.m_currentPath, to);
+    goTo(window, from);
+    clickUp(window);
+    QCOMPARE(pathField(window)->text(), to);
 }
 
 void MainWindowTest::upAtTheRootListsNothing()
 {
     MainWindow window;
     connectWindow(window);
-    RomfsEntry sentinel;
-    sentinel.name = QStringLiteral("not listed again");
-    window.m_model->setEntries({sentinel});
-    window.navigateUp();
-    QCOMPARE(window.m_model->entryAt(0).name, QStringLiteral("not listed again"));
+    QSignalSpy listings(windowModel(window), &QAbstractItemModel::modelReset);
+    clickUp(window);
+    QCOMPARE(listings.count(), 0);
+    QCOMPARE(pathField(window)->text(), QStringLiteral("/"));
 }
 
 void MainWindowTest::missingDirectoryKeepsTheOldEntries()
@@ -590,24 +717,23 @@ void MainWindowTest::missingDirectoryKeepsTheOldEntries()
     MainWindow window;
     connectWindow(window);
     QString error;
-    QVERIFY(window.m_device.makeDirectory(QStringLiteral("/games"), &error));
-    window.loadDirectory();
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/games"), &error));
+    trigger(window, "actionRefresh");
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("games")});
 
     m_answers->thenPress(QMessageBox::Ok);
-    window.m_pathEdit->setText(QStringLiteral("/games/missing"));
-    QTest::keyClick(window.m_pathEdit, Qt::Key_Return);
+    goTo(window, QStringLiteral("/games/missing"));
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
     QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Cannot open /games/missing: ")),
              qPrintable(m_answers->last().text));
-    QCOMPARE(window.m_pathEdit->text(), QStringLiteral("/games/missing"));
+    QCOMPARE(pathField(window)->text(), QStringLiteral("/games/missing"));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("games")});
 
     // Up starts from the typed path.
-    window.navigateUp();
-    QCOMPARE(window.m_currentPath, QStringLiteral("/games"));
-    QCOMPARE(window.m_model->rowCount(), 0);
+    clickUp(window);
+    QCOMPARE(pathField(window)->text(), QStringLiteral("/games"));
+    QCOMPARE(windowModel(window)->rowCount(), 0);
 }
 
 void MainWindowTest::doubleClickOpensDirectoriesOnly()
@@ -618,58 +744,38 @@ void MainWindowTest::doubleClickOpensDirectoriesOnly()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     connectWindow(window);
     QString error;
-    QVERIFY(window.m_device.makeDirectory(QStringLiteral("/games/inner"), &error));
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/games/inner"), &error));
     makeFiles(window, {QStringLiteral("/file.bin")});
 
     const auto doubleClick = [&](QAbstractItemView *view, const QString &name) {
-        const QModelIndex index = window.m_model->index(rowOf(window, name), 0);
+        const QModelIndex index = windowModel(window)->index(rowOf(window, name), 0);
         const QPoint centre = view->visualRect(index).center();
         // The first click of a double click is a press and release of its own.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
     };
 
-    doubleClick(window.m_treeView, QStringLiteral("file.bin"));
-    QCOMPARE(window.m_currentPath, QStringLiteral("/"));
-    doubleClick(window.m_treeView, QStringLiteral("games"));
-    QCOMPARE(window.m_currentPath, QStringLiteral("/games"));
+    doubleClick(listView(window), QStringLiteral("file.bin"));
+    QCOMPARE(pathField(window)->text(), QStringLiteral("/"));
+    doubleClick(listView(window), QStringLiteral("games"));
+    QCOMPARE(pathField(window)->text(), QStringLiteral("/games"));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("inner")});
 
-    window.setIconMode();
-    doubleClick(window.m_iconView, QStringLiteral("inner"));
-    QCOMPARE(window.m_currentPath, QStringLiteral("/games/inner"));
+    trigger(window, "actionIconView");
+    doubleClick(iconView(window), QStringLiteral("inner"));
+    QCOMPARE(pathField(window)->text(), QStringLiteral("/games/inner"));
 
     // Activation from the keyboard opens nothing.
-    window.changePath(QStringLiteral("/"));
-    window.setListMode();
-    window.m_treeView->setFocus();
-    window.m_treeView->setCurrentIndex(window.m_model->index(rowOf(window, QStringLiteral("games")), 0));
-    QTest::keyClick(window.m_treeView, Qt::Key_Return);
-    QCOMPARE(window.m_currentPath, QStringLiteral("/"));
+    goTo(window, QStringLiteral("/"));
+    trigger(window, "actionListView");
+    listView(window)->setFocus();
+    listView(window)->setCurrentIndex(windowModel(window)->index(rowOf(window, QStringLiteral("games")), 0));
+    QTest::keyClick(listView(window), Qt::Key_Return);
+    QCOMPARE(pathField(window)->text(), QStringLiteral("/"));
 
-    window.onItemActivated(QModelIndex());
-    QCOMPARE(window.m_currentPath, QStringLiteral("/"));
-}
-
-void MainWindowTest::buildsChildPaths_data()
-{
-    QTest::addColumn<QString>("directory");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("path");
-    QTest::newRow("root") << "/" << "a" << "/a";
-    QTest::newRow("subdirectory") << "/x" << "a" << "/x/a";
-    QTest::newRow("trailing slash") << "/x/" << "a" << "/x/a";
-    QTest::newRow("empty directory") << "" << "a" << "/a";
-    QTest::newRow("name with a slash") << "/x" << "b/c" << "/x/b/c";
-}
-
-void MainWindowTest::buildsChildPaths()
-{
-    QFETCH(QString, directory);
-    QFETCH(QString, name);
-    QFETCH(QString, path);
-    MainWindow window;
-    QCOMPARE(window.childPath(directory, name), path);
+    // A double click beside the items opens nothing either.
+    emit listView(window)->doubleClicked(QModelIndex());
+    QCOMPARE(pathField(window)->text(), QStringLiteral("/"));
 }
 
 // ---- Selection and the enabled actions ----
@@ -699,19 +805,18 @@ void MainWindowTest::enablesActionsFromTheSelection()
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")});
     if (iconMode)
-        window.setIconMode();
-    selectRows(window, window.m_currentView, {0, 1, 2}); // so that the next line is a change too
+        trigger(window, "actionIconView");
+    selectRows(currentView(window), {0, 1, 2}); // so that the next line is a change too
     QList<int> rows;
     for (int row = 0; row < selected; ++row)
         rows << row;
-    selectRows(window, window.m_currentView, rows);
+    selectRows(currentView(window), rows);
 
-    QCOMPARE(int(window.selectedEntries().size()), selected);
-    QCOMPARE(window.m_actionDownload->isEnabled(), downloadAndDelete);
-    QCOMPARE(window.m_actionDelete->isEnabled(), downloadAndDelete);
-    QCOMPARE(window.m_actionRename->isEnabled(), rename);
-    QVERIFY(window.m_actionNewFolder->isEnabled());
-    QVERIFY(window.m_actionUpload->isEnabled());
+    QCOMPARE(isEnabled(window, "actionDownload"), downloadAndDelete);
+    QCOMPARE(isEnabled(window, "actionDelete"), downloadAndDelete);
+    QCOMPARE(isEnabled(window, "actionRename"), rename);
+    QVERIFY(isEnabled(window, "actionNewFolder"));
+    QVERIFY(isEnabled(window, "actionUpload"));
 }
 
 void MainWindowTest::switchingViewsKeepsTheActionsUntilTheSelectionChanges()
@@ -719,28 +824,30 @@ void MainWindowTest::switchingViewsKeepsTheActionsUntilTheSelectionChanges()
     MainWindow window;
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
-    selectRows(window, window.m_treeView, {0, 1});
-    QVERIFY(window.m_actionDelete->isEnabled());
-    QVERIFY(!window.m_actionRename->isEnabled());
+    selectRows(listView(window), {0, 1});
+    QVERIFY(isEnabled(window, "actionDelete"));
+    QVERIFY(!isEnabled(window, "actionRename"));
 
-    window.setIconMode();
-    QCOMPARE(window.m_iconView->iconSize(), QSize(96, 96));
-    QVERIFY(window.m_actionDelete->isEnabled()); // unchanged until the icon view's selection moves
-    QVERIFY(window.selectedEntries().isEmpty()); // each view keeps its own selection
+    trigger(window, "actionIconView");
+    QCOMPARE(currentView(window), static_cast<QAbstractItemView *>(iconView(window)));
+    QCOMPARE(iconView(window)->iconSize(), QSize(96, 96));
+    QVERIFY(isEnabled(window, "actionDelete")); // unchanged until the icon view's selection moves
+    QVERIFY(iconView(window)->selectionModel()->selectedIndexes().isEmpty()); // each view keeps its own
 
-    selectRows(window, window.m_iconView, {1});
-    QVERIFY(window.m_actionRename->isEnabled());
-    QCOMPARE(window.selectedEntries().value(0).name, window.m_model->entryAt(1).name);
+    selectRows(iconView(window), {1});
+    QVERIFY(isEnabled(window, "actionRename"));
+    QCOMPARE(nameOfferedForRename(window), windowModel(window)->entryAt(1).name);
 
     // A change in the hidden list view does not touch the actions.
-    selectRows(window, window.m_treeView, {});
-    QVERIFY(window.m_actionRename->isEnabled());
+    selectRows(listView(window), {});
+    QVERIFY(isEnabled(window, "actionRename"));
 
-    window.setListMode();
-    QCOMPARE(window.m_treeView->iconSize(), QSize(24, 24));
-    QVERIFY(!window.m_treeView->isColumnHidden(1));
-    QVERIFY(window.findChild<QAction *>(QStringLiteral("actionListView"))->isChecked());
-    QVERIFY(!window.findChild<QAction *>(QStringLiteral("actionIconView"))->isChecked());
+    trigger(window, "actionListView");
+    QCOMPARE(currentView(window), static_cast<QAbstractItemView *>(listView(window)));
+    QCOMPARE(listView(window)->iconSize(), QSize(24, 24));
+    QVERIFY(!listView(window)->isColumnHidden(1));
+    QVERIFY(windowAction(window, "actionListView")->isChecked());
+    QVERIFY(!windowAction(window, "actionIconView")->isChecked());
 }
 
 void MainWindowTest::countsARowOnceWhateverCellsAreSelected()
@@ -748,12 +855,14 @@ void MainWindowTest::countsARowOnceWhateverCellsAreSelected()
     MainWindow window;
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
-    auto *selection = window.m_treeView->selectionModel();
-    selection->select(window.m_model->index(1, 0), QItemSelectionModel::Select);
-    selection->select(window.m_model->index(1, 1), QItemSelectionModel::Select);
-    const QList<RomfsEntry> entries = window.selectedEntries();
-    QCOMPARE(entries.size(), 1);
-    QCOMPARE(entries.first().path, window.m_model->entryAt(1).path);
+    auto *selection = listView(window)->selectionModel();
+    selection->select(windowModel(window)->index(1, 0), QItemSelectionModel::Select);
+    selection->select(windowModel(window)->index(1, 1), QItemSelectionModel::Select);
+    QVERIFY(isEnabled(window, "actionRename"));
+    QCOMPARE(nameOfferedForRename(window), windowModel(window)->entryAt(1).name);
+    m_answers->thenPress(QMessageBox::No);
+    trigger(window, "actionDelete");
+    QCOMPARE(m_answers->last().text, QStringLiteral("Delete 1 selected entries?"));
 }
 
 // ---- Entry commands ----
@@ -764,18 +873,18 @@ void MainWindowTest::createsFolders()
     connectWindow(window);
 
     m_answers->thenType(QStringLiteral("a/b"));
-    window.createDirectory();
+    trigger(window, "actionNewFolder");
     QCOMPARE(m_answers->last().title, QStringLiteral("New Folder"));
     QCOMPARE(m_answers->last().text, QStringLiteral("Folder name:"));
     QVERIFY(m_answers->last().value.isEmpty());
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("a")});
-    QVERIFY(window.m_model->entryAt(rowOf(window, QStringLiteral("a"))).isDirectory);
+    QVERIFY(windowModel(window)->entryAt(rowOf(window, QStringLiteral("a"))).isDirectory);
     QString error;
-    QCOMPARE(window.m_device.list(QStringLiteral("/a"), &error).value(0).name, QStringLiteral("b"));
+    QCOMPARE(window.device().list(QStringLiteral("/a"), &error).value(0).name, QStringLiteral("b"));
 
     // The name of an existing folder succeeds without a message.
     m_answers->thenType(QStringLiteral("  a  "));
-    window.createDirectory();
+    trigger(window, "actionNewFolder");
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("a")});
     QCOMPARE(m_answers->seen().size(), 2);
 }
@@ -788,16 +897,16 @@ void MainWindowTest::newFolderErrorsAndCancel()
 
     m_answers->thenType(QStringLiteral("taken"));
     m_answers->thenPress(QMessageBox::Ok);
-    window.createDirectory();
+    trigger(window, "actionNewFolder");
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
     QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("mkdir failed: ")), qPrintable(m_answers->last().text));
 
     m_answers->clear();
     m_answers->thenCancel();
-    window.createDirectory();
+    trigger(window, "actionNewFolder");
     m_answers->thenType(QStringLiteral(" "));
-    window.createDirectory();
+    trigger(window, "actionNewFolder");
     QCOMPARE(m_answers->seen().size(), 2);
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("taken")});
 }
@@ -808,27 +917,27 @@ void MainWindowTest::deletesTheSelection()
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
 
-    selectRows(window, window.m_treeView, {rowOf(window, QStringLiteral("a"))});
+    selectRows(listView(window), {rowOf(window, QStringLiteral("a"))});
     m_answers->thenPress(QMessageBox::No);
-    window.deleteSelection();
+    trigger(window, "actionDelete");
     QCOMPARE(m_answers->last().title, QStringLiteral("Delete"));
     QCOMPARE(m_answers->last().text, QStringLiteral("Delete 1 selected entries?"));
     QCOMPARE(shownNames(window), (QStringList{"a", "b"}));
 
     m_answers->thenPress(QMessageBox::Yes);
-    window.deleteSelection();
+    trigger(window, "actionDelete");
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("b")});
 
     // Nothing selected: no question at all.
-    window.m_treeView->selectionModel()->clearSelection();
+    listView(window)->selectionModel()->clearSelection();
     const int seen = int(m_answers->seen().size());
-    window.deleteSelection();
+    forceTrigger(window, "actionDelete");
     QCOMPARE(int(m_answers->seen().size()), seen);
 
     // The Del shortcut reaches the same command.
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    selectRows(window, window.m_treeView, {rowOf(window, QStringLiteral("b"))});
+    selectRows(listView(window), {rowOf(window, QStringLiteral("b"))});
     m_answers->thenPress(QMessageBox::Yes);
     QTest::keyClick(&window, Qt::Key_Delete);
     QTRY_COMPARE(shownNames(window), QStringList());
@@ -839,25 +948,24 @@ void MainWindowTest::deletionStopsAtTheFirstFailure()
     MainWindow window;
     connectWindow(window);
     QString error;
-    for (const char *name : {"/d0", "/d1", "/d2"})
-        QVERIFY(window.m_device.makeDirectory(QString::fromLatin1(name), &error));
-    window.loadDirectory();
-    selectRows(window, window.m_treeView,
-               {rowOf(window, QStringLiteral("d0")), rowOf(window, QStringLiteral("d1")), rowOf(window, QStringLiteral("d2"))});
-
-    // Whatever order the selection comes in, the second one is made to fail.
-    const QList<RomfsEntry> order = window.selectedEntries();
-    QCOMPARE(order.size(), 3);
-    QVERIFY(window.m_device.makeDirectory(order.at(1).path + QStringLiteral("/keep"), &error));
+    // Two folders that cannot go, whichever order the selection comes in, and one that can.
+    for (const char *path : {"/full0/keep", "/full1/keep", "/empty"})
+        QVERIFY(window.device().makeDirectory(QString::fromLatin1(path), &error));
+    trigger(window, "actionRefresh");
+    selectRows(listView(window), {rowOf(window, QStringLiteral("full0")), rowOf(window, QStringLiteral("full1")),
+                                  rowOf(window, QStringLiteral("empty"))});
 
     m_answers->thenPress(QMessageBox::Yes);
     m_answers->thenPress(QMessageBox::Ok);
-    window.deleteSelection();
+    trigger(window, "actionDelete");
     QTRY_COMPARE(m_answers->pending(), 0);
-    QCOMPARE(m_answers->seen().size(), 2); // the question and one error
+    // The question and one error: nothing is tried after the first failure.
+    QCOMPARE(m_answers->seen().size(), 2);
     QCOMPARE(m_answers->seen().at(0).text, QStringLiteral("Delete 3 selected entries?"));
     QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Delete failed: ")), qPrintable(m_answers->last().text));
-    QCOMPARE(shownNames(window), sorted({order.at(1).name, order.at(2).name}));
+    const QStringList left = shownNames(window);
+    QVERIFY2(left == (QStringList{"empty", "full0", "full1"}) || left == (QStringList{"full0", "full1"}),
+             qPrintable(left.join(QLatin1Char(' '))));
 }
 
 void MainWindowTest::deletingANonEmptyFolderFailsAndStillReloads()
@@ -865,16 +973,16 @@ void MainWindowTest::deletingANonEmptyFolderFailsAndStillReloads()
     MainWindow window;
     connectWindow(window);
     QString error;
-    QVERIFY(window.m_device.makeDirectory(QStringLiteral("/full/inner"), &error));
-    window.loadDirectory();
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/full/inner"), &error));
+    trigger(window, "actionRefresh");
     makeFiles(window, {QStringLiteral("/other")});
-    selectRows(window, window.m_treeView, {rowOf(window, QStringLiteral("full"))});
+    selectRows(listView(window), {rowOf(window, QStringLiteral("full"))});
     // The listing is reloaded: a file that appeared behind the window's back shows up.
-    QVERIFY(window.m_device.uploadFile(m_localFile, QStringLiteral("/late"), false, -1, &error));
+    QVERIFY(window.device().uploadFile(m_localFile, QStringLiteral("/late"), false, -1, &error));
 
     m_answers->thenPress(QMessageBox::Yes);
     m_answers->thenPress(QMessageBox::Ok);
-    window.deleteSelection();
+    trigger(window, "actionDelete");
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
     QCOMPARE(shownNames(window), (QStringList{"full", "late", "other"}));
@@ -885,23 +993,23 @@ void MainWindowTest::renamesAndMoves()
     MainWindow window;
     connectWindow(window);
     QString error;
-    QVERIFY(window.m_device.makeDirectory(QStringLiteral("/sub"), &error));
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/sub"), &error));
     makeFiles(window, {QStringLiteral("/old.bin")});
 
-    selectRows(window, window.m_treeView, {rowOf(window, QStringLiteral("old.bin"))});
+    selectRows(listView(window), {rowOf(window, QStringLiteral("old.bin"))});
     m_answers->thenType(QStringLiteral("new.bin"));
-    window.renameSelection();
+    trigger(window, "actionRename");
     QCOMPARE(m_answers->last().title, QStringLiteral("Rename"));
     QCOMPARE(m_answers->last().text, QStringLiteral("New name:"));
     QCOMPARE(m_answers->last().value, QStringLiteral("old.bin"));
     QCOMPARE(shownNames(window), (QStringList{"new.bin", "sub"}));
 
     // A name with a slash moves the entry into an existing folder.
-    selectRows(window, window.m_treeView, {rowOf(window, QStringLiteral("new.bin"))});
+    selectRows(listView(window), {rowOf(window, QStringLiteral("new.bin"))});
     m_answers->thenType(QStringLiteral("sub/moved.bin"));
-    window.renameSelection();
+    trigger(window, "actionRename");
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("sub")});
-    QCOMPARE(window.m_device.list(QStringLiteral("/sub"), &error).value(0).name, QStringLiteral("moved.bin"));
+    QCOMPARE(window.device().list(QStringLiteral("/sub"), &error).value(0).name, QStringLiteral("moved.bin"));
 }
 
 void MainWindowTest::renameNeedsExactlyOneEntry()
@@ -910,9 +1018,9 @@ void MainWindowTest::renameNeedsExactlyOneEntry()
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
     for (const QList<int> &rows : {QList<int>{}, QList<int>{0, 1}}) {
-        selectRows(window, window.m_treeView, rows);
+        selectRows(listView(window), rows);
         m_answers->thenPress(QMessageBox::Ok);
-        window.renameSelection();
+        forceTrigger(window, "actionRename");
         QTRY_COMPARE(m_answers->pending(), 0);
         QCOMPARE(m_answers->last().title, QStringLiteral("Info"));
         QCOMPARE(m_answers->last().text, QStringLiteral("Select a single entry to rename"));
@@ -924,26 +1032,26 @@ void MainWindowTest::renameErrorsAndCancel()
     MainWindow window;
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
-    selectRows(window, window.m_treeView, {rowOf(window, QStringLiteral("a"))});
+    selectRows(listView(window), {rowOf(window, QStringLiteral("a"))});
 
     m_answers->thenType(QStringLiteral("b"));
     m_answers->thenPress(QMessageBox::Ok);
-    window.renameSelection();
+    trigger(window, "actionRename");
     QTRY_COMPARE(m_answers->pending(), 0);
     QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("rename failed: ")), qPrintable(m_answers->last().text));
 
     // Into a folder that does not exist: the window never asks for missing folders.
-    selectRows(window, window.m_treeView, {rowOf(window, QStringLiteral("a"))});
+    selectRows(listView(window), {rowOf(window, QStringLiteral("a"))});
     m_answers->thenType(QStringLiteral("nowhere/a"));
     m_answers->thenPress(QMessageBox::Ok);
-    window.renameSelection();
+    trigger(window, "actionRename");
     QTRY_COMPARE(m_answers->pending(), 0);
     QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("rename failed: ")), qPrintable(m_answers->last().text));
 
     m_answers->clear();
-    selectRows(window, window.m_treeView, {rowOf(window, QStringLiteral("a"))});
+    selectRows(listView(window), {rowOf(window, QStringLiteral("a"))});
     m_answers->thenCancel();
-    window.renameSelection();
+    trigger(window, "actionRename");
     QCOMPARE(m_answers->seen().size(), 1);
     QCOMPARE(shownNames(window), (QStringList{"a", "b"}));
 }
@@ -955,26 +1063,26 @@ void MainWindowTest::formatsTheVolume()
     MainWindow window;
     connectWindow(window);
     QString error;
-    QVERIFY(window.m_device.makeDirectory(QStringLiteral("/sub"), &error));
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/sub"), &error));
     makeFiles(window, {QStringLiteral("/sub/x")});
-    window.changePath(QStringLiteral("/sub"));
+    goTo(window, QStringLiteral("/sub"));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("x")});
 
     m_answers->thenPress(QMessageBox::No);
-    window.formatRomfs();
+    trigger(window, "actionFormat");
     QCOMPARE(m_answers->last().title, QStringLiteral("Format"));
     QCOMPARE(m_answers->last().text, QStringLiteral("This will erase the entire cartridge. Continue?"));
-    QCOMPARE(window.m_device.list(QStringLiteral("/sub"), &error).size(), 1);
+    QCOMPARE(window.device().list(QStringLiteral("/sub"), &error).size(), 1);
 
     // In a subdirectory the reload fails: that directory is gone, the old entries stay.
     m_answers->thenPress(QMessageBox::Yes);
     m_answers->thenPress(QMessageBox::Ok);
-    window.formatRomfs();
+    trigger(window, "actionFormat");
     QTRY_COMPARE(m_answers->pending(), 0);
     QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Cannot open /sub: ")), qPrintable(m_answers->last().text));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("x")});
 
-    window.changePath(QStringLiteral("/"));
+    goTo(window, QStringLiteral("/"));
     QCOMPARE(shownNames(window), QStringList());
     QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
 }
@@ -983,18 +1091,18 @@ void MainWindowTest::rebootsWithoutAskingAndBootloaderAsks()
 {
     MainWindow window;
     connectWindow(window);
-    window.rebootCart();
+    trigger(window, "actionReboot");
     QCOMPARE(m_answers->seen().size(), 0);
 
     m_answers->thenPress(QMessageBox::No);
-    window.enterBootloader();
+    trigger(window, "actionBootloader");
     m_answers->thenPress(QMessageBox::Yes);
-    window.enterBootloader();
+    trigger(window, "actionBootloader");
     QCOMPARE(m_answers->seen().size(), 2);
     QCOMPARE(m_answers->last().title, QStringLiteral("Bootloader"));
     QCOMPARE(m_answers->last().text, QStringLiteral("Switch to bootloader mode?"));
     // The window neither closes the connection nor reloads.
-    QVERIFY(window.m_device.isConnected());
+    QVERIFY(window.device().isConnected());
 }
 
 void MainWindowTest::cartridgeCommandFailuresAreShown()
@@ -1008,15 +1116,17 @@ void MainWindowTest::cartridgeCommandFailuresAreShown()
              qPrintable(refusing.errorText()));
     MainWindow window;
     m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(refusing.port()));
-    window.connectRemote();
-    QVERIFY(window.m_device.isConnected());
+    m_answers->thenPress(QMessageBox::Ok); // the blank flash's listing
+    trigger(window, "actionConnectRemote");
+    QTRY_COMPARE(m_answers->pending(), 0);
+    QVERIFY(window.device().isConnected());
     m_answers->clear();
 
     m_answers->thenPress(QMessageBox::Ok);
-    window.rebootCart();
+    trigger(window, "actionReboot");
     m_answers->thenPress(QMessageBox::Yes);
     m_answers->thenPress(QMessageBox::Ok);
-    window.enterBootloader();
+    trigger(window, "actionBootloader");
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->seen().size(), 3);
     QCOMPARE(m_answers->seen().at(0).title, QStringLiteral("Error"));
@@ -1025,12 +1135,13 @@ void MainWindowTest::cartridgeCommandFailuresAreShown()
     QVERIFY(!m_answers->seen().at(2).text.isEmpty());
 
     // Disconnected, the commands only point at the missing connection.
-    window.disconnectDevice();
+    trigger(window, "actionDisconnect");
     m_answers->clear();
-    for (auto command : {&MainWindow::rebootCart, &MainWindow::enterBootloader, &MainWindow::formatRomfs,
-                         &MainWindow::createDirectory, &MainWindow::deleteSelection, &MainWindow::renameSelection}) {
+    for (const char *command : {"actionReboot", "actionBootloader", "actionFormat", "actionNewFolder", "actionDelete",
+                                "actionRename"}) {
+        QVERIFY2(!isEnabled(window, command), command);
         m_answers->thenPress(QMessageBox::Ok);
-        (window.*command)();
+        forceTrigger(window, command);
         QTRY_COMPARE(m_answers->pending(), 0);
         QCOMPARE(m_answers->last().text, QStringLiteral("Please connect to a device first."));
     }
@@ -1040,74 +1151,96 @@ void MainWindowTest::cartridgeCommandFailuresAreShown()
 
 void MainWindowTest::settingsDialogOkCancelAndReset()
 {
-    MainWindow window;
+    auto window = std::make_unique<MainWindow>();
+    // Answers the dialog and reports whether it opened with conversion ticked.
     const auto answerSettings = [&](bool reset, std::optional<bool> tick, QDialogButtonBox::StandardButton button) {
-        m_answers->then([=](QWidget *dialog) {
+        bool openedTicked = false;
+        m_answers->then([=, &openedTicked](QWidget *dialog) {
             auto *check = dialog->findChild<QCheckBox *>(QStringLiteral("fixRomCheckBox"));
+            openedTicked = check->isChecked();
             if (reset)
                 dialog->findChild<QPushButton *>(QStringLiteral("resetButton"))->click();
             if (tick)
                 check->setChecked(*tick);
             dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(button)->click();
+            return true;
         });
-        window.openSettingsDialog();
+        trigger(*window, "actionSettings");
+        return openedTicked;
+    };
+    const auto saved = [](const char *key) { return QSettings().value(QString::fromLatin1(key)).toBool(); };
+    // A window that starts with conversion on and the ROM question switched off.
+    const auto reopenWithQuestionOff = [&] {
+        window.reset();
+        QSettings().setValue(QStringLiteral("fixRomEnabled"), true);
+        QSettings().setValue(QStringLiteral("askFixRom"), false);
+        window = std::make_unique<MainWindow>();
     };
 
-    // OK without changes writes all three settings.
-    answerSettings(false, std::nullopt, QDialogButtonBox::Ok);
+    // OK without changes writes all three settings, here a fresh user's defaults.
+    QVERIFY(!answerSettings(false, std::nullopt, QDialogButtonBox::Ok));
     QCOMPARE(m_answers->last().title, QStringLiteral("Settings"));
-    QSettings settings;
-    QCOMPARE(settings.value(QStringLiteral("fixRomEnabled")).toBool(), false);
-    QCOMPARE(settings.value(QStringLiteral("askFixRom")).toBool(), true);
-    QCOMPARE(settings.value(QStringLiteral("lastRemoteAddress")).toString(), QStringLiteral("127.0.0.1:6464"));
+    QCOMPARE(saved("fixRomEnabled"), false);
+    QCOMPARE(saved("askFixRom"), true);
+    QCOMPARE(QSettings().value(QStringLiteral("lastRemoteAddress")).toString(), QStringLiteral("127.0.0.1:6464"));
 
-    answerSettings(false, true, QDialogButtonBox::Ok);
-    QVERIFY(window.m_fixRomEnabled);
-    QCOMPARE(QSettings().value(QStringLiteral("fixRomEnabled")).toBool(), true);
+    // The tick is saved and shown the next time.
+    QVERIFY(!answerSettings(false, true, QDialogButtonBox::Ok));
+    QCOMPARE(saved("fixRomEnabled"), true);
+    QVERIFY(answerSettings(false, std::nullopt, QDialogButtonBox::Cancel));
 
-    // Reset then Cancel changes nothing.
-    window.m_askFixRom = false;
-    answerSettings(true, std::nullopt, QDialogButtonBox::Cancel);
-    QVERIFY(window.m_fixRomEnabled);
-    QVERIFY(!window.m_askFixRom);
+    // Reset then Cancel changes nothing: an OK afterwards writes the values from before.
+    reopenWithQuestionOff();
+    QVERIFY(answerSettings(true, std::nullopt, QDialogButtonBox::Cancel));
+    QVERIFY(answerSettings(false, std::nullopt, QDialogButtonBox::Ok));
+    QCOMPARE(saved("fixRomEnabled"), true);
+    QCOMPARE(saved("askFixRom"), false);
 
     // Reset then OK brings the question back and switches conversion off.
-    answerSettings(true, std::nullopt, QDialogButtonBox::Ok);
-    QVERIFY(!window.m_fixRomEnabled);
-    QVERIFY(window.m_askFixRom);
-    QCOMPARE(QSettings().value(QStringLiteral("askFixRom")).toBool(), true);
+    QVERIFY(answerSettings(true, std::nullopt, QDialogButtonBox::Ok));
+    QCOMPARE(saved("fixRomEnabled"), false);
+    QCOMPARE(saved("askFixRom"), true);
 
     // Reset, tick again, OK: conversion on and the question back as well.
-    window.m_askFixRom = false;
+    reopenWithQuestionOff();
     answerSettings(true, true, QDialogButtonBox::Ok);
-    QVERIFY(window.m_fixRomEnabled);
-    QVERIFY(window.m_askFixRom);
+    QCOMPARE(saved("fixRomEnabled"), true);
+    QCOMPARE(saved("askFixRom"), true);
 
-    // The dialog opens with the window's value and names its parts.
+    // The dialog names its parts.
     m_answers->then([](QWidget *dialog) {
-        QVERIFY(dialog->findChild<QCheckBox *>(QStringLiteral("fixRomCheckBox"))->isChecked());
-        QCOMPARE(dialog->findChild<QCheckBox *>(QStringLiteral("fixRomCheckBox"))->text(),
-                 QStringLiteral("Fix ROM byte order on upload"));
-        QCOMPARE(dialog->findChild<QPushButton *>(QStringLiteral("resetButton"))->text(),
-                 QStringLiteral("Reset to Defaults"));
+        const auto *check = dialog->findChild<QCheckBox *>(QStringLiteral("fixRomCheckBox"));
+        const auto *reset = dialog->findChild<QPushButton *>(QStringLiteral("resetButton"));
+        const bool named = check && reset && check->text() == QLatin1String("Fix ROM byte order on upload")
+            && reset->text() == QLatin1String("Reset to Defaults");
         static_cast<QDialog *>(dialog)->reject();
+        return named;
     });
-    window.openSettingsDialog();
+    trigger(*window, "actionSettings");
 }
 
 void MainWindowTest::settingsSurviveANewWindow()
 {
     {
         MainWindow first;
-        first.m_fixRomEnabled = true;
-        first.m_askFixRom = false;
-        first.m_lastRemoteAddress = QStringLiteral("10.0.0.7:7000");
-        first.saveSettings();
+        connectWindow(first);
+        m_answers->then([](QWidget *dialog) {
+            dialog->findChild<QCheckBox *>(QStringLiteral("fixRomCheckBox"))->setChecked(true);
+            static_cast<QDialog *>(dialog)->accept();
+            return true;
+        });
+        trigger(first, "actionSettings");
     }
     MainWindow second;
-    QCOMPARE(second.m_fixRomEnabled, true);
-    QCOMPARE(second.m_askFixRom, false);
-    QCOMPARE(second.m_lastRemoteAddress, QStringLiteral("10.0.0.7:7000"));
+    m_answers->thenCancel();
+    trigger(second, "actionConnectRemote");
+    QCOMPARE(m_answers->last().value, QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
+    m_answers->then([](QWidget *dialog) {
+        const bool ticked = dialog->findChild<QCheckBox *>(QStringLiteral("fixRomCheckBox"))->isChecked();
+        static_cast<QDialog *>(dialog)->reject();
+        return ticked;
+    });
+    trigger(second, "actionSettings");
     // Stored per user for Orlenta's Flashkeep.
     QVERIFY(QSettings().fileName().contains(QStringLiteral("Orlenta")));
 }
@@ -1116,16 +1249,17 @@ void MainWindowTest::aboutAndUsageTexts()
 {
     MainWindow window;
     m_answers->thenPress(QMessageBox::Ok);
-    window.openAbout();
+    trigger(window, "actionAbout");
     QCOMPARE(m_answers->last().title, QStringLiteral("About Flashkeep"));
     const QString about = m_answers->last().text;
-    QVERIFY2(about.contains(QStringLiteral("<center>Version 1.0</center>")), qPrintable(about));
+    // The program's own version, as the build gives it.
+    QVERIFY2(about.contains(QStringLiteral("<center>Version " FLASHKEEP_VERSION "</center>")), qPrintable(about));
     const QString link = QStringLiteral("<a href=\"https://orlenta.org/flashkeep\">https://orlenta.org/flashkeep</a>");
     QVERIFY2(about.contains(link), qPrintable(about));
     QVERIFY(about.startsWith(QStringLiteral("<center><b>Flashkeep</b></center>")));
 
     m_answers->thenPress(QMessageBox::Ok);
-    window.openUsage();
+    trigger(window, "actionUsage");
     QCOMPARE(m_answers->last().title, QStringLiteral("How to Use"));
     QCOMPARE(m_answers->last().buttons, QStringList{QStringLiteral("OK")});
     QCOMPARE(m_answers->last().text,
@@ -1145,7 +1279,7 @@ void MainWindowTest::contextMenuOffersTheEntryActions()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
-    selectRows(window, window.m_treeView, {0, 1});
+    selectRows(listView(window), {0, 1});
 
     QStringList texts;
     QList<bool> enabled;
@@ -1164,25 +1298,16 @@ void MainWindowTest::contextMenuOffersTheEntryActions()
     };
 
     readAndCloseMenu();
-    emit window.m_treeView->customContextMenuRequested(QPoint(5, 5));
+    emit listView(window)->customContextMenuRequested(QPoint(5, 5));
     QCOMPARE(menusShown, 1);
     QCOMPARE(texts, (QStringList{"Upload", "Download", "New Folder", "Rename", "Delete"}));
     QCOMPARE(enabled, (QList<bool>{true, true, true, false, true}));
 
     // A request from the view that is not on show opens nothing.
     readAndCloseMenu();
-    emit window.m_iconView->customContextMenuRequested(QPoint(5, 5));
+    emit iconView(window)->customContextMenuRequested(QPoint(5, 5));
     QTest::qWait(100);
     QCOMPARE(menusShown, 1);
-}
-
-void MainWindowTest::emptyMessagesShowNothing()
-{
-    MainWindow window;
-    window.showError(QString());
-    window.showInfo(QString());
-    QTest::qWait(30);
-    QCOMPARE(m_answers->seen().size(), 0);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -3,9 +3,11 @@
 
 #include "mainwindow.h"
 #include "modalanswerer.h"
+#include "programidentity.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
 #include "usbemulation.h"
+#include "windowdriver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,8 +32,7 @@ private:
 void MainWindowTest::initTestCase()
 {
     QVERIFY(m_config.isValid());
-    QCoreApplication::setOrganizationName(QStringLiteral("Orlenta"));
-    QCoreApplication::setApplicationName(QStringLiteral("Flashkeep"));
+    setProgramIdentity();
 }
 
 void MainWindowTest::browsesAndChangesTheCartridgeOverUsb()
@@ -40,53 +41,56 @@ void MainWindowTest::browsesAndChangesTheCartridgeOverUsb()
     ModalAnswerer answers;
     // The emulated flash starts blank: the first listing says so, the connection stays.
     answers.thenPress(QMessageBox::Ok);
-    window.connectUsb();
+    trigger(window, "actionConnectUsb");
     QTRY_COMPARE(answers.pending(), 0);
     QCOMPARE(answers.seen().size(), 1);
     QCOMPARE(answers.last().title, QStringLiteral("Error"));
     QVERIFY2(answers.last().text.contains(QStringLiteral("format")), qPrintable(answers.last().text));
-    QVERIFY(window.m_device.isConnected());
-    QCOMPARE(window.m_device.transportType(), 1);
-    QVERIFY(!window.m_actionConnectUsb->isEnabled());
-    QVERIFY(!window.m_actionConnectRemote->isEnabled());
-    QVERIFY(window.m_actionDisconnect->isEnabled());
+    QVERIFY(window.device().isConnected());
+    QCOMPARE(window.device().transportType(), int(RomfsDevice::UsbTransportType));
+    QVERIFY(!windowAction(window, "actionConnectUsb")->isEnabled());
+    QVERIFY(!windowAction(window, "actionConnectRemote")->isEnabled());
+    QVERIFY(windowAction(window, "actionDisconnect")->isEnabled());
 
     // Format through the window, then make, rename and delete a folder.
     answers.thenPress(QMessageBox::Yes);
-    window.formatRomfs();
-    const quint64 freeBytes = window.m_device.freeSpace();
-    QCOMPARE(window.m_statusLabel->text(), QStringLiteral("FW 1.3 | Free %1 bytes").arg(freeBytes));
+    trigger(window, "actionFormat");
+    const quint64 freeBytes = window.device().freeSpace();
+    QCOMPARE(statusText(window), QStringLiteral("FW 1.3 | Free %1 bytes").arg(freeBytes));
 
     answers.thenType(QStringLiteral("saves"));
-    window.createDirectory();
+    trigger(window, "actionNewFolder");
+    RomfsModel *model = windowModel(window);
     const auto rowOf = [&](const QString &name) {
-        for (int row = 0; row < window.m_model->rowCount(); ++row) {
-            if (window.m_model->entryAt(row).name == name)
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->entryAt(row).name == name)
                 return row;
         }
         return -1;
     };
     QVERIFY(rowOf(QStringLiteral("saves")) >= 0);
 
-    window.m_treeView->selectionModel()->select(window.m_model->index(rowOf(QStringLiteral("saves")), 0),
-                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QVERIFY(window.m_actionRename->isEnabled());
+    const auto select = [&](const QString &name) {
+        listView(window)->selectionModel()->select(model->index(rowOf(name), 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    };
+    select(QStringLiteral("saves"));
+    QVERIFY(windowAction(window, "actionRename")->isEnabled());
     answers.thenType(QStringLiteral("backups"));
-    window.renameSelection();
+    trigger(window, "actionRename");
     QCOMPARE(rowOf(QStringLiteral("saves")), -1);
     QVERIFY(rowOf(QStringLiteral("backups")) >= 0);
 
-    window.m_treeView->selectionModel()->select(window.m_model->index(rowOf(QStringLiteral("backups")), 0),
-                                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    select(QStringLiteral("backups"));
     answers.thenPress(QMessageBox::Yes);
-    window.deleteSelection();
+    trigger(window, "actionDelete");
     QCOMPARE(rowOf(QStringLiteral("backups")), -1);
     QCOMPARE(answers.unexpected(), 0);
 
-    window.disconnectDevice();
-    QCOMPARE(window.m_statusLabel->text(), QStringLiteral("Disconnected"));
-    QVERIFY(window.m_actionConnectUsb->isEnabled());
-    QCOMPARE(window.m_model->rowCount(), 0);
+    trigger(window, "actionDisconnect");
+    QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
+    QVERIFY(windowAction(window, "actionConnectUsb")->isEnabled());
+    QCOMPARE(model->rowCount(), 0);
 }
 
 int main(int argc, char **argv)

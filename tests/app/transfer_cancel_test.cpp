@@ -1,4 +1,4 @@
-// The status bar's Cancel button in the middle of a slow multi-sector transfer.
+// Cancel in the middle of a slow multi-sector transfer: the status bar's button, and closing the window.
 
 #include "transfer_support.h"
 
@@ -8,45 +8,58 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 constexpr int BigSize = 48 * 4096;
 
-// Clicks Cancel, once, as soon as the bar shows a quarter of the file named in the status text.
-class CancelClicker : public QObject
+// Runs its action once, as soon as the bar shows a quarter of the file named in the status text.
+class AtAQuarter : public QObject
 {
 public:
-    CancelClicker(MainWindow &window, const QString &fileName)
+    AtAQuarter(MainWindow &window, const QString &fileName, std::function<void()> action)
         : m_window(window)
         , m_fileName(fileName)
+        , m_action(std::move(action))
     {
         m_timer.setInterval(5);
-        connect(&m_timer, &QTimer::timeout, this, &CancelClicker::poll);
+        connect(&m_timer, &QTimer::timeout, this, &AtAQuarter::poll);
         m_timer.start();
     }
-    bool clicked() const { return m_clicked; }
-    int valueWhenClicked() const { return m_value; }
+    bool done() const { return m_done; }
+    int valueThen() const { return m_value; }
 
 private:
     void poll()
     {
-        QProgressBar *bar = TransfersTest::progressBar(m_window);
-        if (m_clicked || !bar->isVisible() || bar->maximum() != 100 || bar->value() < 25
-            || !TransfersTest::statusLabel(m_window)->text().contains(m_fileName))
+        QProgressBar *bar = progressBar(m_window);
+        if (m_done || !bar->isVisible() || bar->maximum() != 100 || bar->value() < 25
+            || !statusLabel(m_window)->text().contains(m_fileName))
             return;
-        m_clicked = true;
+        m_done = true;
         m_value = bar->value();
-        QToolButton *cancel = TransfersTest::cancelButton(m_window);
-        if (cancel->isVisible() && cancel->isEnabled())
-            QTest::mouseClick(cancel, Qt::LeftButton);
+        m_action();
     }
 
     MainWindow &m_window;
     QString m_fileName;
+    std::function<void()> m_action;
     QTimer m_timer;
-    bool m_clicked = false;
+    bool m_done = false;
     int m_value = -1;
 };
+
+// Clicks Cancel, which must be there and usable though the rest of the window is disabled.
+// True when it was, and when one click was enough to disable it.
+bool clickCancel(MainWindow &window)
+{
+    QToolButton *cancel = cancelButton(window);
+    if (!cancel->isVisible() || !cancel->isEnabled() || window.centralWidget()->isEnabled())
+        return false;
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    return !cancel->isEnabled();
+}
 
 } // namespace
 
@@ -58,6 +71,7 @@ private slots:
     void cleanup();
     void cancelStopsAnUploadUncommitted();
     void cancelStopsADownloadWithoutPartialFiles();
+    void closingDuringATransferCancelsInsteadOfClosing();
 
 private:
     std::unique_ptr<CartridgeFixture> m_cart;
@@ -83,23 +97,25 @@ void CancelTest::cancelStopsAnUploadUncommitted()
     const quint64 freeBefore = m_cart->device().freeSpace();
     QVERIFY(freeBefore > 0);
 
-    DialogScript script;
-    script.then(DialogScript::chooseFiles(m_cart->local(QStringLiteral("src")),
-                                          {QStringLiteral("a.txt"), QStringLiteral("big.bin"), QStringLiteral("c.txt")}));
-    script.then(DialogScript::clickStandard(QMessageBox::Ok));
-    CancelClicker clicker(window, QStringLiteral("big.bin"));
-    TransfersTest::uploadFiles(window);
+    ModalAnswerer script;
+    script.thenChooseFiles(m_cart->local(QStringLiteral("src")),
+                           {QStringLiteral("a.txt"), QStringLiteral("big.bin"), QStringLiteral("c.txt")});
+    script.thenPress(QMessageBox::Ok);
+    bool clicked = false;
+    AtAQuarter clicker(window, QStringLiteral("big.bin"), [&] { clicked = clickCancel(window); });
+    trigger(window, "actionUpload");
 
-    QVERIFY(clicker.clicked());
-    QVERIFY(clicker.valueWhenClicked() < 100);
-    QCOMPARE(script.seen(), (QStringList{"Select files or folders to upload", "Error | Upload canceled"}));
+    QVERIFY(clicker.done());
+    QVERIFY(clicked);
+    QVERIFY(clicker.valueThen() < 100);
+    QCOMPARE(script.seenSummaries(), (QStringList{"Select files or folders to upload", "Error | Upload canceled"}));
     // The file before is kept, the one in transfer was never committed, the one after never sent.
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{"a.txt"});
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/a.txt")), patternBytes(3000, 1));
     QCOMPARE(m_cart->device().freeSpace(), freeBefore - 4096);
 
     // The abandoned file's sectors are free again: the same upload now fits and completes.
-    QVERIFY(TransfersTest::cancelButton(window)->isHidden());
+    QVERIFY(cancelButton(window)->isHidden());
     QString error;
     QVERIFY2(m_cart->device().uploadFile(m_cart->local(QStringLiteral("src/big.bin")), QStringLiteral("/big.bin"), false,
                                          -1, &error),
@@ -120,23 +136,52 @@ void CancelTest::cancelStopsADownloadWithoutPartialFiles()
     QVERIFY(m_cart->writeLocal(QStringLiteral("dest/f/big.bin"), "the only copy"));
     QVERIFY(m_cart->selectRows({QStringLiteral("f")}));
 
-    DialogScript script;
-    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
-    script.then(DialogScript::clickStandard(QMessageBox::Yes));
-    script.then(DialogScript::clickStandard(QMessageBox::Ok));
-    CancelClicker clicker(window, QStringLiteral("big.bin"));
-    TransfersTest::downloadSelection(window);
+    ModalAnswerer script;
+    script.thenChooseDirectory(m_cart->local(QStringLiteral("dest")));
+    script.thenPress(QMessageBox::Yes);
+    script.thenPress(QMessageBox::Ok);
+    bool clicked = false;
+    AtAQuarter clicker(window, QStringLiteral("big.bin"), [&] { clicked = clickCancel(window); });
+    trigger(window, "actionDownload");
 
-    QVERIFY(clicker.clicked());
-    QVERIFY(clicker.valueWhenClicked() < 100);
+    QVERIFY(clicker.done());
+    QVERIFY(clicked);
+    QVERIFY(clicker.valueThen() < 100);
     const QString bigPath = m_cart->local(QStringLiteral("dest/f/big.bin"));
-    QCOMPARE(script.seen(), (QStringList{"Select destination",
+    QCOMPARE(script.seenSummaries(), (QStringList{"Select destination",
                                          QStringLiteral("Overwrite File? | File %1 already exists. Overwrite it?").arg(bigPath),
                                          "Error | Download canceled"}));
     // The file before arrived, the old copy was not touched, nothing half-written is left.
     QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))), (QStringList{"f/", "f/a.txt", "f/big.bin"}));
     QCOMPARE(m_cart->readLocal(QStringLiteral("dest/f/a.txt")), patternBytes(3000, 1));
     QCOMPARE(m_cart->readLocal(QStringLiteral("dest/f/big.bin")), QByteArray("the only copy"));
+}
+
+void CancelTest::closingDuringATransferCancelsInsteadOfClosing()
+{
+    m_cart = std::make_unique<CartridgeFixture>();
+    QVERIFY2(m_cart->start({QStringLiteral("--delay-ms"), QStringLiteral("0,20,0")}), qPrintable(m_cart->failure()));
+    MainWindow &window = m_cart->window();
+    QVERIFY(m_cart->writeLocal(QStringLiteral("src/big.bin"), patternBytes(BigSize, 2)));
+
+    ModalAnswerer answers;
+    answers.thenChooseFiles(m_cart->local(QStringLiteral("src")), {QStringLiteral("big.bin")});
+    answers.thenPress(QMessageBox::Ok);
+    bool closedThen = true;
+    bool visibleThen = false;
+    AtAQuarter closer(window, QStringLiteral("big.bin"), [&] {
+        closedThen = window.close();
+        visibleThen = window.isVisible();
+    });
+    trigger(window, "actionUpload");
+
+    QVERIFY(closer.done());
+    QVERIFY(!closedThen);
+    QVERIFY(visibleThen);
+    QCOMPARE(answers.seenSummaries(), (QStringList{"Select files or folders to upload", "Error | Upload canceled"}));
+    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{});
+    // Once the batch is over, the window closes.
+    QVERIFY(window.close());
 }
 
 TRANSFER_TEST_MAIN(CancelTest)

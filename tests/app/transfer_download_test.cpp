@@ -83,23 +83,23 @@ void DownloadFlowTest::downloadsFilesAndNestedFolders()
     QVERIFY(m_cart->putRemote(QStringLiteral("/d/sub/deeper/z.txt"), z));
     QVERIFY(m_cart->makeRemoteDirectory(QStringLiteral("/d/empty")));
     QVERIFY(m_cart->putRemote(QStringLiteral("/top.txt"), top));
-    TransfersTest::loadDirectory(window());
+    trigger(window(), "actionRefresh");
     QVERIFY(m_cart->selectRows({QStringLiteral("d"), QStringLiteral("top.txt")}));
 
-    DialogScript script;
-    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
-    QSignalSpy reloads(TransfersTest::model(window()), &QAbstractItemModel::modelReset);
+    ModalAnswerer script;
+    script.thenChooseDirectory(m_cart->local(QStringLiteral("dest")));
+    QSignalSpy reloads(windowModel(window()), &QAbstractItemModel::modelReset);
     QStringList progress;
     connect(&m_cart->device(), &RomfsDevice::operationProgress, this,
-            [&] { progress.append(TransfersTest::statusLabel(window())->text()); });
+            [&] { progress.append(statusLabel(window())->text()); });
 
-    TransfersTest::downloadSelection(window());
+    trigger(window(), "actionDownload");
 
     // The listing is reloaded after every file, and not once more at the end.
     QCOMPARE(countdownsOf(progress), (QStringList{"4/4", "3/4", "2/4", "1/4"}));
     QCOMPARE(reloads.count(), 4);
-    QCOMPARE(script.seen(), QStringList{DestinationTitle});
-    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(script.seenSummaries(), QStringList{DestinationTitle});
+    QCOMPARE(script.unexpected(), 0);
     QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))),
              (QStringList{"d/", "d/empty/", "d/sub/", "d/sub/deeper/", "d/sub/deeper/z.txt", "d/sub/y.bin", "d/x.txt",
                           "top.txt"}));
@@ -112,24 +112,27 @@ void DownloadFlowTest::downloadsFilesAndNestedFolders()
 void DownloadFlowTest::downloadNeedsASelection()
 {
     QVERIFY(m_cart->putRemote(QStringLiteral("/a.txt"), "a"));
-    TransfersTest::loadDirectory(window());
-    DialogScript script;
-    script.then(DialogScript::clickStandard(QMessageBox::Ok));
-    TransfersTest::downloadSelection(window());
-    QCOMPARE(script.seen(), QStringList{"Info | Select at least one file"});
-    QVERIFY(script.unexpected().isEmpty());
+    trigger(window(), "actionRefresh");
+    // Download is off without a selection; the command still guards itself.
+    QVERIFY(!windowAction(window(), "actionDownload")->isEnabled());
+    windowAction(window(), "actionDownload")->setEnabled(true);
+    ModalAnswerer script;
+    script.thenPress(QMessageBox::Ok);
+    trigger(window(), "actionDownload");
+    QCOMPARE(script.seenSummaries(), QStringList{"Info | Select at least one file"});
+    QCOMPARE(script.unexpected(), 0);
 }
 
 void DownloadFlowTest::cancellingTheFolderDialogDownloadsNothing()
 {
     QVERIFY(m_cart->putRemote(QStringLiteral("/a.txt"), "a"));
-    TransfersTest::loadDirectory(window());
+    trigger(window(), "actionRefresh");
     QVERIFY(m_cart->selectRows({QStringLiteral("a.txt")}));
-    DialogScript script;
-    script.then(DialogScript::reject());
-    TransfersTest::downloadSelection(window());
-    QCOMPARE(script.seen(), QStringList{DestinationTitle});
-    QVERIFY(script.unexpected().isEmpty());
+    ModalAnswerer script;
+    script.thenCancel();
+    trigger(window(), "actionDownload");
+    QCOMPARE(script.seenSummaries(), QStringList{DestinationTitle});
+    QCOMPARE(script.unexpected(), 0);
     QCOMPARE(localTree(m_cart->local()), QStringList{"dest/"});
 }
 
@@ -165,26 +168,26 @@ void DownloadFlowTest::overwriteQuestion()
         QVERIFY(m_cart->putRemote(QStringLiteral("/f/") + names[i], patternBytes(5000 + i, i)));
     for (const QString &name : existing)
         QVERIFY(m_cart->writeLocal(QStringLiteral("dest/f/") + name, "old"));
-    TransfersTest::loadDirectory(window());
+    trigger(window(), "actionRefresh");
     QVERIFY(m_cart->selectRows({QStringLiteral("f")}));
 
     // The folder lists its files in the order they were made, so the questions come in that order.
-    DialogScript script;
+    ModalAnswerer script;
     QStringList expectedDialogs{DestinationTitle};
-    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
+    script.thenChooseDirectory(m_cart->local(QStringLiteral("dest")));
     for (int i = 0; i < answers.size(); ++i) {
-        script.then(DialogScript::clickStandard(answers[i]));
+        script.thenPress(QMessageBox::StandardButton(answers[i]));
         expectedDialogs.append(overwritePrompt(m_cart->local(QStringLiteral("dest/f/") + existing[i])));
     }
     if (!error.isEmpty()) {
-        script.then(DialogScript::clickStandard(QMessageBox::Ok));
+        script.thenPress(QMessageBox::Ok);
         expectedDialogs.append(errorBox(error));
     }
 
-    TransfersTest::downloadSelection(window());
+    trigger(window(), "actionDownload");
 
-    QCOMPARE(script.seen(), expectedDialogs);
-    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(script.seenSummaries(), expectedDialogs);
+    QCOMPARE(script.unexpected(), 0);
     for (int i = 0; i < names.size(); ++i) {
         const QString path = QStringLiteral("dest/f/") + names[i];
         if (expected[i] == QLatin1String("absent"))
@@ -202,17 +205,17 @@ void DownloadFlowTest::folderInTheWayIsNotReplaced()
 {
     QVERIFY(m_cart->putRemote(QStringLiteral("/top.txt"), "remote"));
     QVERIFY(m_cart->writeLocal(QStringLiteral("dest/top.txt/keep.txt"), "keep"));
-    TransfersTest::loadDirectory(window());
+    trigger(window(), "actionRefresh");
     QVERIFY(m_cart->selectRows({QStringLiteral("top.txt")}));
 
     const QString target = m_cart->local(QStringLiteral("dest/top.txt"));
-    DialogScript script;
-    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
-    script.then(DialogScript::clickStandard(QMessageBox::Yes));
-    script.then(DialogScript::clickStandard(QMessageBox::Ok));
-    TransfersTest::downloadSelection(window());
+    ModalAnswerer script;
+    script.thenChooseDirectory(m_cart->local(QStringLiteral("dest")));
+    script.thenPress(QMessageBox::Yes);
+    script.thenPress(QMessageBox::Ok);
+    trigger(window(), "actionDownload");
 
-    QCOMPARE(script.seen(), (QStringList{DestinationTitle, overwritePrompt(target),
+    QCOMPARE(script.seenSummaries(), (QStringList{DestinationTitle, overwritePrompt(target),
                                          errorBox(QStringLiteral("Cannot remove existing file %1").arg(target))}));
     QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))), (QStringList{"top.txt/", "top.txt/keep.txt"}));
     QCOMPARE(m_cart->readLocal(QStringLiteral("dest/top.txt/keep.txt")), QByteArray("keep"));
@@ -260,12 +263,12 @@ void DownloadFlowTest::hostileNamesWriteNothing()
 
     const QStringList before = localTree(m_cart->local());
     QCOMPARE(before, QStringList{"dest/"});
-    DialogScript script;
-    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
-    script.then(DialogScript::clickStandard(QMessageBox::Ok));
-    TransfersTest::downloadSelection(window());
+    ModalAnswerer script;
+    script.thenChooseDirectory(m_cart->local(QStringLiteral("dest")));
+    script.thenPress(QMessageBox::Ok);
+    trigger(window(), "actionDownload");
 
-    QCOMPARE(script.seen(),
+    QCOMPARE(script.seenSummaries(),
              (QStringList{DestinationTitle, errorBox(QStringLiteral("Unsafe name on the cartridge: %1").arg(unsafePath))}));
     QCOMPARE(localTree(m_cart->local()), before);
 }
@@ -282,14 +285,14 @@ void DownloadFlowTest::loopingFoldersEndTheWalk()
              qPrintable(m_cart->failure()));
     QVERIFY(m_cart->selectRows({QStringLiteral("x")}));
 
-    DialogScript script;
-    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
-    script.then(DialogScript::clickStandard(QMessageBox::Ok));
-    TransfersTest::downloadSelection(window());
+    ModalAnswerer script;
+    script.thenChooseDirectory(m_cart->local(QStringLiteral("dest")));
+    script.thenPress(QMessageBox::Ok);
+    trigger(window(), "actionDownload");
 
-    QCOMPARE(script.seen().size(), 2);
-    QVERIFY2(script.seen().at(1).startsWith(errorBox(QStringLiteral("Folders on the cartridge are nested too deeply: /x/z/z/"))),
-             qPrintable(script.seen().at(1)));
+    QCOMPARE(script.seenSummaries().size(), 2);
+    QVERIFY2(script.seenSummaries().at(1).startsWith(errorBox(QStringLiteral("Folders on the cartridge are nested too deeply: /x/z/z/"))),
+             qPrintable(script.seenSummaries().at(1)));
     QCOMPARE(localTree(m_cart->local()), QStringList{"dest/"});
 }
 

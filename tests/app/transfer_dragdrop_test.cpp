@@ -63,7 +63,7 @@ void DragDropTest::recordProgress(QStringList *descriptions, QStringList *texts)
             [this, descriptions, texts](const QString &description) {
                 if (descriptions->isEmpty() || descriptions->last() != description)
                     descriptions->append(description);
-                texts->append(TransfersTest::statusLabel(window())->text());
+                texts->append(statusLabel(window())->text());
             });
 }
 
@@ -105,10 +105,10 @@ void DragDropTest::drops()
     QStringList descriptions;
     QStringList texts;
     recordProgress(&descriptions, &texts);
-    DialogScript script;
-    QVERIFY(dropOnto(TransfersTest::listView(window()), urls));
+    ModalAnswerer script;
+    QVERIFY(dropOnto(listView(window()), urls));
 
-    QVERIFY(script.seen().isEmpty());
+    QVERIFY(script.seenSummaries().isEmpty());
     QCOMPARE(descriptions, uploadOrder);
     QCOMPARE(countdownsOf(texts), countdowns);
     QStringList expectedNames;
@@ -127,12 +127,12 @@ void DragDropTest::droppedRomsAreAskedAboutOnce()
     const QByteArray v64 = QByteArray::fromHex("37804012AABBCCDD");
     QVERIFY(m_cart->writeLocal(QStringLiteral("a.v64"), v64));
     QVERIFY(m_cart->writeLocal(QStringLiteral("b.z64"), v64));
-    DialogScript script;
-    script.then(DialogScript::clickButton(QStringLiteral("Fix ROM")));
-    QVERIFY(dropOnto(TransfersTest::listView(window()),
+    ModalAnswerer script;
+    script.thenPressText(QStringLiteral("Fix ROM"));
+    QVERIFY(dropOnto(listView(window()),
                      {QUrl::fromLocalFile(m_cart->local(QStringLiteral("a.v64"))),
                       QUrl::fromLocalFile(m_cart->local(QStringLiteral("b.z64")))}));
-    QCOMPARE(script.seen(),
+    QCOMPARE(script.seenSummaries(),
              QStringList{"Fix ROM byte order? | File a.v64 appears to be a ROM. Convert to Z64 before uploading?"});
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/a.v64")), QByteArray::fromHex("80371240BBAADDCC"));
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/b.z64")), QByteArray::fromHex("80371240BBAADDCC"));
@@ -142,10 +142,10 @@ void DragDropTest::dropWhileDisconnected()
 {
     QVERIFY(m_cart->writeLocal(QStringLiteral("a.txt"), "a"));
     m_cart->device().disconnect();
-    DialogScript script;
-    script.then(DialogScript::clickStandard(QMessageBox::Ok));
-    QVERIFY(dropOnto(TransfersTest::listView(window()), {QUrl::fromLocalFile(m_cart->local(QStringLiteral("a.txt")))}));
-    QCOMPARE(script.seen(), QStringList{"Info | Please connect to a device first."});
+    ModalAnswerer script;
+    script.thenPress(QMessageBox::Ok);
+    QVERIFY(dropOnto(listView(window()), {QUrl::fromLocalFile(m_cart->local(QStringLiteral("a.txt")))}));
+    QCOMPARE(script.seenSummaries(), QStringList{"Info | Please connect to a device first."});
 }
 
 void DragDropTest::dragOutDownloadsEachRowOnce()
@@ -154,20 +154,20 @@ void DragDropTest::dragOutDownloadsEachRowOnce()
     for (int i = 0; i < names.size(); ++i)
         QVERIFY(m_cart->putRemote(QLatin1Char('/') + names[i], patternBytes(6000 + i, i)));
     QVERIFY(m_cart->putRemote(QStringLiteral("/left.bin"), "not dragged"));
-    TransfersTest::loadDirectory(window());
+    trigger(window(), "actionRefresh");
     QVERIFY(m_cart->selectRows(names));
-    QAbstractItemView *view = TransfersTest::listView(window());
+    QAbstractItemView *view = listView(window());
     QCOMPARE(view->selectionModel()->selectedIndexes().size(), 6); // two columns a row
 
     QStringList descriptions;
     QStringList texts;
     recordProgress(&descriptions, &texts);
-    DialogScript script;
-    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
+    ModalAnswerer script;
+    script.thenChooseDirectory(m_cart->local(QStringLiteral("dest")));
     dragOutOf(view, view->selectionModel()->selectedRows().first());
 
-    QCOMPARE(script.seen(), QStringList{DestinationTitle});
-    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(script.seenSummaries(), QStringList{DestinationTitle});
+    QCOMPARE(script.unexpected(), 0);
     QCOMPARE(descriptions.size(), 3);
     QCOMPARE(countdownsOf(texts), (QStringList{"3/3", "2/3", "1/3"}));
     QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))), (QStringList{"one.bin", "three.bin", "two.bin"}));
@@ -179,10 +179,10 @@ void DragDropTest::dragOutOfTheIconView()
 {
     QVERIFY(m_cart->putRemote(QStringLiteral("/a.bin"), "a"));
     QVERIFY(m_cart->putRemote(QStringLiteral("/b.bin"), "b"));
-    TransfersTest::loadDirectory(window());
-    TransfersTest::setIconMode(window());
-    QAbstractItemView *view = TransfersTest::iconView(window());
-    RomfsModel *model = TransfersTest::model(window());
+    trigger(window(), "actionRefresh");
+    trigger(window(), "actionIconView");
+    QAbstractItemView *view = iconView(window());
+    RomfsModel *model = windowModel(window());
     QModelIndex b;
     for (int row = 0; row < model->rowCount(QModelIndex()); ++row) {
         if (model->entryAt(row).name == QLatin1String("b.bin"))
@@ -191,11 +191,11 @@ void DragDropTest::dragOutOfTheIconView()
     QVERIFY(b.isValid());
     QTRY_VERIFY(view->visualRect(b).isValid());
 
-    DialogScript script;
-    script.then(DialogScript::chooseDirectory(m_cart->local(QStringLiteral("dest"))));
+    ModalAnswerer script;
+    script.thenChooseDirectory(m_cart->local(QStringLiteral("dest")));
     dragOutOf(view, b);
 
-    QCOMPARE(script.seen(), QStringList{DestinationTitle});
+    QCOMPARE(script.seenSummaries(), QStringList{DestinationTitle});
     QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))), QStringList{"b.bin"});
     QCOMPARE(m_cart->readLocal(QStringLiteral("dest/b.bin")), QByteArray("b"));
 }
@@ -203,13 +203,13 @@ void DragDropTest::dragOutOfTheIconView()
 void DragDropTest::dragOutThenCancelTheFolderDialog()
 {
     QVERIFY(m_cart->putRemote(QStringLiteral("/a.bin"), "a"));
-    TransfersTest::loadDirectory(window());
+    trigger(window(), "actionRefresh");
     QVERIFY(m_cart->selectRows({QStringLiteral("a.bin")}));
-    QAbstractItemView *view = TransfersTest::listView(window());
-    DialogScript script;
-    script.then(DialogScript::reject());
+    QAbstractItemView *view = listView(window());
+    ModalAnswerer script;
+    script.thenCancel();
     dragOutOf(view, view->selectionModel()->selectedRows().first());
-    QCOMPARE(script.seen(), QStringList{DestinationTitle});
+    QCOMPARE(script.seenSummaries(), QStringList{DestinationTitle});
     QCOMPARE(localTree(m_cart->local()), QStringList{"dest/"});
 }
 

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QUrl>
@@ -44,6 +45,8 @@ void ScreenshotTest::statusBarDuringATransfer()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         QSKIP("needs an X server; ctest runs this under xvfb-run");
 
+    // ROM images go up as they are, without a question.
+    QSettings().setValue(QStringLiteral("askFixRom"), false);
     CartridgeFixture cart;
     QVERIFY2(cart.start({QStringLiteral("--delay-ms"), QStringLiteral("0,60,0")}), qPrintable(cart.failure()));
     MainWindow &window = cart.window();
@@ -54,7 +57,6 @@ void ScreenshotTest::statusBarDuringATransfer()
         QVERIFY(cart.writeLocal(QLatin1String(name), patternBytes(FileSize, int(qstrlen(name)))));
         urls.append(QUrl::fromLocalFile(cart.local(QLatin1String(name))));
     }
-    TransfersTest::askFixRom(window) = false;
 
     // Photographed once the second file is well on its way, with time spent and time to go.
     QString textAtShot;
@@ -65,8 +67,8 @@ void ScreenshotTest::statusBarDuringATransfer()
     QTimer poll;
     poll.setInterval(10);
     connect(&poll, &QTimer::timeout, this, [&] {
-        const QString text = TransfersTest::statusLabel(window)->text();
-        QProgressBar *bar = TransfersTest::progressBar(window);
+        const QString text = statusLabel(window)->text();
+        QProgressBar *bar = progressBar(window);
         if (!windowShot.isNull() || !text.contains(QLatin1String(" | 2/3")) || text.contains(QLatin1String("--:--"))
             || text.contains(QLatin1String("Total 00:00")) || text.contains(QLatin1String("ETA 00:00"))
             || bar->maximum() != 100 || bar->value() < 30)
@@ -74,17 +76,17 @@ void ScreenshotTest::statusBarDuringATransfer()
         QApplication::processEvents(); // let the last text and value reach the screen
         textAtShot = text;
         barShown = bar->isVisible();
-        cancelShown = TransfersTest::cancelButton(window)->isVisible();
+        cancelShown = cancelButton(window)->isVisible();
         windowShot = window.screen()->grabWindow(window.winId()).toImage();
         barShot = window.statusBar()->grab().toImage();
     });
     poll.start();
 
-    DialogScript script;
-    QVERIFY(dropOnto(TransfersTest::listView(window), urls));
+    ModalAnswerer script;
+    QVERIFY(dropOnto(listView(window), urls));
     poll.stop();
 
-    QVERIFY(script.seen().isEmpty());
+    QVERIFY(script.seenSummaries().isEmpty());
     QVERIFY2(!windowShot.isNull(), "no moment with the countdown at 2/3, time spent and an estimate was seen");
     QVERIFY2(textAtShot.startsWith(QLatin1String("Uploading second.z64 | 2/3 | Total ")), qPrintable(textAtShot));
     QVERIFY2(textAtShot.contains(QLatin1String(" | ETA ")), qPrintable(textAtShot));

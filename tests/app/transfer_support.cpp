@@ -1,20 +1,16 @@
 #include "transfer_support.h"
 
+#include "programidentity.h"
 #include "romfsiconview.h"
 #include "romfsview.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
-#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QItemSelectionModel>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -56,136 +52,7 @@ bool isReserved(const RomfsEntry &entry)
     return !entry.isDirectory && entry.type < 3 && entry.path.count(QLatin1Char('/')) == 1;
 }
 
-QMessageBox *messageBox(QWidget *dialog)
-{
-    return qobject_cast<QMessageBox *>(dialog);
-}
-
-QAbstractButton *buttonWithText(QMessageBox *box, const QString &text)
-{
-    for (QAbstractButton *button : box->buttons()) {
-        if (button->text().remove(QLatin1Char('&')) == text)
-            return button;
-    }
-    return nullptr;
-}
-
 } // namespace
-
-QAbstractItemView *TransfersTest::listView(MainWindow &w)
-{
-    return w.m_treeView;
-}
-
-QAbstractItemView *TransfersTest::iconView(MainWindow &w)
-{
-    return w.m_iconView;
-}
-
-// ---- DialogScript ----
-
-DialogScript::DialogScript()
-{
-    m_timer.setInterval(5);
-    connect(&m_timer, &QTimer::timeout, this, &DialogScript::poll);
-    m_timer.start();
-}
-
-void DialogScript::poll()
-{
-    QWidget *dialog = QApplication::activeModalWidget();
-    if (!dialog || !dialog->isVisible() || dialog->property("dialogScriptSeen").toBool())
-        return;
-    dialog->setProperty("dialogScriptSeen", true);
-
-    QString description = dialog->windowTitle();
-    if (QMessageBox *box = messageBox(dialog))
-        description += QStringLiteral(" | ") + box->text();
-    m_seen.append(description);
-
-    const bool expected = !m_steps.isEmpty() && m_steps.takeFirst()(dialog);
-    if (expected)
-        return;
-    m_unexpected.append(description);
-    if (auto *plain = qobject_cast<QDialog *>(dialog); plain && plain->isVisible())
-        plain->reject();
-}
-
-DialogScript::Step DialogScript::clickButton(const QString &text)
-{
-    return [text](QWidget *dialog) {
-        QMessageBox *box = messageBox(dialog);
-        QAbstractButton *button = box ? buttonWithText(box, text) : nullptr;
-        if (!button)
-            return false;
-        button->click();
-        return true;
-    };
-}
-
-DialogScript::Step DialogScript::clickStandard(int standardButton)
-{
-    return [standardButton](QWidget *dialog) {
-        QMessageBox *box = messageBox(dialog);
-        QAbstractButton *button = box ? box->button(QMessageBox::StandardButton(standardButton)) : nullptr;
-        if (!button)
-            return false;
-        button->click();
-        return true;
-    };
-}
-
-DialogScript::Step DialogScript::tickCheckBoxAndClick(const QString &text)
-{
-    return [text](QWidget *dialog) {
-        QMessageBox *box = messageBox(dialog);
-        if (!box || !box->checkBox())
-            return false;
-        box->checkBox()->setChecked(true);
-        return clickButton(text)(dialog);
-    };
-}
-
-DialogScript::Step DialogScript::chooseFiles(const QString &directory, const QStringList &names)
-{
-    return [directory, names](QWidget *dialog) {
-        auto *files = qobject_cast<QFileDialog *>(dialog);
-        if (!files || names.isEmpty())
-            return false;
-        files->setDirectory(directory);
-        QStringList quoted;
-        for (const QString &name : names)
-            quoted.append(QLatin1Char('"') + name + QLatin1Char('"'));
-        files->selectFile(names.size() == 1 ? names.first() : quoted.join(QLatin1Char(' ')));
-        static_cast<QDialog *>(files)->accept(); // the dialog's own checks run as for its Open button
-        return true;
-    };
-}
-
-DialogScript::Step DialogScript::chooseDirectory(const QString &path)
-{
-    return [path](QWidget *dialog) {
-        auto *files = qobject_cast<QFileDialog *>(dialog);
-        if (!files)
-            return false;
-        const QFileInfo info(path);
-        files->setDirectory(info.absolutePath());
-        files->selectFile(info.fileName());
-        static_cast<QDialog *>(files)->accept(); // the dialog's own checks run as for its Open button
-        return true;
-    };
-}
-
-DialogScript::Step DialogScript::reject()
-{
-    return [](QWidget *dialog) {
-        auto *plain = qobject_cast<QDialog *>(dialog);
-        if (!plain)
-            return false;
-        plain->reject();
-        return true;
-    };
-}
 
 // ---- CartridgeFixture ----
 
@@ -199,18 +66,32 @@ bool CartridgeFixture::start(const QStringList &proxyArgs)
         m_failure = m_proxy.errorText();
         return false;
     }
-    m_window = std::make_unique<MainWindow>();
-    m_window->resize(900, 500);
-    m_window->show();
-    if (!connectWindow())
+    if (!openWindow())
         return false;
     QString error;
     if (!device().format(&error)) {
         m_failure = QStringLiteral("format: ") + error;
         return false;
     }
-    TransfersTest::loadDirectory(*m_window);
+    trigger(*m_window, "actionRefresh");
     return true;
+}
+
+bool CartridgeFixture::reopenWindow()
+{
+    m_window.reset();
+    if (!openWindow())
+        return false;
+    trigger(*m_window, "actionRefresh");
+    return true;
+}
+
+bool CartridgeFixture::openWindow()
+{
+    m_window = std::make_unique<MainWindow>();
+    m_window->resize(900, 500);
+    m_window->show();
+    return connectWindow();
 }
 
 bool CartridgeFixture::restart(const QStringList &proxyArgs, const std::function<bool(QByteArray &)> &patch)
@@ -244,7 +125,7 @@ bool CartridgeFixture::restart(const QStringList &proxyArgs, const std::function
     }
     if (!connectWindow())
         return false;
-    TransfersTest::loadDirectory(*m_window);
+    trigger(*m_window, "actionRefresh");
     return true;
 }
 
@@ -340,7 +221,7 @@ QStringList CartridgeFixture::remoteNames(const QString &remoteDirectory, QStrin
 
 QStringList CartridgeFixture::shownNames()
 {
-    RomfsModel *model = TransfersTest::model(*m_window);
+    RomfsModel *model = windowModel(*m_window);
     QStringList names;
     for (int row = 0; row < model->rowCount(QModelIndex()); ++row) {
         const RomfsEntry entry = model->entryAt(row);
@@ -353,8 +234,8 @@ QStringList CartridgeFixture::shownNames()
 
 bool CartridgeFixture::selectRows(const QStringList &names)
 {
-    QAbstractItemView *view = TransfersTest::listView(*m_window);
-    RomfsModel *model = TransfersTest::model(*m_window);
+    QAbstractItemView *view = listView(*m_window);
+    RomfsModel *model = windowModel(*m_window);
     view->selectionModel()->clearSelection();
     int found = 0;
     for (int row = 0; row < model->rowCount(QModelIndex()); ++row) {
@@ -470,11 +351,10 @@ int directoryIdsInImage(const QByteArray &image, const QByteArray &name)
     return at < 0 ? -1 : int(quint8(image[at + DirIdsOffset]));
 }
 
-void prepareTransferTestApplication(QApplication &app)
+void prepareTransferTestApplication()
 {
     static QTemporaryDir settingsDir;
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
-    app.setOrganizationName(QStringLiteral("Orlenta"));
-    app.setApplicationName(QStringLiteral("Flashkeep"));
+    setProgramIdentity();
 }

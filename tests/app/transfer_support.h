@@ -1,11 +1,13 @@
 #pragma once
 
-// Shared pieces of the window's transfer tests: private access to the window, a script that
-// answers the real modal dialogs, and a cartridge behind flashkeep-proxy with a connected window.
+// Shared pieces of the window's transfer tests: a cartridge behind flashkeep-proxy with a
+// connected window, local files, and the gestures of drag and drop.
 
 #include "mainwindow.h"
+#include "modalanswerer.h"
 #include "proxyprocess.h"
 #include "romfsmodel.h"
+#include "windowdriver.h"
 
 #include <QByteArray>
 #include <QLabel>
@@ -26,67 +28,6 @@ class QAbstractItemView;
 class QApplication;
 class QWidget;
 
-// The window names this class its friend, so the tests reach its private commands and state.
-class TransfersTest
-{
-public:
-    static RomfsDevice &device(MainWindow &w) { return w.m_device; }
-    static RomfsModel *model(MainWindow &w) { return w.m_model; }
-    static QAbstractItemView *listView(MainWindow &w);
-    static QAbstractItemView *iconView(MainWindow &w);
-    static QLabel *statusLabel(MainWindow &w) { return w.m_statusLabel; }
-    static QProgressBar *progressBar(MainWindow &w) { return w.m_progressBar; }
-    static QToolButton *cancelButton(MainWindow &w) { return w.m_cancelButton; }
-    static void changePath(MainWindow &w, const QString &path) { w.changePath(path); }
-    static void loadDirectory(MainWindow &w) { w.loadDirectory(); }
-    static void setIconMode(MainWindow &w) { w.setIconMode(); }
-
-    static void uploadFiles(MainWindow &w) { w.uploadFiles(); }
-    static void downloadSelection(MainWindow &w) { w.downloadSelection(); }
-    static bool countLocalSelection(MainWindow &w, const QStringList &paths, quint64 *count, QString *error)
-    {
-        return w.countLocalSelection(paths, count, error);
-    }
-    static bool isRomFile(MainWindow &w, const QString &path) { return w.isRomFile(path); }
-
-    static bool &fixRomEnabled(MainWindow &w) { return w.m_fixRomEnabled; }
-    static bool &askFixRom(MainWindow &w) { return w.m_askFixRom; }
-    static void loadSettings(MainWindow &w) { w.loadSettings(); }
-};
-
-// Answers the modal dialogs that the code under test opens, in order. Each step gets the
-// dialog and must close it; a dialog nobody expected is recorded and rejected, so a test never
-// hangs on it.
-class DialogScript : public QObject
-{
-public:
-    // Answers the dialog; false when it was not the dialog the step expected.
-    using Step = std::function<bool(QWidget *dialog)>;
-
-    DialogScript();
-    void then(const Step &step) { m_steps.append(step); }
-    // Every dialog seen, as "title | text" (message boxes) or the window title (others).
-    const QStringList &seen() const { return m_seen; }
-    const QStringList &unexpected() const { return m_unexpected; }
-    qsizetype pending() const { return m_steps.size(); }
-
-    // Ready-made steps.
-    static Step clickButton(const QString &text);              // a message box button by its text
-    static Step clickStandard(int standardButton);             // a QMessageBox::StandardButton
-    static Step tickCheckBoxAndClick(const QString &text);     // "Don't ask again", then a button
-    static Step chooseFiles(const QString &directory, const QStringList &names);
-    static Step chooseDirectory(const QString &path);
-    static Step reject();
-
-private:
-    void poll();
-
-    QTimer m_timer;
-    QList<Step> m_steps;
-    QStringList m_seen;
-    QStringList m_unexpected;
-};
-
 // A fresh virtual cartridge (4 MiB flash) behind flashkeep-proxy, formatted, with a shown
 // window connected to it, and a local folder for the test's files.
 class CartridgeFixture
@@ -101,7 +42,10 @@ public:
     QString failure() const { return m_failure; }
 
     MainWindow &window() { return *m_window; }
-    RomfsDevice &device() { return TransfersTest::device(*m_window); }
+    RomfsDevice &device() { return m_window->device(); }
+    // A new window in place of the old one, as a program started afresh: it reads the settings
+    // as they are now, and is connected to the same cartridge.
+    bool reopenWindow();
     QString imagePath() const { return m_dir.filePath(QStringLiteral("cart.img")); }
     // Local scratch space, fresh for each fixture.
     QString local(const QString &relative = QString()) const;
@@ -121,6 +65,7 @@ public:
     bool selectRows(const QStringList &names);
 
 private:
+    bool openWindow();
     bool connectWindow();
 
     QTemporaryDir m_dir;
@@ -154,8 +99,8 @@ bool setDirectoryIdsInImage(QByteArray &image, const QByteArray &name, quint8 di
 int directoryIdsInImage(const QByteArray &image, const QByteArray &name);
 
 // The settings go to a scratch folder that lives as long as the program; the application
-// carries the program's own organisation and application names.
-void prepareTransferTestApplication(QApplication &app);
+// carries the program's own identity.
+void prepareTransferTestApplication();
 
 #define TRANSFER_TEST_MAIN(TestClass)                                                   \
     int main(int argc, char **argv)                                                     \
@@ -163,7 +108,7 @@ void prepareTransferTestApplication(QApplication &app);
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                             \
             qputenv("QT_QPA_PLATFORM", "offscreen");                                    \
         QApplication app(argc, argv);                                                   \
-        prepareTransferTestApplication(app);                                            \
+        prepareTransferTestApplication();                                               \
         TestClass test;                                                                 \
         return QTest::qExec(&test, argc, argv);                                         \
     }

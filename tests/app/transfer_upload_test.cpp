@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolBar>
+#include <QMenuBar>
 
 namespace {
 
@@ -45,12 +47,11 @@ private slots:
     void mergesIntoAnExistingFolder();
     void existingRemoteFileStopsTheBatch();
     void cancellingTheFileDialogUploadsNothing();
-    void countingNeedsEveryPath();
-    void romFileNames_data();
-    void romFileNames();
     void fixDecision_data();
     void fixDecision();
     void rememberedChoiceLastsOneBatch();
+    void theWindowDuringAndAfterABatch_data();
+    void theWindowDuringAndAfterABatch();
 
 private:
     MainWindow &window() { return m_cart->window(); }
@@ -77,7 +78,7 @@ void UploadFlowTest::recordProgress(QStringList *texts)
 {
     // Connected after the window's own slot, so the label already shows this report.
     connect(&m_cart->device(), &RomfsDevice::operationProgress, this,
-            [this, texts] { texts->append(TransfersTest::statusLabel(window())->text()); });
+            [this, texts] { texts->append(statusLabel(window())->text()); });
 }
 
 void UploadFlowTest::uploadsFilesAndNestedFolders()
@@ -96,21 +97,21 @@ void UploadFlowTest::uploadsFilesAndNestedFolders()
     QVERIFY(QFile::link(m_cart->local(QStringLiteral("src/top.txt")),
                         m_cart->local(QStringLiteral("src/folder/alias.txt"))));
 
-    DialogScript script;
-    script.then(DialogScript::chooseFiles(m_cart->local(QStringLiteral("src")),
-                                          {QStringLiteral("top.txt"), QStringLiteral("folder")}));
-    QSignalSpy reloads(TransfersTest::model(window()), &QAbstractItemModel::modelReset);
+    ModalAnswerer script;
+    script.thenChooseFiles(m_cart->local(QStringLiteral("src")),
+                           {QStringLiteral("top.txt"), QStringLiteral("folder")});
+    QSignalSpy reloads(windowModel(window()), &QAbstractItemModel::modelReset);
     QStringList progress;
     recordProgress(&progress);
 
-    TransfersTest::uploadFiles(window());
+    trigger(window(), "actionUpload");
 
     // Four files counted (the link to a file among them), counted off one by one, and the
     // listing reloaded after each and once more at the end.
     QCOMPARE(countdownsOf(progress), (QStringList{"4/4", "3/4", "2/4", "1/4"}));
     QCOMPARE(reloads.count(), 5);
-    QCOMPARE(script.seen(), QStringList{FileDialogTitle});
-    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(script.seenSummaries(), QStringList{FileDialogTitle});
+    QCOMPARE(script.unexpected(), 0);
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), (QStringList{"folder/", "top.txt"}));
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/folder")),
              (QStringList{"a.txt", "alias.txt", "empty/", "sub/"}));
@@ -133,11 +134,11 @@ void UploadFlowTest::mergesIntoAnExistingFolder()
     QVERIFY(m_cart->writeLocal(QStringLiteral("src/folder/new.txt"), "new"));
     QVERIFY(m_cart->writeLocal(QStringLiteral("src/folder/deep/new2.txt"), "new2"));
 
-    DialogScript script;
-    script.then(DialogScript::chooseFiles(m_cart->local(QStringLiteral("src")), {QStringLiteral("folder")}));
-    TransfersTest::uploadFiles(window());
+    ModalAnswerer script;
+    script.thenChooseFiles(m_cart->local(QStringLiteral("src")), {QStringLiteral("folder")});
+    trigger(window(), "actionUpload");
 
-    QCOMPARE(script.seen(), QStringList{FileDialogTitle});
+    QCOMPARE(script.seenSummaries(), QStringList{FileDialogTitle});
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/folder")), (QStringList{"deep/", "new.txt", "old.txt"}));
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/folder/old.txt")), QByteArray("old"));
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/folder/new.txt")), QByteArray("new"));
@@ -150,15 +151,16 @@ void UploadFlowTest::existingRemoteFileStopsTheBatch()
     QVERIFY(m_cart->writeLocal(QStringLiteral("src/folder/a.txt"), "from the computer"));
     QVERIFY(m_cart->writeLocal(QStringLiteral("src/later.txt"), "never sent"));
 
-    DialogScript script;
-    script.then(DialogScript::chooseFiles(m_cart->local(QStringLiteral("src")),
-                                          {QStringLiteral("folder"), QStringLiteral("later.txt")}));
-    script.then(DialogScript::clickStandard(QMessageBox::Ok));
-    QSignalSpy reloads(TransfersTest::model(window()), &QAbstractItemModel::modelReset);
-    TransfersTest::uploadFiles(window());
+    ModalAnswerer script;
+    script.thenChooseFiles(m_cart->local(QStringLiteral("src")),
+                           {QStringLiteral("folder"), QStringLiteral("later.txt")});
+    script.thenPress(QMessageBox::Ok);
+    QSignalSpy reloads(windowModel(window()), &QAbstractItemModel::modelReset);
+    trigger(window(), "actionUpload");
 
-    QCOMPARE(script.seen(), (QStringList{FileDialogTitle, errorBox(QStringLiteral("ROMFS create failed: File exists"))}));
-    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(script.seenSummaries(),
+             (QStringList{FileDialogTitle, errorBox(QStringLiteral("ROMFS create failed: File exists"))}));
+    QCOMPARE(script.unexpected(), 0);
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/folder/a.txt")), QByteArray("on the cartridge"));
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{"folder/"});
     QCOMPARE(reloads.count(), 0);
@@ -167,55 +169,12 @@ void UploadFlowTest::existingRemoteFileStopsTheBatch()
 void UploadFlowTest::cancellingTheFileDialogUploadsNothing()
 {
     QVERIFY(m_cart->writeLocal(QStringLiteral("src/a.txt"), "a"));
-    DialogScript script;
-    script.then(DialogScript::reject());
-    TransfersTest::uploadFiles(window());
-    QCOMPARE(script.seen(), QStringList{FileDialogTitle});
-    QVERIFY(script.unexpected().isEmpty());
+    ModalAnswerer script;
+    script.thenCancel();
+    trigger(window(), "actionUpload");
+    QCOMPARE(script.seenSummaries(), QStringList{FileDialogTitle});
+    QCOMPARE(script.unexpected(), 0);
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{});
-}
-
-void UploadFlowTest::countingNeedsEveryPath()
-{
-    QVERIFY(m_cart->writeLocal(QStringLiteral("src/a.txt"), "a"));
-    QVERIFY(m_cart->writeLocal(QStringLiteral("src/dir/b.txt"), "b"));
-    QVERIFY(m_cart->writeLocal(QStringLiteral("src/dir/.c.txt"), "c"));
-    const QString a = m_cart->local(QStringLiteral("src/a.txt"));
-    const QString dir = m_cart->local(QStringLiteral("src/dir"));
-    const QString missing = m_cart->local(QStringLiteral("src/missing.txt"));
-
-    quint64 count = 99;
-    QString error;
-    QVERIFY(TransfersTest::countLocalSelection(window(), {a, dir}, &count, &error));
-    QCOMPARE(count, quint64(2));
-
-    count = 99;
-    QVERIFY(!TransfersTest::countLocalSelection(window(), {a, missing, dir}, &count, &error));
-    QCOMPARE(error, QStringLiteral("Path does not exist: %1").arg(missing));
-    QCOMPARE(count, quint64(99));
-
-    // Without a count to fill, nothing is looked at.
-    QVERIFY(TransfersTest::countLocalSelection(window(), {missing}, nullptr, &error));
-}
-
-void UploadFlowTest::romFileNames_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("rom");
-    QTest::newRow("z64") << "game.z64" << true;
-    QTest::newRow("upper case V64") << "game.V64" << true;
-    QTest::newRow("n64 in a dotted folder") << "roms.d/game.n64" << true;
-    QTest::newRow("other suffix") << "game.rom" << false;
-    QTest::newRow("suffix only before the last dot") << "game.z64.zip" << false;
-    QTest::newRow("no dot") << "z64" << false;
-    QTest::newRow("dot in the folder only") << "roms.z64/game" << false;
-}
-
-void UploadFlowTest::romFileNames()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, rom);
-    QCOMPARE(TransfersTest::isRomFile(window(), m_cart->local(name)), rom);
 }
 
 void UploadFlowTest::fixDecision_data()
@@ -264,27 +223,31 @@ void UploadFlowTest::fixDecision()
     QFETCH(bool, savedFixRomEnabled);
     QFETCH(bool, savedAskFixRom);
 
-    TransfersTest::fixRomEnabled(window()) = fixRomEnabled;
-    TransfersTest::askFixRom(window()) = askFixRom;
+    QSettings().setValue(QStringLiteral("fixRomEnabled"), fixRomEnabled);
+    QSettings().setValue(QStringLiteral("askFixRom"), askFixRom);
+    QVERIFY2(m_cart->reopenWindow(), qPrintable(m_cart->failure()));
     for (const QString &file : files)
         QVERIFY(m_cart->writeLocal(QStringLiteral("roms/") + file, V64Image));
 
-    DialogScript script;
-    script.then(DialogScript::chooseFiles(m_cart->local(QStringLiteral("roms")), files));
+    ModalAnswerer script;
+    script.thenChooseFiles(m_cart->local(QStringLiteral("roms")), files);
     QStringList expectedDialogs{FileDialogTitle};
     if (!answer.isEmpty()) {
-        script.then(dontAskAgain ? DialogScript::tickCheckBoxAndClick(answer) : DialogScript::clickButton(answer));
+        if (dontAskAgain)
+            script.thenTickAndPress(answer);
+        else
+            script.thenPressText(answer);
         expectedDialogs.append(fixPrompt(files.first()));
     }
     if (!uploaded) {
-        script.then(DialogScript::clickStandard(QMessageBox::Ok));
+        script.thenPress(QMessageBox::Ok);
         expectedDialogs.append(errorBox(QStringLiteral("Upload canceled")));
     }
 
-    TransfersTest::uploadFiles(window());
+    trigger(window(), "actionUpload");
 
-    QCOMPARE(script.seen(), expectedDialogs);
-    QVERIFY(script.unexpected().isEmpty());
+    QCOMPARE(script.seenSummaries(), expectedDialogs);
+    QCOMPARE(script.unexpected(), 0);
     if (uploaded) {
         QStringList expectedNames = files;
         expectedNames.sort();
@@ -295,55 +258,134 @@ void UploadFlowTest::fixDecision()
         QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{});
     }
 
+    // Only "Don't ask again" changes the settings.
     QSettings settings;
-    if (saved) {
-        QCOMPARE(settings.value(QStringLiteral("fixRomEnabled")).toBool(), savedFixRomEnabled);
-        QCOMPARE(settings.value(QStringLiteral("askFixRom")).toBool(), savedAskFixRom);
-        QCOMPARE(TransfersTest::fixRomEnabled(window()), savedFixRomEnabled);
-        QCOMPARE(TransfersTest::askFixRom(window()), savedAskFixRom);
-    } else {
-        QVERIFY(!settings.contains(QStringLiteral("askFixRom")));
-        QCOMPARE(TransfersTest::fixRomEnabled(window()), fixRomEnabled);
-        QCOMPARE(TransfersTest::askFixRom(window()), askFixRom);
-    }
+    QCOMPARE(settings.value(QStringLiteral("fixRomEnabled")).toBool(), saved ? savedFixRomEnabled : fixRomEnabled);
+    QCOMPARE(settings.value(QStringLiteral("askFixRom")).toBool(), saved ? savedAskFixRom : askFixRom);
 }
 
 void UploadFlowTest::rememberedChoiceLastsOneBatch()
 {
-    for (const char *name : {"a.v64", "b.v64", "c.v64", "d.v64"})
+    for (const char *name : {"a.v64", "b.v64", "c.v64", "d.v64", "e.v64"})
         QVERIFY(m_cart->writeLocal(QStringLiteral("roms/") + QLatin1String(name), V64Image));
     const QString roms = m_cart->local(QStringLiteral("roms"));
 
     // The answer of one batch is not carried into the next.
     {
-        DialogScript script;
-        script.then(DialogScript::chooseFiles(roms, {QStringLiteral("a.v64")}));
-        script.then(DialogScript::clickButton(QStringLiteral("Fix ROM")));
-        script.then(DialogScript::chooseFiles(roms, {QStringLiteral("b.v64")}));
-        script.then(DialogScript::clickButton(QStringLiteral("Leave As-Is")));
-        TransfersTest::uploadFiles(window());
-        TransfersTest::uploadFiles(window());
-        QCOMPARE(script.seen(), (QStringList{FileDialogTitle, fixPrompt(QStringLiteral("a.v64")), FileDialogTitle,
-                                             fixPrompt(QStringLiteral("b.v64"))}));
+        ModalAnswerer script;
+        script.thenChooseFiles(roms, {QStringLiteral("a.v64")});
+        script.thenPressText(QStringLiteral("Fix ROM"));
+        script.thenChooseFiles(roms, {QStringLiteral("b.v64")});
+        script.thenPressText(QStringLiteral("Leave As-Is"));
+        trigger(window(), "actionUpload");
+        trigger(window(), "actionUpload");
+        QCOMPARE(script.seenSummaries(), (QStringList{FileDialogTitle, fixPrompt(QStringLiteral("a.v64")),
+                                                      FileDialogTitle, fixPrompt(QStringLiteral("b.v64"))}));
     }
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/a.v64")), V64AsZ64);
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/b.v64")), V64Image);
 
     // "Don't ask again" lasts: later batches, and a window started afresh, convert unasked.
-    DialogScript lasting;
-    lasting.then(DialogScript::chooseFiles(roms, {QStringLiteral("c.v64")}));
-    lasting.then(DialogScript::tickCheckBoxAndClick(QStringLiteral("Fix ROM")));
-    lasting.then(DialogScript::chooseFiles(roms, {QStringLiteral("d.v64")}));
-    TransfersTest::uploadFiles(window());
-    TransfersTest::uploadFiles(window());
-    QCOMPARE(lasting.seen(), (QStringList{FileDialogTitle, fixPrompt(QStringLiteral("c.v64")), FileDialogTitle}));
-    QVERIFY(lasting.unexpected().isEmpty());
+    ModalAnswerer lasting;
+    lasting.thenChooseFiles(roms, {QStringLiteral("c.v64")});
+    lasting.thenTickAndPress(QStringLiteral("Fix ROM"));
+    lasting.thenChooseFiles(roms, {QStringLiteral("d.v64")});
+    trigger(window(), "actionUpload");
+    trigger(window(), "actionUpload");
+    QCOMPARE(lasting.seenSummaries(),
+             (QStringList{FileDialogTitle, fixPrompt(QStringLiteral("c.v64")), FileDialogTitle}));
+    QCOMPARE(lasting.unexpected(), 0);
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/c.v64")), V64AsZ64);
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/d.v64")), V64AsZ64);
 
-    MainWindow fresh;
-    QCOMPARE(TransfersTest::fixRomEnabled(fresh), true);
-    QCOMPARE(TransfersTest::askFixRom(fresh), false);
+    QVERIFY2(m_cart->reopenWindow(), qPrintable(m_cart->failure()));
+    lasting.clear();
+    lasting.thenChooseFiles(roms, {QStringLiteral("e.v64")});
+    trigger(window(), "actionUpload");
+    QCOMPARE(lasting.seenSummaries(), QStringList{FileDialogTitle});
+    QCOMPARE(lasting.unexpected(), 0);
+    QCOMPARE(m_cart->remoteBytes(QStringLiteral("/e.v64")), V64AsZ64);
+}
+
+void UploadFlowTest::theWindowDuringAndAfterABatch_data()
+{
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("success") << false;
+    QTest::newRow("failure") << true;
+}
+
+// While a batch runs the controls are off and the bar and Cancel are on show; afterwards the
+// window is as it was, whatever the result.
+void UploadFlowTest::theWindowDuringAndAfterABatch()
+{
+    QFETCH(bool, fails);
+    if (fails)
+        QVERIFY2(m_cart->putRemote(QStringLiteral("/game.v64"), "on the cartridge"), qPrintable(m_cart->failure()));
+    trigger(window(), "actionRefresh");
+    QVERIFY(m_cart->writeLocal(QStringLiteral("roms/game.v64"), V64Image));
+    const QString statusBefore = statusText(window());
+    QVERIFY2(statusBefore.startsWith(QStringLiteral("FW 1.3 | Free ")), qPrintable(statusBefore));
+
+    // What the window shows while the ROM question is open (before the first byte moves), and
+    // with the first progress report.
+    struct Shown {
+        QString status;
+        bool controlsEnabled = true;
+        bool barVisible = false;
+        int barMaximum = -1;
+        bool cancelUsable = false;
+    };
+    const auto look = [this] {
+        const QToolButton *cancel = cancelButton(window());
+        return Shown{statusText(window()),
+                     window().centralWidget()->isEnabled() || window().menuBar()->isEnabled()
+                         || window().findChild<QToolBar *>(QStringLiteral("toolBar"))->isEnabled(),
+                     progressBar(window())->isVisible(), progressBar(window())->maximum(),
+                     cancel->isVisible() && cancel->isEnabled()};
+    };
+    Shown asking;
+    Shown reporting;
+    ModalAnswerer script;
+    script.thenChooseFiles(m_cart->local(QStringLiteral("roms")), {QStringLiteral("game.v64")});
+    script.then([&](QWidget *dialog) {
+        asking = look();
+        return ModalAnswerer::pressButton(dialog, QStringLiteral("Leave As-Is"));
+    });
+    if (fails)
+        script.thenPress(QMessageBox::Ok);
+    connect(&m_cart->device(), &RomfsDevice::operationProgress, this, [&] {
+        if (reporting.status.isEmpty())
+            reporting = look();
+    });
+
+    trigger(window(), "actionUpload");
+
+    QCOMPARE(script.unexpected(), 0);
+    QCOMPARE(asking.status, QStringLiteral("Uploading"));
+    QVERIFY(!asking.controlsEnabled);
+    QVERIFY(asking.barVisible);
+    QCOMPARE(asking.barMaximum, 0); // busy until the first report
+    QVERIFY(asking.cancelUsable);
+    if (fails) {
+        QCOMPARE(script.seenSummaries().last(), errorBox(QStringLiteral("ROMFS create failed: File exists")));
+        QVERIFY(reporting.status.isEmpty());
+        QCOMPARE(statusText(window()), statusBefore);
+    } else {
+        QCOMPARE(script.seenSummaries().size(), 2);
+        QVERIFY2(reporting.status.startsWith(QStringLiteral("Uploading game.v64 | Total ")),
+                 qPrintable(reporting.status));
+        QVERIFY(!reporting.controlsEnabled);
+        QCOMPARE(reporting.barMaximum, 100);
+        QVERIFY(reporting.cancelUsable);
+        // The listing was reloaded after the batch, and with it the status.
+        QCOMPARE(statusText(window()), QStringLiteral("FW 1.3 | Free %1 bytes").arg(m_cart->device().freeSpace()));
+        QVERIFY(statusText(window()) != statusBefore);
+    }
+    QVERIFY(window().centralWidget()->isEnabled());
+    QVERIFY(window().menuBar()->isEnabled());
+    QVERIFY(window().findChild<QToolBar *>(QStringLiteral("toolBar"))->isEnabled());
+    QVERIFY(progressBar(window())->isHidden());
+    QVERIFY(cancelButton(window())->isHidden());
 }
 
 TRANSFER_TEST_MAIN(UploadFlowTest)

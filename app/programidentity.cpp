@@ -1,0 +1,13 @@
+#include "programidentity.h"
+
+#include <QApplication>
+#include <QIcon>
+
+void setProgramIdentity()
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("Flashkeep"));
+    QApplication::setApplicationName(QStringLiteral("Flashkeep"));
+    QApplication::setOrganizationName(QStringLiteral("Orlenta"));
+    QApplication::setApplicationVersion(QStringLiteral(FLASHKEEP_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/icon.svg")));
+}

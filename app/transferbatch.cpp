@@ -1,0 +1,347 @@
+#include "transferbatch.h"
+
+#include "romimage.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace {
+
+// What a local folder walk visits: files and folders, but no hidden or system entries.
+constexpr QDir::Filters LocalWalkFilter = QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot;
+
+// A volume holds at most 15 directories besides the root, so no sound directory path has more
+// slashes than this; a deeper one can only come from a damaged volume whose directories loop.
+constexpr qsizetype MaxRemoteDirectoryDepth = 15;
+
+// The entries of one local folder, unsorted. A link into a directory is left out: following it
+// could leave the chosen folder or, for a link to a parent, recurse without end.
+QFileInfoList localFolderEntries(const QString &directory)
+{
+    QFileInfoList entries;
+    QDirIterator it(directory, LocalWalkFilter);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() && info.isDir())
+            continue;
+        entries.append(info);
+    }
+    return entries;
+}
+
+// A name read from the cartridge becomes part of a local path; only a plain single component
+// may do so.
+bool isSafeLocalName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+bool tooDeep(const RomfsEntry &entry)
+{
+    return entry.path.count(QLatin1Char('/')) > MaxRemoteDirectoryDepth;
+}
+
+bool fail(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+} // namespace
+
+FixRomStep fixRomStep(const QString &localPath, const FixRomSettings &settings, std::optional<bool> remembered)
+{
+    // Only the name counts here; the device looks at the content.
+    if (!hasRomExtension(QFileInfo(localPath).fileName().toStdString()))
+        return FixRomStep::Leave;
+    if (settings.alwaysFix)
+        return FixRomStep::Convert;
+    if (!settings.ask)
+        return FixRomStep::Leave;
+    if (remembered)
+        return *remembered ? FixRomStep::Convert : FixRomStep::Leave;
+    return FixRomStep::Ask;
+}
+
+QString childPath(const QString &directory, const QString &name)
+{
+    if (directory.isEmpty() || directory == QLatin1String("/"))
+        return QLatin1Char('/') + name;
+    if (directory.endsWith(QLatin1Char('/')))
+        return directory + name;
+    return directory + QLatin1Char('/') + name;
+}
+
+TransferBatch::TransferBatch(RomfsDevice &device, TransferHost &host, const FixRomSettings &fixRom)
+    : m_device(device)
+    , m_host(host)
+    , m_fixRom(fixRom)
+{
+}
+
+// ---- Counting ----
+
+bool TransferBatch::countLocalPath(const QString &localPath, quint64 *count, QString *error)
+{
+    const QFileInfo info(localPath);
+    if (!info.exists())
+        return fail(error, tr("Path does not exist: %1").arg(localPath));
+    if (!info.isDir()) {
+        ++*count;
+        return true;
+    }
+    for (const QFileInfo &entry : localFolderEntries(info.absoluteFilePath())) {
+        if (!countLocalPath(entry.absoluteFilePath(), count, error))
+            return false;
+    }
+    return true;
+}
+
+bool TransferBatch::countLocalSelection(const QStringList &localPaths, quint64 *count, QString *error)
+{
+    if (!count)
+        return true;
+    quint64 sum = 0;
+    for (const QString &path : localPaths) {
+        if (!countLocalPath(path, &sum, error))
+            return false;
+    }
+    *count = sum;
+    return true;
+}
+
+bool TransferBatch::countRemoteEntries(const QList<RomfsEntry> &entries, quint64 *count, QString *error)
+{
+    if (!count)
+        return true;
+    quint64 sum = 0;
+    for (const RomfsEntry &entry : entries) {
+        if (!countRemoteEntry(entry, &sum, error))
+            return false;
+    }
+    *count = sum;
+    return true;
+}
+
+// Counting walks the whole tree before anything is written, so an unsafe name anywhere in it
+// stops the batch before the first file arrives.
+bool TransferBatch::countRemoteEntry(const RomfsEntry &entry, quint64 *count, QString *error)
+{
+    if (!isSafeLocalName(entry.name))
+        return fail(error, tr("Unsafe name on the cartridge: %1").arg(entry.path));
+    if (!entry.isDirectory) {
+        ++*count;
+        return true;
+    }
+    if (tooDeep(entry))
+        return fail(error, tr("Folders on the cartridge are nested too deeply: %1").arg(entry.path));
+    QString listError;
+    const QList<RomfsEntry> children = m_device.list(entry.path, &listError);
+    if (!listError.isEmpty())
+        return fail(error, listError);
+    for (const RomfsEntry &child : children) {
+        if (!countRemoteEntry(child, count, error))
+            return false;
+    }
+    return true;
+}
+
+// ---- Running ----
+
+void TransferBatch::start(quint64 fileCount)
+{
+    m_clock.start();
+    if (fileCount != 0)
+        m_countdown = {fileCount, fileCount};
+}
+
+void TransferBatch::requestCancel()
+{
+    m_cancelRequested = true;
+    // The device forgets this when its next transfer begins; that one is never begun, since every
+    // file checks m_cancelRequested first.
+    m_device.requestCancel();
+}
+
+QString TransferBatch::progressText(const QString &description, quint64 processed, quint64 total) const
+{
+    const std::optional<qint64> elapsed = m_clock.isValid() ? std::optional<qint64>(m_clock.elapsed()) : std::nullopt;
+    return ::progressText(description, m_countdown, elapsed, processed, total);
+}
+
+void TransferBatch::fileDone()
+{
+    // Without a countdown nothing was counted, and nothing is reloaded.
+    if (m_countdown.total == 0)
+        return;
+    if (m_countdown.remaining > 0)
+        --m_countdown.remaining;
+    m_host.fileTransferred();
+}
+
+// ---- Upload ----
+
+bool TransferBatch::uploadPaths(const QStringList &localPaths, const QString &remoteDirectory, QString *error)
+{
+    for (const QString &path : localPaths) {
+        if (!uploadPath(path, remoteDirectory, error))
+            return false;
+    }
+    return true;
+}
+
+bool TransferBatch::uploadFiles(const QStringList &localFiles, const QString &remoteDirectory, QString *error)
+{
+    for (const QString &file : localFiles) {
+        if (!uploadFile(file, childPath(remoteDirectory, QFileInfo(file).fileName()), error))
+            return false;
+    }
+    return true;
+}
+
+bool TransferBatch::uploadPath(const QString &localPath, const QString &remoteDirectory, QString *error)
+{
+    if (m_cancelRequested)
+        return fail(error, tr("Upload canceled"));
+    const QFileInfo info(QDir::cleanPath(localPath));
+    if (!info.exists())
+        return fail(error, tr("Path does not exist: %1").arg(localPath));
+
+    const QString remote = childPath(remoteDirectory, info.fileName());
+    if (!info.isDir())
+        return uploadFile(info.absoluteFilePath(), remote, error);
+
+    if (!ensureRemoteDirectory(remote, error))
+        return false;
+    for (const QFileInfo &entry : localFolderEntries(info.absoluteFilePath())) {
+        if (!uploadPath(entry.absoluteFilePath(), remote, error))
+            return false;
+    }
+    return true;
+}
+
+bool TransferBatch::uploadFile(const QString &localPath, const QString &remotePath, QString *error)
+{
+    if (m_cancelRequested)
+        return fail(error, tr("Upload canceled"));
+    const std::optional<bool> convert = decideFixRom(localPath);
+    // Checked again: the question may have taken a while.
+    if (!convert || m_cancelRequested)
+        return fail(error, tr("Upload canceled"));
+
+    QString uploadError;
+    if (!m_device.uploadFile(localPath, remotePath, *convert, -1, &uploadError))
+        return fail(error, m_cancelRequested ? tr("Upload canceled") : uploadError);
+    fileDone();
+    return true;
+}
+
+// Whether to convert; nothing when the user cancelled.
+std::optional<bool> TransferBatch::decideFixRom(const QString &localPath)
+{
+    switch (fixRomStep(localPath, m_fixRom, m_rememberedFixChoice)) {
+    case FixRomStep::Leave:
+        return false;
+    case FixRomStep::Convert:
+        return true;
+    case FixRomStep::Ask:
+        break;
+    }
+    bool dontAskAgain = false;
+    const TransferHost::FixRomAnswer answer = m_host.askFixRom(QFileInfo(localPath).fileName(), &dontAskAgain);
+    if (answer == TransferHost::FixRomAnswer::Cancel)
+        return std::nullopt;
+    const bool convert = answer == TransferHost::FixRomAnswer::Fix;
+    m_rememberedFixChoice = convert;
+    if (dontAskAgain) {
+        m_fixRom = FixRomSettings{convert, false};
+        m_host.keepFixRomAnswer(convert);
+    }
+    return convert;
+}
+
+bool TransferBatch::ensureRemoteDirectory(const QString &remotePath, QString *error)
+{
+    QString makeError;
+    if (m_device.makeDirectory(remotePath, &makeError))
+        return true;
+    // Making an existing folder fails; merging into it is what the user wants.
+    QString listError;
+    m_device.list(remotePath, &listError);
+    if (listError.isEmpty())
+        return true;
+    return fail(error, makeError.isEmpty() ? listError : makeError);
+}
+
+// ---- Download ----
+
+bool TransferBatch::downloadEntries(const QList<RomfsEntry> &entries, const QString &localDirectory, QString *error)
+{
+    for (const RomfsEntry &entry : entries) {
+        if (!downloadEntry(entry, localDirectory, error))
+            return false;
+    }
+    return true;
+}
+
+bool TransferBatch::downloadEntry(const RomfsEntry &entry, const QString &localDirectory, QString *error)
+{
+    if (m_cancelRequested)
+        return fail(error, tr("Download canceled"));
+    // Checked here as well as while counting: the listing may have changed in between.
+    if (!isSafeLocalName(entry.name))
+        return fail(error, tr("Unsafe name on the cartridge: %1").arg(entry.path));
+
+    const QString target = QDir(localDirectory).filePath(entry.name);
+    if (entry.isDirectory) {
+        if (tooDeep(entry))
+            return fail(error, tr("Folders on the cartridge are nested too deeply: %1").arg(entry.path));
+        if (!QDir().mkpath(target))
+            return fail(error, tr("Cannot create directory %1").arg(target));
+        QString listError;
+        const QList<RomfsEntry> children = m_device.list(entry.path, &listError);
+        if (!listError.isEmpty())
+            return fail(error, listError);
+        for (const RomfsEntry &child : children) {
+            if (!downloadEntry(child, target, error))
+                return false;
+        }
+        return true;
+    }
+
+    if (!mayReplace(target, error))
+        return false;
+    // Checked again: the question may have taken a while.
+    if (m_cancelRequested)
+        return fail(error, tr("Download canceled"));
+    QString downloadError;
+    if (!m_device.downloadFile(entry.path, target, &downloadError))
+        return fail(error, m_cancelRequested ? tr("Download canceled") : downloadError);
+    fileDone();
+    return true;
+}
+
+// Whether the file at TARGET may be replaced; asks unless "Yes to All" was chosen before.
+bool TransferBatch::mayReplace(const QString &target, QString *error)
+{
+    const QFileInfo existing(target);
+    if (!existing.exists() && !existing.isSymLink())
+        return true;
+    if (!m_overwriteAll) {
+        const TransferHost::OverwriteAnswer answer = m_host.askOverwrite(target);
+        if (answer == TransferHost::OverwriteAnswer::Cancel)
+            return fail(error, tr("Download canceled"));
+        m_overwriteAll = answer == TransferHost::OverwriteAnswer::YesToAll;
+    }
+    // The device writes beside the old file and swaps it in only once the new one is whole;
+    // that needs a writable file (not a folder) in a writable folder.
+    const bool replaceable =
+        existing.isFile() && existing.isWritable() && QFileInfo(existing.absolutePath()).isWritable();
+    if (!replaceable)
+        return fail(error, tr("Cannot remove existing file %1").arg(target));
+    return true;
+}

@@ -1,0 +1,261 @@
+// The batch on its own: counting local selections, the ROM decision, volume paths, and Cancel
+// between two files, which the device itself would forget.
+
+#include "proxyprocess.h"
+#include "transferbatch.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Answers the batch's questions as scripted, and can press Cancel while a question is open.
+class ScriptedHost : public TransferHost
+{
+public:
+    TransferBatch *batch = nullptr;
+    bool cancelWhileAsking = false;
+    FixRomAnswer fixAnswer = FixRomAnswer::Fix;
+    OverwriteAnswer overwriteAnswer = OverwriteAnswer::Yes;
+    QStringList asked;
+
+    FixRomAnswer askFixRom(const QString &fileName, bool *dontAskAgain) override
+    {
+        asked << QStringLiteral("fix ") + fileName;
+        *dontAskAgain = false;
+        pressCancelIfScripted();
+        return fixAnswer;
+    }
+    OverwriteAnswer askOverwrite(const QString &localPath) override
+    {
+        asked << QStringLiteral("overwrite ") + QFileInfo(localPath).fileName();
+        pressCancelIfScripted();
+        return overwriteAnswer;
+    }
+    void keepFixRomAnswer(bool) override { asked << QStringLiteral("keep"); }
+    void fileTransferred() override { asked << QStringLiteral("done"); }
+
+private:
+    void pressCancelIfScripted()
+    {
+        if (cancelWhileAsking && batch)
+            batch->requestCancel();
+    }
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly)
+        && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::optional<bool>)
+Q_DECLARE_METATYPE(FixRomStep)
+
+class TransferBatchTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void countsLocalSelections();
+    void fixRomSteps_data();
+    void fixRomSteps();
+    void buildsChildPaths_data();
+    void buildsChildPaths();
+    void cancelBeforeAFileSendsNothing_data();
+    void cancelBeforeAFileSendsNothing();
+    void progressTextFollowsTheBatch();
+
+private:
+    QTemporaryDir m_dir;
+    ProxyProcess m_proxy;
+};
+
+void TransferBatchTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(m_proxy.start(m_dir.filePath(QStringLiteral("flash.img")),
+                           {QStringLiteral("--size"), QStringLiteral("4M")}),
+             qPrintable(m_proxy.errorText()));
+}
+
+void TransferBatchTest::cleanupTestCase()
+{
+    m_proxy.stop();
+}
+
+void TransferBatchTest::countsLocalSelections()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("a.txt")), "a"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("dir/b.txt")), "b"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("dir/.c.txt")), "hidden"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("dir/sub/d.txt")), "d"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("dir/empty"))));
+    const QString a = dir.filePath(QStringLiteral("a.txt"));
+    const QString folder = dir.filePath(QStringLiteral("dir"));
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+
+    // Files count one each, folders their visible files at any depth.
+    quint64 count = 99;
+    QString error;
+    QVERIFY(TransferBatch::countLocalSelection({a, folder}, &count, &error));
+    QCOMPARE(count, quint64(3));
+
+    // One missing path fails the count and leaves it as it was.
+    count = 99;
+    QVERIFY(!TransferBatch::countLocalSelection({a, missing, folder}, &count, &error));
+    QCOMPARE(error, QStringLiteral("Path does not exist: %1").arg(missing));
+    QCOMPARE(count, quint64(99));
+
+    // Without a count to fill, nothing is looked at.
+    QVERIFY(TransferBatch::countLocalSelection({missing}, nullptr, &error));
+}
+
+void TransferBatchTest::fixRomSteps_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("alwaysFix");
+    QTest::addColumn<bool>("ask");
+    QTest::addColumn<std::optional<bool>>("remembered");
+    QTest::addColumn<FixRomStep>("step");
+
+    const std::optional<bool> none;
+    QTest::newRow("z64, asking") << "/in/game.z64" << false << true << none << FixRomStep::Ask;
+    QTest::newRow("upper case V64") << "/in/game.V64" << false << true << none << FixRomStep::Ask;
+    QTest::newRow("n64 in a dotted folder") << "/in/roms.d/game.n64" << false << true << none << FixRomStep::Ask;
+    QTest::newRow("other suffix") << "/in/game.rom" << true << true << none << FixRomStep::Leave;
+    QTest::newRow("suffix only before the last dot") << "/in/game.z64.zip" << true << true << none
+                                                     << FixRomStep::Leave;
+    QTest::newRow("no dot") << "/in/z64" << true << true << none << FixRomStep::Leave;
+    QTest::newRow("dot in the folder only") << "/in/roms.z64/game" << true << true << none << FixRomStep::Leave;
+    QTest::newRow("always fix") << "/in/game.v64" << true << false << std::optional<bool>(false)
+                                << FixRomStep::Convert;
+    QTest::newRow("asking off leaves as is") << "/in/game.v64" << false << false << std::optional<bool>(true)
+                                             << FixRomStep::Leave;
+    QTest::newRow("remembered yes") << "/in/game.v64" << false << true << std::optional<bool>(true)
+                                    << FixRomStep::Convert;
+    QTest::newRow("remembered no") << "/in/game.v64" << false << true << std::optional<bool>(false)
+                                   << FixRomStep::Leave;
+}
+
+void TransferBatchTest::fixRomSteps()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, alwaysFix);
+    QFETCH(bool, ask);
+    QFETCH(std::optional<bool>, remembered);
+    QFETCH(FixRomStep, step);
+    QCOMPARE(fixRomStep(path, FixRomSettings{alwaysFix, ask}, remembered), step);
+}
+
+void TransferBatchTest::buildsChildPaths_data()
+{
+    QTest::addColumn<QString>("directory");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("root") << "/" << "a" << "/a";
+    QTest::newRow("subdirectory") << "/x" << "a" << "/x/a";
+    QTest::newRow("trailing slash") << "/x/" << "a" << "/x/a";
+    QTest::newRow("empty directory") << "" << "a" << "/a";
+    QTest::newRow("name with a slash") << "/x" << "b/c" << "/x/b/c";
+}
+
+void TransferBatchTest::buildsChildPaths()
+{
+    QFETCH(QString, directory);
+    QFETCH(QString, name);
+    QFETCH(QString, path);
+    QCOMPARE(childPath(directory, name), path);
+}
+
+void TransferBatchTest::cancelBeforeAFileSendsNothing_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<bool>("duringTheQuestion"); // else before the batch starts its first file
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("upload, before") << true << false << QStringList{} << "Upload canceled";
+    QTest::newRow("upload, during the ROM question") << true << true << QStringList{"fix game.v64"}
+                                                     << "Upload canceled";
+    QTest::newRow("download, before") << false << false << QStringList{} << "Download canceled";
+    QTest::newRow("download, during the overwrite question") << false << true << QStringList{"overwrite game.v64"}
+                                                             << "Download canceled";
+}
+
+// The device forgets a cancel when its next transfer begins: only the batch's own record of
+// Cancel keeps the next file from going.
+void TransferBatchTest::cancelBeforeAFileSendsNothing()
+{
+    QFETCH(bool, upload);
+    QFETCH(bool, duringTheQuestion);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, error);
+
+    RomfsDevice device;
+    QVERIFY2(device.connectRemote(QStringLiteral("127.0.0.1"), m_proxy.port()), qPrintable(device.lastError()));
+    QString message;
+    QVERIFY2(device.format(&message), qPrintable(message));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString local = dir.filePath(QStringLiteral("game.v64"));
+    QVERIFY(writeFile(local, "local copy"));
+    if (!upload)
+        QVERIFY2(device.uploadFile(local, QStringLiteral("/game.v64"), false, -1, &message), qPrintable(message));
+    QVERIFY(writeFile(local, "kept"));
+
+    ScriptedHost host;
+    TransferBatch batch(device, host, FixRomSettings{false, true});
+    host.batch = &batch;
+    host.cancelWhileAsking = duringTheQuestion;
+    host.fixAnswer = TransferHost::FixRomAnswer::Leave; // the bytes are no ROM; as they are, they would go
+    batch.start(1);
+    if (!duringTheQuestion)
+        batch.requestCancel();
+
+    RomfsEntry entry;
+    entry.name = QStringLiteral("game.v64");
+    entry.path = QStringLiteral("/game.v64");
+    const bool ok = upload ? batch.uploadPaths({local}, QStringLiteral("/"), &message)
+                           : batch.downloadEntries({entry}, dir.path(), &message);
+    QVERIFY(!ok);
+    QCOMPARE(message, error);
+    QCOMPARE(host.asked, asked);
+
+    // Nothing went either way.
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("kept"));
+    const QList<RomfsEntry> root = device.list(QStringLiteral("/"), &message);
+    const bool onVolume = std::any_of(root.cbegin(), root.cend(),
+                                      [](const RomfsEntry &e) { return e.name == QLatin1String("game.v64"); });
+    QCOMPARE(onVolume, !upload);
+    device.disconnect();
+}
+
+void TransferBatchTest::progressTextFollowsTheBatch()
+{
+    RomfsDevice device;
+    ScriptedHost host;
+    TransferBatch batch(device, host, FixRomSettings{});
+    // Not started: neither countdown nor clock.
+    QCOMPARE(batch.progressText(QStringLiteral("Uploading a"), 0, 10), QStringLiteral("Uploading a"));
+    batch.start(3);
+    const QString text = batch.progressText(QStringLiteral("Uploading a"), 0, 10);
+    QVERIFY2(QRegularExpression(QStringLiteral("^Uploading a \\| 3/3 \\| Total \\d\\d:\\d\\d \\| ETA --:--$"))
+                 .match(text)
+                 .hasMatch(),
+             qPrintable(text));
+}
+
+QTEST_GUILESS_MAIN(TransferBatchTest)
+#include "transferbatch_test.moc"
