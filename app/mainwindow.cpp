@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSet>
 #include <QSettings>
 #include <QToolButton>
@@ -33,6 +34,7 @@ const char *const ProjectWebAddress = "https://orlenta.org/flashkeep";
 const char *const FixRomEnabledKey = "fixRomEnabled";
 const char *const AskFixRomKey = "askFixRom";
 const char *const LastRemoteAddressKey = "lastRemoteAddress";
+const char *const VerifyUploadsKey = "verifyUploads";
 
 // Older versions wrote an IPv6 host without brackets ("::1:6464"), which cannot be read back.
 // Such a value becomes the bracketed form when the part before its last ':' is an IPv6 address;
@@ -65,6 +67,9 @@ MainWindow::MainWindow(QWidget *parent)
         updateStatus();
     });
     connect(&m_device, &RomfsDevice::operationProgress, this, &MainWindow::handleOperationProgress);
+    // Told after the operation that found it has ended, never from inside it.
+    connect(&m_device, &RomfsDevice::volumeNotice, this, &MainWindow::showInfo, Qt::QueuedConnection);
+    connect(&m_device, &RomfsDevice::staleJournalFound, this, &MainWindow::reportStaleJournal, Qt::QueuedConnection);
 
     changePath(m_currentPath);
     // Room for the tool bar and a few columns of icons; the toolkit's default is cramped.
@@ -170,6 +175,7 @@ void MainWindow::setupActions()
     m_actionNewFolder = m_ui->actionNewFolder;
     m_actionRename = m_ui->actionRename;
     m_actionFormat = m_ui->actionFormat;
+    m_actionCheckVolume = m_ui->actionCheckVolume;
     m_actionReboot = m_ui->actionReboot;
     m_actionBootloader = m_ui->actionBootloader;
     m_actionIconView = m_ui->actionIconView;
@@ -188,6 +194,7 @@ void MainWindow::setupActions()
     connect(m_actionNewFolder, &QAction::triggered, this, &MainWindow::createDirectory);
     connect(m_actionRename, &QAction::triggered, this, &MainWindow::renameSelection);
     connect(m_actionFormat, &QAction::triggered, this, &MainWindow::formatRomfs);
+    connect(m_actionCheckVolume, &QAction::triggered, this, &MainWindow::checkVolume);
     connect(m_actionSettings, &QAction::triggered, this, &MainWindow::openSettingsDialog);
     connect(m_actionUsage, &QAction::triggered, this, &MainWindow::openUsage);
     connect(m_actionAbout, &QAction::triggered, this, &MainWindow::openAbout);
@@ -245,6 +252,7 @@ void MainWindow::updateActions()
     m_actionRefresh->setEnabled(connected);
     m_actionUpload->setEnabled(connected);
     m_actionFormat->setEnabled(connected);
+    m_actionCheckVolume->setEnabled(connected);
     m_actionReboot->setEnabled(connected);
     m_actionBootloader->setEnabled(connected);
     m_actionDownload->setEnabled(connected && selected > 0);
@@ -370,6 +378,8 @@ void MainWindow::loadSettings()
     QSettings settings;
     m_fixRomEnabled = settings.value(FixRomEnabledKey, m_fixRomEnabled).toBool();
     m_askFixRom = settings.value(AskFixRomKey, m_askFixRom).toBool();
+    m_verifyUploads = settings.value(VerifyUploadsKey, m_verifyUploads).toBool();
+    m_device.setVerifyUploads(m_verifyUploads);
     m_lastRemoteAddress = upgradedRemoteAddress(settings.value(LastRemoteAddressKey, m_lastRemoteAddress).toString());
 }
 
@@ -378,6 +388,7 @@ void MainWindow::saveSettings() const
     QSettings settings;
     settings.setValue(FixRomEnabledKey, m_fixRomEnabled);
     settings.setValue(AskFixRomKey, m_askFixRom);
+    settings.setValue(VerifyUploadsKey, m_verifyUploads);
     settings.setValue(LastRemoteAddressKey, m_lastRemoteAddress);
 }
 
@@ -478,6 +489,62 @@ void MainWindow::formatRomfs()
     if (m_device.format(&error))
         loadDirectory();
     else
+        showError(error);
+}
+
+void MainWindow::checkVolume()
+{
+    if (!ensureConnected())
+        return;
+    QList<VolumeFinding> findings;
+    QString error;
+    if (!m_device.checkVolume(&findings, &error)) {
+        showError(error);
+        return;
+    }
+    QStringList lines;
+    bool repairable = false;
+    for (const VolumeFinding &finding : std::as_const(findings)) {
+        lines << finding.text;
+        repairable = repairable || finding.repairable;
+    }
+    QMessageBox box(QMessageBox::Information, tr("Check Volume"),
+                    lines.isEmpty() ? tr("No problems found.") : lines.join(QLatin1Char('\n')), QMessageBox::Close, this);
+    box.setObjectName(QStringLiteral("checkVolumeBox"));
+    QPushButton *repair = repairable ? box.addButton(tr("Repair"), QMessageBox::AcceptRole) : nullptr;
+    box.setDefaultButton(QMessageBox::Close);
+    box.exec();
+    if (repair && box.clickedButton() == repair)
+        repairVolume();
+}
+
+bool MainWindow::repairVolume()
+{
+    if (!confirm(tr("Repair"), tr("Repair the volume? Entries that can be neither reached nor read are removed.")))
+        return false;
+    QList<VolumeFinding> removed;
+    QString error;
+    const bool ok = m_device.repairVolume(&removed, &error);
+    loadDirectory();
+    updateStatus();
+    if (!ok) {
+        showError(error);
+        return false;
+    }
+    QStringList lines;
+    for (const VolumeFinding &entry : std::as_const(removed))
+        lines << entry.text;
+    showInfo(lines.isEmpty() ? tr("The volume was repaired.")
+                             : tr("The volume was repaired. Removed:\n%1").arg(lines.join(QLatin1Char('\n'))));
+    return true;
+}
+
+void MainWindow::reportStaleJournal(const QString &message)
+{
+    if (!confirm(tr("Unfinished Change"), tr("%1\n\nDiscard the record?").arg(message)))
+        return;
+    QString error;
+    if (!m_device.discardJournal(&error))
         showError(error);
 }
 
@@ -621,11 +688,14 @@ void MainWindow::openSettingsDialog()
 {
     SettingsDialog dialog(this);
     dialog.setFixRomEnabled(m_fixRomEnabled);
+    dialog.setVerifyUploads(m_verifyUploads);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (dialog.resetRequested())
         m_askFixRom = true;
     m_fixRomEnabled = dialog.fixRomEnabled();
+    m_verifyUploads = dialog.verifyUploads();
+    m_device.setVerifyUploads(m_verifyUploads);
     saveSettings();
 }
 

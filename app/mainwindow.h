@@ -59,6 +59,8 @@ private slots:
     void createDirectory();
     void renameSelection();
     void formatRomfs();
+    // Tools > Check Volume: what is wrong with the volume, and Repair when it can be put right.
+    void checkVolume();
     void rebootCart();
     void enterBootloader();
     void openSettingsDialog();
@@ -99,6 +101,9 @@ private:
 
     // Connection.
     bool ensureConnected();
+    // What the device has to tell about an interrupted change.
+    void reportStaleJournal(const QString &message);
+    bool repairVolume();
 
     // Navigation and selection.
     void loadDirectory();
@@ -138,6 +143,7 @@ private:
     QAction *m_actionNewFolder = nullptr;
     QAction *m_actionRename = nullptr;
     QAction *m_actionFormat = nullptr;
+    QAction *m_actionCheckVolume = nullptr;
     QAction *m_actionReboot = nullptr;
     QAction *m_actionBootloader = nullptr;
     QAction *m_actionIconView = nullptr;
@@ -148,6 +154,7 @@ private:
 
     bool m_fixRomEnabled = false;
     bool m_askFixRom = true;
+    bool m_verifyUploads = true;
     QString m_lastRemoteAddress = QStringLiteral("127.0.0.1:6464");
 
     // Beside the progress bar; stays usable while the rest of the window is disabled.

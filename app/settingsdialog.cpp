@@ -23,6 +23,16 @@ bool SettingsDialog::fixRomEnabled() const
     return m_ui->fixRomCheckBox->isChecked();
 }
 
+void SettingsDialog::setVerifyUploads(bool verify)
+{
+    m_ui->verifyUploadsCheckBox->setChecked(verify);
+}
+
+bool SettingsDialog::verifyUploads() const
+{
+    return m_ui->verifyUploadsCheckBox->isChecked();
+}
+
 bool SettingsDialog::resetRequested() const
 {
     return m_resetRequested;
@@ -33,4 +43,5 @@ void SettingsDialog::handleResetClicked()
     // The default of the setting is off; the question itself comes back on OK.
     m_resetRequested = true;
     m_ui->fixRomCheckBox->setChecked(false);
+    m_ui->verifyUploadsCheckBox->setChecked(true);
 }

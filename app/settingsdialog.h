@@ -18,6 +18,8 @@ public:
     void setFixRomEnabled(bool enabled);
     bool fixRomEnabled() const;
     bool resetRequested() const;
+    void setVerifyUploads(bool verify);
+    bool verifyUploads() const;
 
 private slots:
     void handleResetClicked();

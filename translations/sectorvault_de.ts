@@ -4,6 +4,48 @@
 <context>
     <name>MainWindow</name>
     <message>
+        <source>Check Volume...</source>
+        <translation>Datenträger prüfen...</translation>
+    </message>
+    <message>
+        <source>Check Volume</source>
+        <translation>Datenträger prüfen</translation>
+    </message>
+    <message>
+        <source>No problems found.</source>
+        <translation>Keine Probleme gefunden.</translation>
+    </message>
+    <message>
+        <source>Repair</source>
+        <translation>Reparieren</translation>
+    </message>
+    <message>
+        <source>Repair the volume? Entries that can be neither reached nor read are removed.</source>
+        <translation>Den Datenträger reparieren? Einträge, die weder erreichbar noch lesbar sind, werden entfernt.</translation>
+    </message>
+    <message>
+        <source>The volume was repaired.</source>
+        <translation>Der Datenträger wurde repariert.</translation>
+    </message>
+    <message>
+        <source>The volume was repaired. Removed:
+%1</source>
+        <translation>Der Datenträger wurde repariert. Entfernt:
+%1</translation>
+    </message>
+    <message>
+        <source>Unfinished Change</source>
+        <translation>Unvollendete Änderung</translation>
+    </message>
+    <message>
+        <source>%1
+
+Discard the record?</source>
+        <translation>%1
+
+Den Eintrag verwerfen?</translation>
+    </message>
+    <message>
         <source>Flashkeep</source>
         <translation>Flashkeep</translation>
     </message>
@@ -340,6 +382,10 @@
 </context>
 <context>
     <name>SettingsDialog</name>
+    <message>
+        <source>Verify uploads</source>
+        <translation>Hochgeladene Dateien prüfen</translation>
+    </message>
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>

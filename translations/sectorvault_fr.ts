@@ -4,6 +4,48 @@
 <context>
     <name>MainWindow</name>
     <message>
+        <source>Check Volume...</source>
+        <translation>Vérifier le volume...</translation>
+    </message>
+    <message>
+        <source>Check Volume</source>
+        <translation>Vérifier le volume</translation>
+    </message>
+    <message>
+        <source>No problems found.</source>
+        <translation>Aucun problème trouvé.</translation>
+    </message>
+    <message>
+        <source>Repair</source>
+        <translation>Réparer</translation>
+    </message>
+    <message>
+        <source>Repair the volume? Entries that can be neither reached nor read are removed.</source>
+        <translation>Réparer le volume ? Les entrées qui ne peuvent être ni atteintes ni lues sont supprimées.</translation>
+    </message>
+    <message>
+        <source>The volume was repaired.</source>
+        <translation>Le volume a été réparé.</translation>
+    </message>
+    <message>
+        <source>The volume was repaired. Removed:
+%1</source>
+        <translation>Le volume a été réparé. Supprimé :
+%1</translation>
+    </message>
+    <message>
+        <source>Unfinished Change</source>
+        <translation>Modification inachevée</translation>
+    </message>
+    <message>
+        <source>%1
+
+Discard the record?</source>
+        <translation>%1
+
+Abandonner l’enregistrement ?</translation>
+    </message>
+    <message>
         <source>Flashkeep</source>
         <translation>Flashkeep</translation>
     </message>
@@ -340,6 +382,10 @@
 </context>
 <context>
     <name>SettingsDialog</name>
+    <message>
+        <source>Verify uploads</source>
+        <translation>Vérifier les envois</translation>
+    </message>
     <message>
         <source>Settings</source>
         <translation>Paramètres</translation>

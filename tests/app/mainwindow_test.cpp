@@ -169,6 +169,8 @@ private slots:
     void settingsDialogOkCancelAndReset();
     void settingsSurviveANewWindow();
     void aboutAndUsageTexts();
+    void checksAndRepairsTheVolume();
+    void verifyUploadsIsASetting();
     void contextMenuOffersTheEntryActions();
 
 private:
@@ -322,7 +324,7 @@ void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
              (QStringList{"Connect USB", "Connect Remote", "Disconnect", "|", "Reboot", "Bootloader", "|", "Quit"}));
     QCOMPARE(actionTexts(menu("menuEdit")),
              (QStringList{"Refresh", "Upload", "Download", "New Folder", "Rename", "Delete"}));
-    QCOMPARE(actionTexts(menu("menuTools")), (QStringList{"Format", "Settings..."}));
+    QCOMPARE(actionTexts(menu("menuTools")), (QStringList{"Format", "Check Volume...", "Settings..."}));
     QCOMPARE(actionTexts(menu("menuView")), (QStringList{"Icon View", "List View"}));
     QCOMPARE(actionTexts(menu("menuHelp")), (QStringList{"How to Use", "About"}));
 
@@ -1085,6 +1087,64 @@ void MainWindowTest::formatsTheVolume()
     goTo(window, QStringLiteral("/"));
     QCOMPARE(shownNames(window), QStringList());
     QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
+}
+
+// Tools > Check Volume names what it finds, offers Repair when it can help, and after the
+// repair finds nothing.
+void MainWindowTest::checksAndRepairsTheVolume()
+{
+    MainWindow window;
+    connectWindow(window);
+    makeFiles(window, {QStringLiteral("/gone")});
+    QString error;
+    QVERIFY(window.device().removeEntry(QStringLiteral("/gone"), &error));
+
+    m_answers->clear();
+    m_answers->thenPressText(QStringLiteral("Repair"));
+    m_answers->thenPress(QMessageBox::Yes);
+    m_answers->thenPress(QMessageBox::Ok);
+    trigger(window, "actionCheckVolume");
+    QTRY_COMPARE(m_answers->pending(), 0);
+    QCOMPARE(m_answers->unexpected(), 0);
+    const QList<SeenDialog> seen = m_answers->seen();
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen[0].title, QStringLiteral("Check Volume"));
+    QVERIFY2(seen[0].text.startsWith(QStringLiteral("Deleted entries hold ")), qPrintable(seen[0].text));
+    QCOMPARE(seen[1].title, QStringLiteral("Repair"));
+    QCOMPARE(seen[2].text, QStringLiteral("The volume was repaired."));
+
+    m_answers->clear();
+    m_answers->thenPress(QMessageBox::Close);
+    trigger(window, "actionCheckVolume");
+    QTRY_COMPARE(m_answers->pending(), 0);
+    QCOMPARE(m_answers->last().text, QStringLiteral("No problems found."));
+    QVERIFY(!m_answers->last().buttons.contains(QStringLiteral("Repair")));
+}
+
+// On by default, kept in the settings, and handed to the device.
+void MainWindowTest::verifyUploadsIsASetting()
+{
+    QSettings().remove(QStringLiteral("verifyUploads"));
+    {
+        MainWindow window;
+        QVERIFY(window.device().verifyUploads());
+        m_answers->clear();
+        m_answers->then([](QWidget *dialog) {
+            auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("verifyUploadsCheckBox"));
+            if (!box || !box->isChecked())
+                return false;
+            box->setChecked(false);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return true;
+        });
+        trigger(window, "actionSettings");
+        QTRY_COMPARE(m_answers->pending(), 0);
+        QCOMPARE(m_answers->unexpected(), 0);
+        QVERIFY(!window.device().verifyUploads());
+    }
+    MainWindow again;
+    QVERIFY(!again.device().verifyUploads());
+    QSettings().remove(QStringLiteral("verifyUploads"));
 }
 
 void MainWindowTest::rebootsWithoutAskingAndBootloaderAsks()
