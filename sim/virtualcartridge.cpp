@@ -1,5 +1,6 @@
 #include "virtualcartridge.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -45,12 +46,15 @@ bool writeWhole(int fd, const uint8_t *data, size_t size)
     return true;
 }
 
+// False with errno set when a read fails, or with errno 0 when the file ends early.
 bool readWhole(int fd, uint8_t *data, size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::read(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = 0;
         if (n <= 0)
             return false;
         data += n;
@@ -76,15 +80,23 @@ bool VirtualCartridge::openImage(const std::string &path, std::string *error)
     if (m_config.flashSize == 0 || m_config.flashSize % SectorSize != 0)
         return failWith("flash size must be a non-zero multiple of 4096 bytes");
 
-    m_path = path;
+    // Until an image is in, nothing may be saved over any file.
+    m_path.clear();
+    std::fill(m_flash.begin(), m_flash.end(), 0xFF);
+    m_dirty = false;
+
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (errno != ENOENT)
             return failWith(systemError("cannot inspect", path));
         // A new cartridge: blank flash, written out at once so the file exists from now on.
-        m_flash.assign(m_config.flashSize, 0xFF);
+        m_path = path;
         m_dirty = true;
-        return save(error);
+        if (save(error))
+            return true;
+        m_path.clear();
+        m_dirty = false;
+        return false;
     }
     if (!S_ISREG(info.st_mode))
         return failWith(path + " is not a regular file");
@@ -95,13 +107,18 @@ bool VirtualCartridge::openImage(const std::string &path, std::string *error)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return failWith(systemError("cannot open", path));
-    std::vector<uint8_t> image(m_config.flashSize);
-    const bool ok = readWhole(fd, image.data(), image.size());
+    // Straight into the flash, which the constructor already holds: a second buffer would double
+    // the memory a large image takes. A read that fails half way leaves the flash blank again.
+    const bool ok = readWhole(fd, m_flash.data(), m_flash.size());
+    const std::string readError = ok      ? std::string()
+                                  : errno ? systemError("cannot read", path)
+                                          : path + " ended before " + std::to_string(m_flash.size()) + " bytes";
     ::close(fd);
-    if (!ok)
-        return failWith(systemError("cannot read", path));
-    m_flash = std::move(image);
-    m_dirty = false;
+    if (!ok) {
+        std::fill(m_flash.begin(), m_flash.end(), 0xFF);
+        return failWith(readError);
+    }
+    m_path = path;
     return true;
 }
 

@@ -45,7 +45,7 @@ public:
     explicit VirtualCartridge(const CartridgeConfig &config = {});
 
     // Opens PATH, or creates it as a blank flash when missing. An existing file must hold exactly
-    // config.flashSize bytes.
+    // config.flashSize bytes. On failure the flash is blank and no file is attached.
     bool openImage(const std::string &path, std::string *error);
     // Writes the image back to its file (atomically: temporary file, then rename).
     bool save(std::string *error);

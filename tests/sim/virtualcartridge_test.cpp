@@ -11,6 +11,8 @@
 #include <iterator>
 #include <vector>
 
+#include <sys/stat.h>
+
 using sim::CartridgeConfig;
 using sim::VirtualCartridge;
 
@@ -352,4 +354,65 @@ TEST(VirtualCartridgeImage, SaveWithoutAnImageFails)
     std::string error;
     EXPECT_FALSE(cart.save(&error));
     EXPECT_FALSE(error.empty());
+}
+
+// An image that cannot be opened leaves nothing of itself, nor of the image opened before, to
+// serve, and no file to save over.
+TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
+{
+    TempDir dir;
+    CartridgeConfig config = smallFlash();
+    config.flashSize = Sector;
+    const std::string good = dir.file("good.img");
+    const auto content = pattern(21);
+    {
+        std::ofstream out(good, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(content.data()), std::streamsize(content.size()));
+    }
+    const std::string wrongSize = dir.file("short.img");
+    {
+        std::ofstream out(wrongSize, std::ios::binary);
+        out << "not a flash image";
+    }
+    // A sysfs attribute claims a page in its size but holds a few bytes: a read that ends half way.
+    std::string endsEarly;
+    for (const char *candidate : {"/sys/kernel/uevent_seqnum", "/sys/devices/system/cpu/online"}) {
+        struct stat info {};
+        if (::stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) == Sector
+            && fileBytes(candidate).size() < Sector) {
+            endsEarly = candidate;
+            break;
+        }
+    }
+
+    struct Case {
+        const char *what;
+        std::string path;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"wrong size", wrongSize, "expected 4096"},
+        {"not a file", dir.path(), "is not a regular file"},
+        {"ends early", endsEarly, "ended before 4096 bytes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.path.empty()) {
+            std::fprintf(stderr, "no file here ends before its size; case '%s' left out\n", c.what);
+            continue;
+        }
+        VirtualCartridge cart(config);
+        std::string error;
+        ASSERT_TRUE(cart.openImage(good, &error)) << error;
+        ASSERT_EQ(cart.flash(), content);
+        cart.command(CmdSpiMode);
+        ASSERT_TRUE(cart.erase(0));  // unsaved changes of the image before
+
+        EXPECT_FALSE(cart.openImage(c.path, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(cart.flash(), std::vector<uint8_t>(Sector, 0xFF));
+        EXPECT_FALSE(cart.isDirty());
+        EXPECT_FALSE(cart.save(&error));
+        EXPECT_EQ(fileBytes(good), content);
+    }
 }

@@ -98,6 +98,19 @@ const QByteArray AckOk = hex("5432" "00000000" "00000000" "00000000");
 const QByteArray StatusOk = hex("01");
 const QByteArray StatusFailed = hex("00");
 
+// The highest resident set size of a running process so far, in KiB; -1 when unknown.
+qint64 residentPeakKib(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
 
 class ProxyProgramTest : public QObject
@@ -449,6 +462,27 @@ private slots:
                                  "--refuse-sector-op", "--drop-at-request", "--delay-ms", "--refuse-command",
                                  "127.0.0.1:6464", "authentication", "SIGTERM"})
             QVERIFY2(help.contains(QLatin1String(text)), text);
+    }
+
+    // The image goes straight into the cartridge's flash; a second copy on the way would double
+    // what the proxy holds. (VmHWM of the proxy's own memory: the peak a child reports to wait4
+    // also counts what the forked test process held before the exec.)
+    void openingALargeImageHoldsItOnce()
+    {
+        constexpr qint64 ImageSize = 128 * 1024 * 1024;
+        {
+            QFile file(imagePath());
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(ImageSize));  // sparse: no disk used
+        }
+        QVERIFY(startProxy({}));
+        const qint64 peakKib = residentPeakKib(m_proxy.processId());
+        QVERIFY(peakKib > 0);
+        // Under the sanitizers the proxy carries their shadow memory too: an eighth more.
+        const qint64 limitKib = ImageSize * 3 / 2 / 1024;
+        QVERIFY2(peakKib < limitKib, qPrintable(QStringLiteral("peak %1 KiB, limit %2 KiB").arg(peakKib).arg(limitKib)));
+        QVERIFY2(peakKib > ImageSize / 1024, "the image is not in memory at all");
+        Client client(m_proxy.port());
+        QCOMPARE(client.ack(0x2345), hex("5432" "00100000" "08000000" "00000103"));
     }
 };
 
