@@ -2,18 +2,14 @@
 
 // The network proxy's side of the proxy protocol: a listening socket that serves one client at a
 // time and carries its requests to a cartridge (a virtual one, or anything else behind
-// ProxyBackend). Every field travels big-endian:
+// ProxyBackend), in the PROXY_OP_* requests of cartridgeprotocol.h.
 //
-//   kind 0  command  u16 code, u32 argument          -> 14-byte ack (u16 type, u32 start, size, version)
-//   kind 1  erase    u32 offset, u32 length (0)       -> 1 status byte, 0 = failed
-//   kind 2  read     u32 offset, u32 length           -> exactly length flash bytes
-//   kind 3  write    u32 offset, u32 length (4096), 4096 bytes -> 1 status byte
-//
-// A request that cannot be answered in this format (unknown kind, a write length other than
-// 4096, a read outside the flash or longer than MaxReadLength, a read the cartridge fails) ends
+// A request that cannot be answered in the protocol (unknown kind, a write length other than
+// 4096, a read outside the flash or longer than PROXY_MAX_READ_LENGTH, a read the cartridge fails) ends
 // the connection; a sector change outside the flash or misaligned is refused with status 0. No
 // request ever reaches bytes outside the flash.
 
+#include "cartridgeprotocol.h"
 #include "virtualcartridge.h"
 
 #include <atomic>
@@ -31,7 +27,7 @@ public:
     virtual uint64_t flashSize() const = 0;
     // Called once per complete request; false closes the connection instead of answering.
     virtual bool beginRequest() { return true; }
-    virtual CartridgeAck command(uint16_t code) = 0;
+    virtual ack_header command(uint16_t code) = 0;
     virtual bool erase(uint32_t offset) = 0;                       // aligned, inside the flash
     virtual bool write(uint32_t offset, const uint8_t *data) = 0;  // aligned, inside the flash
     virtual bool read(uint32_t offset, uint8_t *buffer, uint32_t length) = 0;  // inside the flash
@@ -49,7 +45,7 @@ public:
 
     uint64_t flashSize() const override { return m_cartridge.flash().size(); }
     bool beginRequest() override { return m_cartridge.beginRequest(); }
-    CartridgeAck command(uint16_t code) override { return m_cartridge.command(code); }
+    ack_header command(uint16_t code) override { return m_cartridge.command(code); }
     bool erase(uint32_t offset) override { return m_cartridge.erase(offset); }
     bool write(uint32_t offset, const uint8_t *data) override { return m_cartridge.write(offset, data); }
     bool read(uint32_t offset, uint8_t *buffer, uint32_t length) override
@@ -77,7 +73,6 @@ const char *describe(SessionEnd end);
 
 class ProxyServer {
 public:
-    static constexpr uint32_t MaxReadLength = 1024 * 1024;
     // A request that sees no byte for this long is abandoned, as is a reply the client won't take.
     static constexpr int DefaultStallLimitMs = 20000;
 

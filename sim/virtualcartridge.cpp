@@ -14,11 +14,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint16_t CmdInfo = 0x2345;
-constexpr uint16_t CmdSpiMode = 0x234C;
-constexpr uint16_t CmdQuadMode = 0x234D;
-constexpr uint16_t CmdBootloader = 0x234E;
-constexpr uint16_t CmdReboot = 0x234F;
+constexpr uint32_t SectorSize = ROMFS_SECTOR_SIZE;
 
 void pause(uint32_t ms)
 {
@@ -159,36 +155,36 @@ bool VirtualCartridge::beginRequest()
     return m_dropAtRequest == 0 || m_counters.requests != m_dropAtRequest;
 }
 
-CartridgeAck VirtualCartridge::command(uint16_t code)
+ack_header VirtualCartridge::command(uint16_t code)
 {
     ++m_counters.commands;
-    CartridgeAck ack{AckOk, 0, 0, 0};
+    ack_header ack{ACK_OK, 0, 0, 0};
     if (commandRefused(code)) {
         ++m_counters.refusals;
-        ack.type = AckRefused;
+        ack.type = ACK_REFUSED;
         return ack;
     }
     switch (code) {
-    case CmdInfo:
+    case CMD_INFO:
         ack.start = m_config.volumeStart;
         ack.size = m_config.flashSize;
         ack.version = m_config.version;
         break;
-    case CmdSpiMode:
+    case CMD_SPI_MODE:
         m_spiMode = true;
         break;
-    case CmdQuadMode:
+    case CMD_QUAD_MODE:
         m_spiMode = false;
         break;
-    case CmdReboot:
-    case CmdBootloader:
+    case CMD_REBOOT:
+    case CMD_BOOTLOADER:
         // A restarted cartridge comes back with its flash in quad mode.
         m_spiMode = false;
         break;
     default:
         // The flash operations travel as requests of their own; anything else is unknown.
         ++m_counters.refusals;
-        ack.type = AckRefused;
+        ack.type = ACK_REFUSED;
         break;
     }
     return ack;

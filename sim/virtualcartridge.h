@@ -4,6 +4,8 @@
 // and the cartridge's command set. Both the proxy program and the emulated USB cartridge of the
 // tests sit on top of it. No Qt, so it can run on any thread.
 
+#include "cartridgeprotocol.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,20 +29,8 @@ struct CartridgeCounters {
     uint64_t modeViolations = 0;  // a sector request outside SPI mode
 };
 
-// Plain reply record, the same layout as the transports' ack_header, in host order.
-struct CartridgeAck {
-    uint16_t type;
-    uint32_t start;
-    uint32_t size;
-    uint32_t version;
-};
-
 class VirtualCartridge {
 public:
-    static constexpr uint32_t SectorSize = 4096;
-    static constexpr uint16_t AckOk = 0x5432;
-    static constexpr uint16_t AckRefused = 0x0001;
-
     // In memory only, blank (0xFF).
     explicit VirtualCartridge(const CartridgeConfig &config = {});
 
@@ -60,7 +50,7 @@ public:
     // (fault injection), the request is not handled.
     bool beginRequest();
 
-    CartridgeAck command(uint16_t code);
+    ack_header command(uint16_t code);
     bool erase(uint32_t offset);                       // offset must be sector-aligned
     bool write(uint32_t offset, const uint8_t *data);  // one whole sector
     // Any range inside the flash. Neither link can refuse a read, so one outside SPI mode is served

@@ -16,7 +16,7 @@ public:
     bool start(std::string *error);
 
     uint64_t flashSize() const override { return m_flashSize; }
-    sim::CartridgeAck command(uint16_t code) override;
+    ack_header command(uint16_t code) override;
     bool erase(uint32_t offset) override;
     bool write(uint32_t offset, const uint8_t *data) override;
     bool read(uint32_t offset, uint8_t *buffer, uint32_t length) override;

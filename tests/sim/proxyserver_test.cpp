@@ -20,7 +20,7 @@ namespace {
 class RecordingBackend : public sim::ProxyBackend {
 public:
     uint64_t flashSize() const override { return 16 * 4096; }
-    sim::CartridgeAck command(uint16_t code) override
+    ack_header command(uint16_t code) override
     {
         calls.push_back("command " + std::to_string(code));
         return {0x5432, 1, 2, 3};

@@ -18,12 +18,7 @@ using sim::VirtualCartridge;
 
 namespace {
 
-constexpr uint32_t Sector = VirtualCartridge::SectorSize;
-constexpr uint16_t CmdInfo = 0x2345;
-constexpr uint16_t CmdSpiMode = 0x234C;
-constexpr uint16_t CmdQuadMode = 0x234D;
-constexpr uint16_t CmdBootloader = 0x234E;
-constexpr uint16_t CmdReboot = 0x234F;
+constexpr uint32_t Sector = ROMFS_SECTOR_SIZE;
 
 CartridgeConfig smallFlash()
 {
@@ -44,7 +39,7 @@ std::vector<uint8_t> pattern(uint8_t seed)
 
 // A cartridge already switched to SPI mode, as the device leaves it before sector work.
 struct SpiCartridge : ::testing::Test {
-    SpiCartridge() { EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckOk); }
+    SpiCartridge() { EXPECT_EQ(cart.command(CMD_SPI_MODE).type, ACK_OK); }
     VirtualCartridge cart{smallFlash()};
 };
 
@@ -74,35 +69,38 @@ std::vector<uint8_t> fileBytes(const std::string &path)
 TEST(VirtualCartridgeCommands, InfoReportsDefaultGeometryAndVersion)
 {
     VirtualCartridge cart;
-    const auto ack = cart.command(CmdInfo);
-    EXPECT_EQ(ack.type, VirtualCartridge::AckOk);
-    EXPECT_EQ(ack.start, 1u * 1024 * 1024);
-    EXPECT_EQ(ack.size, 64u * 1024 * 1024);
-    EXPECT_EQ(ack.version, 0x0103u);
+    const ack_header ack = cart.command(CMD_INFO);
+    // Copies of the packed record's fields: a reference to one may be misaligned.
+    const uint32_t start = ack.start, size = ack.size, version = ack.version;
+    EXPECT_EQ(ack.type, ACK_OK);
+    EXPECT_EQ(start, 1u * 1024 * 1024);
+    EXPECT_EQ(size, 64u * 1024 * 1024);
+    EXPECT_EQ(version, 0x0103u);
     EXPECT_EQ(cart.flash().size(), 64u * 1024 * 1024);
 }
 
 TEST(VirtualCartridgeCommands, InfoReportsConfiguredValues)
 {
     VirtualCartridge cart(smallFlash());
-    const auto ack = cart.command(CmdInfo);
-    EXPECT_EQ(ack.start, 2 * Sector);
-    EXPECT_EQ(ack.size, 16 * Sector);
-    EXPECT_EQ(ack.version, 0x0205u);
+    const ack_header ack = cart.command(CMD_INFO);
+    const uint32_t start = ack.start, size = ack.size, version = ack.version;
+    EXPECT_EQ(start, 2 * Sector);
+    EXPECT_EQ(size, 16 * Sector);
+    EXPECT_EQ(version, 0x0205u);
 }
 
 TEST(VirtualCartridgeCommands, ModeFollowsSpiQuadAndRestarts)
 {
     VirtualCartridge cart(smallFlash());
     EXPECT_FALSE(cart.inSpiMode());
-    for (uint16_t restart : {CmdReboot, CmdBootloader}) {
-        EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckOk);
+    for (uint16_t restart : {CMD_REBOOT, CMD_BOOTLOADER}) {
+        EXPECT_EQ(cart.command(CMD_SPI_MODE).type, ACK_OK);
         EXPECT_TRUE(cart.inSpiMode());
-        EXPECT_EQ(cart.command(restart).type, VirtualCartridge::AckOk);
+        EXPECT_EQ(cart.command(restart).type, ACK_OK);
         EXPECT_FALSE(cart.inSpiMode());
     }
-    cart.command(CmdSpiMode);
-    EXPECT_EQ(cart.command(CmdQuadMode).type, VirtualCartridge::AckOk);
+    cart.command(CMD_SPI_MODE);
+    EXPECT_EQ(cart.command(CMD_QUAD_MODE).type, ACK_OK);
     EXPECT_FALSE(cart.inSpiMode());
 }
 
@@ -111,7 +109,7 @@ TEST(VirtualCartridgeCommands, UnknownAndUsbOnlyCodesAreRefused)
     VirtualCartridge cart(smallFlash());
     for (uint16_t code : {0x0000, 0x2346, 0x2348, 0x2349, 0x234A, 0x234B, 0x2350, 0xFFFF}) {
         SCOPED_TRACE(code);
-        EXPECT_EQ(cart.command(code).type, VirtualCartridge::AckRefused);
+        EXPECT_EQ(cart.command(code).type, ACK_REFUSED);
     }
     EXPECT_EQ(cart.counters().commands, 8u);
     EXPECT_EQ(cart.counters().refusals, 8u);
@@ -120,18 +118,18 @@ TEST(VirtualCartridgeCommands, UnknownAndUsbOnlyCodesAreRefused)
 TEST(VirtualCartridgeCommands, RefusedCommandEveryTimeOrOnlyItsNthOccurrence)
 {
     VirtualCartridge cart(smallFlash());
-    cart.refuseCommand(CmdSpiMode, 2);
-    cart.refuseCommand(CmdReboot);
-    EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckOk);
-    EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckRefused);
-    EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckOk);
-    EXPECT_EQ(cart.command(CmdReboot).type, VirtualCartridge::AckRefused);
-    EXPECT_EQ(cart.command(CmdReboot).type, VirtualCartridge::AckRefused);
+    cart.refuseCommand(CMD_SPI_MODE, 2);
+    cart.refuseCommand(CMD_REBOOT);
+    EXPECT_EQ(cart.command(CMD_SPI_MODE).type, ACK_OK);
+    EXPECT_EQ(cart.command(CMD_SPI_MODE).type, ACK_REFUSED);
+    EXPECT_EQ(cart.command(CMD_SPI_MODE).type, ACK_OK);
+    EXPECT_EQ(cart.command(CMD_REBOOT).type, ACK_REFUSED);
+    EXPECT_EQ(cart.command(CMD_REBOOT).type, ACK_REFUSED);
     // A refused restart leaves the flash where it was.
     EXPECT_TRUE(cart.inSpiMode());
-    EXPECT_EQ(cart.command(CmdInfo).type, VirtualCartridge::AckOk);
+    EXPECT_EQ(cart.command(CMD_INFO).type, ACK_OK);
     cart.clearRefusedCommands();
-    EXPECT_EQ(cart.command(CmdReboot).type, VirtualCartridge::AckOk);
+    EXPECT_EQ(cart.command(CMD_REBOOT).type, ACK_OK);
 }
 
 TEST(VirtualCartridgeMode, SectorChangesOutsideSpiModeAreRefusedAndCounted)
@@ -237,7 +235,7 @@ TEST_F(SpiCartridge, CountsEveryRequestByKind)
     cart.write(0, data.data());
     cart.write(Sector, data.data());
     cart.read(0, buffer.data(), Sector);
-    cart.command(CmdInfo);
+    cart.command(CMD_INFO);
     const auto &counters = cart.counters();
     EXPECT_EQ(counters.requests, 5u);
     EXPECT_EQ(counters.commands, 2u);  // the fixture's SPI mode and INFO
@@ -317,7 +315,7 @@ TEST(VirtualCartridgeImage, SavedImageReopensByteForByte)
     {
         VirtualCartridge cart(smallFlash());
         ASSERT_TRUE(cart.openImage(path, nullptr));
-        cart.command(CmdSpiMode);
+        cart.command(CMD_SPI_MODE);
         const auto data = pattern(11);
         ASSERT_TRUE(cart.erase(3 * Sector));
         ASSERT_TRUE(cart.write(3 * Sector, data.data()));
@@ -405,7 +403,7 @@ TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
         std::string error;
         ASSERT_TRUE(cart.openImage(good, &error)) << error;
         ASSERT_EQ(cart.flash(), content);
-        cart.command(CmdSpiMode);
+        cart.command(CMD_SPI_MODE);
         ASSERT_TRUE(cart.erase(0));  // unsaved changes of the image before
 
         EXPECT_FALSE(cart.openImage(c.path, &error));

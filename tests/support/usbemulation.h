@@ -31,8 +31,6 @@ struct UsbTransferRecord {
 class UsbEmulation {
 public:
     static constexpr int SkipExitCode = 77;
-    static constexpr uint8_t EndpointOut = 0x01;
-    static constexpr uint8_t EndpointIn = 0x82;
 
     // True when the process runs with umockdev's preload library, the only reliable sign that the
     // emulation can work. Tests exit with SkipExitCode otherwise.
@@ -70,7 +68,7 @@ public:
     // An IN packet never arrives: the cartridge stays silent and the host's transfer times out.
     void swallowReply(int after = 0);
     // The n-th acknowledgement from now (1 = the next) carries the refusal code `type`.
-    void refuseAck(uint64_t n, uint16_t type = sim::VirtualCartridge::AckRefused);
+    void refuseAck(uint64_t n, uint16_t type = ACK_REFUSED);
     // Claiming the interface fails with this errno (0: it succeeds), as when another program
     // holds the cartridge.
     void refuseClaim(int error);
