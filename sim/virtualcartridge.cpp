@@ -152,14 +152,14 @@ bool VirtualCartridge::save(std::string *error)
 bool VirtualCartridge::beginRequest()
 {
     ++m_counters.requests;
-    return m_dropAtRequest == 0 || m_counters.requests != m_dropAtRequest;
+    return !dropsRequest();
 }
 
 ack_header VirtualCartridge::command(uint16_t code)
 {
     ++m_counters.commands;
     ack_header ack{ACK_OK, 0, 0, 0};
-    if (commandRefused(code)) {
+    if (refusesCommand(code)) {
         ++m_counters.refusals;
         ack.type = ACK_REFUSED;
         return ack;
@@ -193,7 +193,7 @@ ack_header VirtualCartridge::command(uint16_t code)
 bool VirtualCartridge::erase(uint32_t offset)
 {
     ++m_counters.erases;
-    if (!sectorOperationAllowed() || !sectorRangeValid(offset)) {
+    if (refusesSectorOperation() || !sectorRangeValid(offset)) {
         ++m_counters.refusals;
         return false;
     }
@@ -211,7 +211,7 @@ bool VirtualCartridge::erase(uint32_t offset)
 bool VirtualCartridge::write(uint32_t offset, const uint8_t *data)
 {
     ++m_counters.writes;
-    if (!sectorOperationAllowed() || !sectorRangeValid(offset)) {
+    if (refusesSectorOperation() || !sectorRangeValid(offset)) {
         ++m_counters.refusals;
         return false;
     }
@@ -239,7 +239,7 @@ bool VirtualCartridge::write(uint32_t offset, const uint8_t *data)
 bool VirtualCartridge::read(uint32_t offset, uint8_t *buffer, uint32_t length)
 {
     ++m_counters.reads;
-    if (!sectorOperationAllowed() || uint64_t(offset) + length > m_flash.size()) {
+    if (refusesSectorOperation() || uint64_t(offset) + length > m_flash.size()) {
         ++m_counters.refusals;
         return false;
     }
@@ -259,33 +259,9 @@ void VirtualCartridge::setDelaysMs(uint32_t erase, uint32_t write, uint32_t read
     m_readDelayMs = read;
 }
 
-void VirtualCartridge::refuseCommand(uint16_t code, uint64_t n)
-{
-    m_refusedCommands.push_back({code, n, 0});
-}
-
-bool VirtualCartridge::sectorOperationAllowed()
-{
-    ++m_sectorOps;
-    return m_refuseSectorOp == 0 || m_sectorOps != m_refuseSectorOp;
-}
-
 bool VirtualCartridge::sectorRangeValid(uint32_t offset) const
 {
     return offset % SectorSize == 0 && uint64_t(offset) + SectorSize <= m_flash.size();
-}
-
-bool VirtualCartridge::commandRefused(uint16_t code)
-{
-    bool refused = false;
-    for (RefusedCommand &rule : m_refusedCommands) {
-        if (rule.code != code)
-            continue;
-        ++rule.seen;
-        if (rule.occurrence == 0 || rule.seen == rule.occurrence)
-            refused = true;
-    }
-    return refused;
 }
 
 } // namespace sim

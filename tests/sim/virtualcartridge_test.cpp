@@ -115,23 +115,6 @@ TEST(VirtualCartridgeCommands, UnknownAndUsbOnlyCodesAreRefused)
     EXPECT_EQ(cart.counters().refusals, 8u);
 }
 
-TEST(VirtualCartridgeCommands, RefusedCommandEveryTimeOrOnlyItsNthOccurrence)
-{
-    VirtualCartridge cart(smallFlash());
-    cart.refuseCommand(CMD_SPI_MODE, 2);
-    cart.refuseCommand(CMD_REBOOT);
-    EXPECT_EQ(cart.command(CMD_SPI_MODE).type, ACK_OK);
-    EXPECT_EQ(cart.command(CMD_SPI_MODE).type, ACK_REFUSED);
-    EXPECT_EQ(cart.command(CMD_SPI_MODE).type, ACK_OK);
-    EXPECT_EQ(cart.command(CMD_REBOOT).type, ACK_REFUSED);
-    EXPECT_EQ(cart.command(CMD_REBOOT).type, ACK_REFUSED);
-    // A refused restart leaves the flash where it was.
-    EXPECT_TRUE(cart.inSpiMode());
-    EXPECT_EQ(cart.command(CMD_INFO).type, ACK_OK);
-    cart.clearRefusedCommands();
-    EXPECT_EQ(cart.command(CMD_REBOOT).type, ACK_OK);
-}
-
 TEST(VirtualCartridgeMode, SectorChangesOutsideSpiModeAreRefusedAndCounted)
 {
     VirtualCartridge cart(smallFlash());
@@ -243,33 +226,6 @@ TEST_F(SpiCartridge, CountsEveryRequestByKind)
     EXPECT_EQ(counters.writes, 2u);
     EXPECT_EQ(counters.reads, 1u);
     EXPECT_EQ(counters.refusals, 0u);
-}
-
-TEST_F(SpiCartridge, RefusesOnlyTheNthSectorOperation)
-{
-    const auto data = pattern(2);
-    std::vector<uint8_t> buffer(Sector);
-    cart.refuseSectorOperation(3);
-    EXPECT_TRUE(cart.erase(0));
-    EXPECT_TRUE(cart.write(0, data.data()));
-    EXPECT_FALSE(cart.read(0, buffer.data(), Sector));
-    EXPECT_TRUE(cart.read(0, buffer.data(), Sector));
-    EXPECT_EQ(buffer, data);
-
-    cart.refuseSectorOperation(5);
-    EXPECT_FALSE(cart.erase(0));
-    EXPECT_EQ(cart.flash()[1], data[1]);  // the refused erase left the sector alone
-}
-
-TEST(VirtualCartridgeFaults, DropsOnlyTheNthRequest)
-{
-    VirtualCartridge cart(smallFlash());
-    cart.dropAtRequest(3);
-    EXPECT_TRUE(cart.beginRequest());
-    EXPECT_TRUE(cart.beginRequest());
-    EXPECT_FALSE(cart.beginRequest());
-    EXPECT_TRUE(cart.beginRequest());
-    EXPECT_EQ(cart.counters().requests, 4u);
 }
 
 TEST_F(SpiCartridge, DelaysEachKindOfSectorOperation)

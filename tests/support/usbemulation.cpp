@@ -447,7 +447,7 @@ sim::CartridgeConfig UsbEmulation::smallFlash()
 }
 
 UsbEmulation::UsbEmulation(const sim::CartridgeConfig &config, bool cartridgeAttached)
-    : m_cartridge(std::make_unique<sim::VirtualCartridge>(config))
+    : m_cartridge(std::make_unique<sim::FaultyCartridge>(config))
     , m_firmware(std::make_unique<sim::UsbFirmware>(*m_cartridge))
     , m_bus(std::make_unique<Bus>())
 {

@@ -1,5 +1,6 @@
 // The flashkeep-proxy program, driven byte by byte over its socket: malformed and truncated
-// requests, clients that vanish mid-request, one client at a time, persistence, test faults.
+// requests, clients that vanish mid-request, one client at a time, persistence, memory while
+// opening an image; and the test-only flashkeep-proxy-testing with its faults.
 
 #include "proxyprocess.h"
 #include "tcp.h"
@@ -98,6 +99,8 @@ const QByteArray AckOk = hex("5432" "00000000" "00000000" "00000000");
 const QByteArray StatusOk = hex("01");
 const QByteArray StatusFailed = hex("00");
 
+using Program = ProxyProcess::Program;
+
 // The highest resident set size of a running process so far, in KiB; -1 when unknown.
 qint64 residentPeakKib(qint64 pid)
 {
@@ -112,6 +115,8 @@ qint64 residentPeakKib(qint64 pid)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ProxyProcess::Program)
 
 class ProxyProgramTest : public QObject
 {
@@ -131,9 +136,25 @@ private:
             qWarning() << m_proxy.errorText();
         return started;
     }
+    // The test-only proxy, with faults.
+    bool startFaultyProxy(const QStringList &faults)
+    {
+        const bool started = m_faulty.start(imagePath(), SmallFlash + faults);
+        if (!started)
+            qWarning() << m_faulty.errorText();
+        return started;
+    }
+    // Runs PROGRAM with ARGS in the test's folder to its end; false when it did not end in time.
+    bool runToEnd(Program program, const QStringList &args, QProcess *process)
+    {
+        process->setWorkingDirectory(m_dir.path());
+        process->start(ProxyProcess::programPath(program), args);
+        return process->waitForFinished(10000);
+    }
 
     QTemporaryDir m_dir;
     ProxyProcess m_proxy;
+    ProxyProcess m_faulty{Program::Testing};
 
 private slots:
     void init()
@@ -144,6 +165,7 @@ private slots:
     void cleanup()
     {
         m_proxy.stop();
+        m_faulty.stop();
         tcp_set_time_limits(0, 0);
     }
 
@@ -339,8 +361,8 @@ private slots:
 
     void refusesTheNthSectorOperation()
     {
-        QVERIFY(startProxy(SmallFlash + QStringList{"--refuse-sector-op", "2"}));
-        Client client(m_proxy.port());
+        QVERIFY(startFaultyProxy(QStringList{"--refuse-sector-op", "2"}));
+        Client client(m_faulty.port());
         QCOMPARE(client.ack(0x234C), AckOk);
         const QByteArray data = pattern(Sector, 5);
         QCOMPARE(client.erase(0x10000), StatusOk);
@@ -351,29 +373,29 @@ private slots:
 
     void aRefusedReadClosesTheConnection()
     {
-        QVERIFY(startProxy(SmallFlash + QStringList{"--refuse-sector-op", "1"}));
-        Client client(m_proxy.port());
+        QVERIFY(startFaultyProxy(QStringList{"--refuse-sector-op", "1"}));
+        Client client(m_faulty.port());
         QVERIFY(client.send(header(2, 0, 16)));
         QVERIFY(client.closedByProxy());
     }
 
     void dropsTheNthRequest()
     {
-        QVERIFY(startProxy(SmallFlash + QStringList{"--drop-at-request", "3"}));
+        QVERIFY(startFaultyProxy(QStringList{"--drop-at-request", "3"}));
         {
-            Client client(m_proxy.port());
+            Client client(m_faulty.port());
             QCOMPARE(client.ack(0x2345).left(2), hex("5432"));
             QCOMPARE(client.ack(0x234C), AckOk);
             QCOMPARE(client.ack(0x2345), QByteArray());
         }
-        Client again(m_proxy.port());
+        Client again(m_faulty.port());
         QCOMPARE(again.ack(0x234D), AckOk);
     }
 
     void refusesCommandsAsAsked()
     {
-        QVERIFY(startProxy(SmallFlash + QStringList{"--refuse-command", "0x234C:2", "--refuse-command", "0x234F"}));
-        Client client(m_proxy.port());
+        QVERIFY(startFaultyProxy(QStringList{"--refuse-command", "0x234C:2", "--refuse-command", "0x234F"}));
+        Client client(m_faulty.port());
         const QByteArray refused = hex("0001" "00000000" "00000000" "00000000");
         QCOMPARE(client.ack(0x234C), AckOk);
         QCOMPARE(client.ack(0x234C), refused);
@@ -415,27 +437,51 @@ private slots:
 
     void commandLineFailures_data()
     {
+        QTest::addColumn<Program>("program");
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no cartridge") << QStringList{} << 2 << "give --image PATH or --usb";
-        QTest::newRow("unknown option") << QStringList{"--image", "x.img", "--frobnicate"} << 2
+        const Program shipped = Program::Installed;
+        const Program testing = Program::Testing;
+        QTest::newRow("no cartridge") << shipped << QStringList{} << "give --image PATH or --usb";
+        QTest::newRow("unknown option") << shipped << QStringList{"--image", "x.img", "--frobnicate"}
                                         << "unknown option --frobnicate";
-        QTest::newRow("testing option with usb") << QStringList{"--usb", "--delay-ms", "1,1,1"} << 2
-                                                 << "apply to --image only";
+        QTest::newRow("delay with usb") << shipped << QStringList{"--usb", "--delay-ms", "1,1,1"}
+                                        << "apply to --image only";
+        QTest::newRow("start outside the flash")
+            << shipped << QStringList{"--image", "x.img", "--size", "1M", "--start", "1M"}
+            << "--start must lie inside the flash";
+        QTest::newRow("bare ipv6 listen") << shipped << QStringList{"--image", "x.img", "--listen", "::1:6464"}
+                                          << "invalid value for --listen: ::1:6464";
+        // The shipped proxy knows no fault at all.
+        for (const char *fault : {"--refuse-sector-op", "--drop-at-request", "--refuse-command"})
+            QTest::newRow(fault) << shipped << QStringList{"--image", "x.img", fault, "1"}
+                                 << QStringLiteral("unknown option %1").arg(QLatin1String(fault));
+        QTest::newRow("fault with usb") << testing << QStringList{"--usb", "--drop-at-request", "1"}
+                                        << "apply to --image only";
+        QTest::newRow("sector op 0") << testing << QStringList{"--image", "x.img", "--refuse-sector-op", "0"}
+                                     << "invalid value for --refuse-sector-op: 0";
+        QTest::newRow("request 0") << testing << QStringList{"--image", "x.img", "--drop-at-request", "0"}
+                                   << "invalid value for --drop-at-request: 0";
+        QTest::newRow("code too big") << testing << QStringList{"--image", "x.img", "--refuse-command", "0x12345"}
+                                      << "invalid value for --refuse-command: 0x12345";
+        QTest::newRow("occurrence 0") << testing << QStringList{"--image", "x.img", "--refuse-command", "0x234C:0"}
+                                      << "invalid value for --refuse-command: 0x234C:0";
+        QTest::newRow("two occurrences") << testing
+                                         << QStringList{"--image", "x.img", "--refuse-command=0x234C:1:2"}
+                                         << "invalid value for --refuse-command: 0x234C:1:2";
     }
     void commandLineFailures()
     {
+        QFETCH(Program, program);
         QFETCH(QStringList, args);
-        QFETCH(int, exitCode);
         QFETCH(QString, message);
         QProcess process;
-        process.start(ProxyProcess::programPath(), args);
-        QVERIFY(process.waitForFinished(10000));
-        QCOMPARE(process.exitCode(), exitCode);
+        QVERIFY(runToEnd(program, args, &process));
+        QCOMPARE(process.exitCode(), 2);
         QVERIFY(process.readAllStandardOutput().isEmpty());
         const QString printed = QString::fromLocal8Bit(process.readAllStandardError());
         QVERIFY2(printed.contains(message), qPrintable(printed));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("x.img"))));
     }
 
     void existingImageOfAnotherSizeIsLeftAlone()
@@ -451,17 +497,34 @@ private slots:
         QCOMPARE(imageBytes(), QByteArray(128 * 1024, '\x5a'));
     }
 
-    void helpExplainsEverything()
+    void help_data()
     {
-        QProcess process;
-        process.start(ProxyProcess::programPath(), {"--help"});
-        QVERIFY(process.waitForFinished(10000));
-        QCOMPARE(process.exitCode(), 0);
-        const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
-        for (const char *text : {"--image", "--size", "--start", "--version", "--usb", "--listen", "Testing",
-                                 "--refuse-sector-op", "--drop-at-request", "--delay-ms", "--refuse-command",
-                                 "127.0.0.1:6464", "authentication", "SIGTERM"})
-            QVERIFY2(help.contains(QLatin1String(text)), text);
+        QTest::addColumn<Program>("program");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        const QStringList everyone{"--image", "--size", "--start", "--version", "--delay-ms", "--usb",
+                                   "--listen", "--help", "127.0.0.1:6464", "authentication", "SIGTERM", "flash"};
+        const QStringList faults{"Testing", "--refuse-sector-op", "--drop-at-request", "--refuse-command"};
+        QTest::newRow("shipped") << Program::Installed << "flashkeep-proxy" << everyone << faults;
+        QTest::newRow("testing") << Program::Testing << "flashkeep-proxy-testing" << everyone + faults
+                                 << QStringList{};
+    }
+    void help()
+    {
+        QFETCH(Program, program);
+        QFETCH(QString, name);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        QProcess help;
+        QVERIFY(runToEnd(program, {"--help"}, &help));
+        QCOMPARE(help.exitCode(), 0);
+        const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
+        QVERIFY2(text.startsWith(QStringLiteral("Usage: %1 --image PATH").arg(name)), qPrintable(text));
+        for (const QString &option : shown)
+            QVERIFY2(text.contains(option), qPrintable(option));
+        for (const QString &option : hidden)
+            QVERIFY2(!text.contains(option), qPrintable(option));
     }
 
     // The image goes straight into the cartridge's flash; a second copy on the way would double

@@ -10,10 +10,10 @@ struct Parsed {
     std::string error;
 };
 
-Parsed parse(std::vector<std::string> args)
+Parsed parse(std::vector<std::string> args, const std::vector<ProxyExtraOption> &extra = {})
 {
     Parsed result;
-    result.ok = parseProxyOptions(args, &result.options, &result.error);
+    result.ok = parseProxyOptions(args, &result.options, &result.error, extra);
     return result;
 }
 
@@ -29,50 +29,63 @@ TEST(ProxyOptions, DefaultsForAnImage)
     EXPECT_EQ(p.options.version, 0x0103u);
     EXPECT_EQ(p.options.listenHost, "127.0.0.1");
     EXPECT_EQ(p.options.listenPort, 6464);
+    EXPECT_EQ(p.options.eraseDelayMs + p.options.writeDelayMs + p.options.readDelayMs, 0u);
     EXPECT_FALSE(p.options.usb);
-    EXPECT_FALSE(p.options.hasTestFaults());
 }
 
 TEST(ProxyOptions, EveryOptionInBothSpellings)
 {
     const Parsed p = parse({"--image=cart.img", "--size", "2M", "--start=0x10000", "--version", "2.10",
-                            "--listen=[::1]:0", "--refuse-sector-op", "3", "--drop-at-request=7",
-                            "--delay-ms", "1,2,3", "--refuse-command", "0x234C:2", "--refuse-command=9029"});
+                            "--listen=[::1]:0", "--delay-ms", "1,2,3"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(*p.options.flashSize, 2u * 1024 * 1024);
     EXPECT_EQ(p.options.volumeStart, 0x10000u);
     EXPECT_EQ(p.options.version, 0x020Au);
     EXPECT_EQ(p.options.listenHost, "::1");
     EXPECT_EQ(p.options.listenPort, 0);
-    EXPECT_EQ(p.options.refuseSectorOp, 3u);
-    EXPECT_EQ(p.options.dropAtRequest, 7u);
     EXPECT_EQ(p.options.eraseDelayMs, 1u);
     EXPECT_EQ(p.options.writeDelayMs, 2u);
     EXPECT_EQ(p.options.readDelayMs, 3u);
-    ASSERT_EQ(p.options.refusedCommands.size(), 2u);
-    EXPECT_EQ(p.options.refusedCommands[0].code, 0x234C);
-    EXPECT_EQ(p.options.refusedCommands[0].occurrence, 2u);
-    EXPECT_EQ(p.options.refusedCommands[1].code, 9029);
-    EXPECT_EQ(p.options.refusedCommands[1].occurrence, 0u);
-}
-
-TEST(ProxyOptions, UsbAlone)
-{
-    const Parsed p = parse({"--usb", "--listen", "0.0.0.0:7000"});
-    ASSERT_TRUE(p.ok) << p.error;
-    EXPECT_TRUE(p.options.usb);
-    EXPECT_EQ(p.options.listenHost, "0.0.0.0");
-    EXPECT_EQ(p.options.listenPort, 7000);
 }
 
 TEST(ProxyOptions, HelpNeedsNothingElse)
 {
     EXPECT_TRUE(parse({"--help"}).options.help);
     EXPECT_TRUE(parse({"-h", "--usb", "--image", "x"}).ok);
-    EXPECT_NE(proxyHelpText().find("Testing"), std::string::npos);
-    for (const char *option : {"--refuse-sector-op", "--drop-at-request", "--delay-ms", "--refuse-command",
-                               "--image", "--size", "--start", "--version", "--usb", "--listen"})
-        EXPECT_NE(proxyHelpText().find(option), std::string::npos) << option;
+
+    const std::string help = proxyHelpText("flashkeep-proxy");
+    for (const char *option : {"--image", "--size", "--start", "--version", "--delay-ms", "--usb", "--listen",
+                               "--help"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.find("Testing"), std::string::npos);
+    EXPECT_NE(proxyHelpText("variant", "Extras:\n  --extra N  More.\n").find("Extras:\n  --extra N"),
+              std::string::npos);
+}
+
+// A variant's options: handed their values, image-only like every cartridge option, unknown to
+// everyone else.
+TEST(ProxyOptions, ExtraOptionsOfAVariant)
+{
+    std::vector<std::string> taken;
+    const std::vector<ProxyExtraOption> extra = {
+        {"--extra", [&](const std::string &v) { taken.push_back(v); return v != "bad"; }},
+    };
+    const Parsed p = parse({"--image", "x", "--extra", "1", "--extra=2"}, extra);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(taken, (std::vector<std::string>{"1", "2"}));
+
+    struct Case {
+        std::vector<std::string> args;
+        const char *message;
+    };
+    for (const Case &c : {Case{{"--image", "x", "--extra", "bad"}, "invalid value for --extra: bad"},
+                          Case{{"--usb", "--extra", "1"}, "apply to --image only"},
+                          Case{{"--image", "x", "--extra"}, "--extra needs a value"}}) {
+        const Parsed failed = parse(c.args, extra);
+        EXPECT_FALSE(failed.ok);
+        EXPECT_NE(failed.error.find(c.message), std::string::npos) << failed.error;
+    }
+    EXPECT_EQ(parse({"--image", "x", "--extra", "1"}).error, "unknown option --extra");
 }
 
 TEST(ProxyOptions, BadCommandLines)
@@ -90,6 +103,7 @@ TEST(ProxyOptions, BadCommandLines)
         {"--image", "x", "--size", "12Q"},
         {"--image", "x", "--size", "-4096"},
         {"--image", "x", "--size", "1M"},            // the default start lies outside
+        {"--image", "x", "--size", "1M", "--start", "1M"},
         {"--image", "x", "--version", "1"},
         {"--image", "x", "--version", "1.256"},
         {"--image", "x", "--version", "a.b"},
@@ -98,12 +112,11 @@ TEST(ProxyOptions, BadCommandLines)
         {"--image", "x", "--listen", "host:65536"},
         {"--image", "x", "--listen", ":80"},
         {"--image", "x", "--delay-ms", "1,2"},
-        {"--image", "x", "--refuse-sector-op", "0"},
-        {"--image", "x", "--refuse-command", "0x12345"},
-        {"--image", "x", "--refuse-command", "0x234C:0"},
-        {"--image", "x", "--refuse-command", "0x234C:1:2"},
+        {"--image", "x", "--delay-ms", "1,2,600001"},
+        {"--image", "x", "--refuse-sector-op", "1"},  // faults exist in the test-only proxy alone
         {"--usb", "--size", "1M"},
-        {"--usb", "--drop-at-request", "1"},
+        {"--usb", "--version", "1.3"},
+        {"--usb", "--delay-ms", "1,1,1"},
         {"--usb=yes"},
     };
     for (const auto &args : cases) {
@@ -128,4 +141,6 @@ TEST(ProxyOptions, ByteCounts)
     EXPECT_FALSE(parseByteCount("M"));
     EXPECT_FALSE(parseByteCount("2MB"));
     EXPECT_FALSE(parseByteCount("99999999999999999999"));
+    EXPECT_EQ(parseNumber("0x234C"), 0x234Cu);
+    EXPECT_FALSE(parseNumber("2K"));
 }

@@ -2,7 +2,7 @@
 
 // The cartridge's USB side as a state machine on top of the virtual cartridge: it takes the
 // host's OUT packets and produces the IN packets the host reads back. No USB and no threads here;
-// the test bench's USB emulation (or anything else) moves the packets.
+// the tests' USB emulation moves the packets.
 
 #include "cartridgeprotocol.h"
 #include "virtualcartridge.h"

@@ -1,22 +1,22 @@
 #pragma once
 
-// The network proxy's side of the proxy protocol: a listening socket that serves one client at a
-// time and carries its requests to a cartridge (a virtual one, or anything else behind
-// ProxyBackend), in the PROXY_OP_* requests of cartridgeprotocol.h.
+// The network proxy's side of the proxy protocol (the PROXY_OP_* requests of
+// cartridgeprotocol.h): a listening socket that serves one client at a time and carries its
+// requests to a cartridge behind ProxyBackend (a virtual one, or a real one on USB). No Qt.
 //
 // A request that cannot be answered in the protocol (unknown kind, a write length other than
-// 4096, a read outside the flash or longer than PROXY_MAX_READ_LENGTH, a read the cartridge fails) ends
-// the connection; a sector change outside the flash or misaligned is refused with status 0. No
-// request ever reaches bytes outside the flash.
+// 4096, a read outside the flash or longer than PROXY_MAX_READ_LENGTH, a read the cartridge
+// fails) ends the connection; a sector change outside the flash or misaligned is refused with
+// status 0. No request ever reaches bytes outside the flash.
 
 #include "cartridgeprotocol.h"
-#include "virtualcartridge.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
-namespace sim {
+namespace proxy {
 
 // What the proxy forwards requests to.
 class ProxyBackend {
@@ -37,33 +37,11 @@ public:
     virtual void sessionEnded() {}
 };
 
-// Serves a VirtualCartridge and writes its image out whenever a client that changed it pauses
-// or leaves, so that little is lost even if the proxy is killed.
-class CartridgeBackend : public ProxyBackend {
-public:
-    explicit CartridgeBackend(VirtualCartridge &cartridge) : m_cartridge(cartridge) {}
-
-    uint64_t flashSize() const override { return m_cartridge.flash().size(); }
-    bool beginRequest() override { return m_cartridge.beginRequest(); }
-    ack_header command(uint16_t code) override { return m_cartridge.command(code); }
-    bool erase(uint32_t offset) override { return m_cartridge.erase(offset); }
-    bool write(uint32_t offset, const uint8_t *data) override { return m_cartridge.write(offset, data); }
-    bool read(uint32_t offset, uint8_t *buffer, uint32_t length) override
-    {
-        return m_cartridge.read(offset, buffer, length);
-    }
-    void idle() override;
-    void sessionEnded() override;
-
-private:
-    VirtualCartridge &m_cartridge;
-};
-
 enum class SessionEnd {
     ClientClosed,  // the client closed the connection between requests
     Truncated,     // the client closed or stalled in the middle of a request
     Malformed,     // a request that cannot be answered in the protocol
-    Dropped,       // the backend asked to drop the connection (fault injection)
+    Dropped,       // the backend asked to drop the connection
     ReadFailed,    // the backend failed a read, which the protocol cannot refuse
     SendFailed,    // the reply could not be sent
     Stopped,       // the server was told to stop
@@ -109,4 +87,4 @@ private:
     std::FILE *m_log = nullptr;
 };
 
-} // namespace sim
+} // namespace proxy

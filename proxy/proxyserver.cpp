@@ -16,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-namespace sim {
+namespace proxy {
 
 namespace {
 
@@ -175,20 +175,6 @@ bool sectorInside(uint32_t offset, uint64_t flashSize)
 }
 
 } // namespace
-
-void CartridgeBackend::idle()
-{
-    sessionEnded();
-}
-
-void CartridgeBackend::sessionEnded()
-{
-    if (!m_cartridge.isDirty())
-        return;
-    std::string error;
-    if (!m_cartridge.save(&error))
-        std::fprintf(stderr, "flashkeep-proxy: cannot write the image: %s\n", error.c_str());
-}
 
 const char *describe(SessionEnd end)
 {
@@ -429,4 +415,4 @@ SessionEnd ProxyServer::serve(int socket, ProxyBackend &backend, const std::atom
     }
 }
 
-} // namespace sim
+} // namespace proxy

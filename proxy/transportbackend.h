@@ -7,7 +7,7 @@
 class RomfsTransport;
 
 // Carries proxy requests to a cartridge through one of the program's own transports (USB).
-class TransportBackend : public sim::ProxyBackend
+class TransportBackend : public proxy::ProxyBackend
 {
 public:
     explicit TransportBackend(RomfsTransport &transport) : m_transport(transport) {}

@@ -3,12 +3,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <functional>
 #include <map>
 
 namespace {
 
-std::optional<uint64_t> parseNumber(const std::string &text, std::string *rest = nullptr)
+std::optional<uint64_t> parseLeadingNumber(const std::string &text, std::string *rest)
 {
     if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
         return std::nullopt;
@@ -17,10 +16,7 @@ std::optional<uint64_t> parseNumber(const std::string &text, std::string *rest =
     const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
     if (errno != 0 || end == text.c_str())
         return std::nullopt;
-    if (rest)
-        *rest = end;
-    else if (*end != '\0')
-        return std::nullopt;
+    *rest = end;
     return value;
 }
 
@@ -52,22 +48,13 @@ bool parseVersion(const std::string &text, uint32_t *version)
 
 } // namespace
 
-std::optional<uint64_t> parseByteCount(const std::string &text)
+std::optional<uint64_t> parseNumber(const std::string &text)
 {
-    std::string suffix;
-    const auto value = parseNumber(text, &suffix);
-    if (!value)
+    std::string rest;
+    const auto value = parseLeadingNumber(text, &rest);
+    if (!value || !rest.empty())
         return std::nullopt;
-    uint64_t unit = 1;
-    if (suffix == "K" || suffix == "k" || suffix == "KiB")
-        unit = 1024;
-    else if (suffix == "M" || suffix == "m" || suffix == "MiB")
-        unit = 1024 * 1024;
-    else if (!suffix.empty())
-        return std::nullopt;
-    if (*value > UINT64_MAX / unit)
-        return std::nullopt;
-    return *value * unit;
+    return value;
 }
 
 bool parseHostPort(const std::string &text, std::string *host, uint16_t *port)
@@ -91,20 +78,39 @@ bool parseHostPort(const std::string &text, std::string *host, uint16_t *port)
     return true;
 }
 
-bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *options, std::string *error)
+std::optional<uint64_t> parseByteCount(const std::string &text)
+{
+    std::string suffix;
+    const auto value = parseLeadingNumber(text, &suffix);
+    if (!value)
+        return std::nullopt;
+    uint64_t unit = 1;
+    if (suffix == "K" || suffix == "k" || suffix == "KiB")
+        unit = 1024;
+    else if (suffix == "M" || suffix == "m" || suffix == "MiB")
+        unit = 1024 * 1024;
+    else if (!suffix.empty())
+        return std::nullopt;
+    if (*value > UINT64_MAX / unit)
+        return std::nullopt;
+    return *value * unit;
+}
+
+bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *options, std::string *error,
+                       const std::vector<ProxyExtraOption> &extraOptions)
 {
     ProxyOptions parsed;
-    bool sawSize = false, sawStart = false, sawVersion = false;
+    bool imageOnlyGiven = false;
 
     using Handler = std::function<bool(const std::string &)>;
-    const std::map<std::string, Handler> withValue = {
+    std::map<std::string, Handler> withValue = {
         {"--image", [&](const std::string &v) { parsed.imagePath = v; return !v.empty(); }},
         {"--size", [&](const std::string &v) {
              const auto size = parseByteCount(v);
              if (!size || *size % 4096 != 0 || *size < MinFlashSize || *size > MaxFlashSize)
                  return false;
              parsed.flashSize = uint32_t(*size);
-             sawSize = true;
+             imageOnlyGiven = true;
              return true;
          }},
         {"--start", [&](const std::string &v) {
@@ -112,19 +118,14 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
              if (!start || *start >= MaxFlashSize)
                  return false;
              parsed.volumeStart = uint32_t(*start);
-             sawStart = true;
+             imageOnlyGiven = true;
              return true;
          }},
-        {"--version", [&](const std::string &v) { sawVersion = true; return parseVersion(v, &parsed.version); }},
+        {"--version", [&](const std::string &v) {
+             imageOnlyGiven = true;
+             return parseVersion(v, &parsed.version);
+         }},
         {"--listen", [&](const std::string &v) { return parseHostPort(v, &parsed.listenHost, &parsed.listenPort); }},
-        {"--refuse-sector-op", [&](const std::string &v) {
-             const auto n = parseNumber(v);
-             return n && *n > 0 && (parsed.refuseSectorOp = *n, true);
-         }},
-        {"--drop-at-request", [&](const std::string &v) {
-             const auto n = parseNumber(v);
-             return n && *n > 0 && (parsed.dropAtRequest = *n, true);
-         }},
         {"--delay-ms", [&](const std::string &v) {
              const auto parts = split(v, ',');
              if (parts.size() != 3)
@@ -136,26 +137,16 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
                      return false;
                  *targets[i] = uint32_t(*ms);
              }
-             return true;
-         }},
-        {"--refuse-command", [&](const std::string &v) {
-             const auto parts = split(v, ':');
-             if (parts.size() > 2)
-                 return false;
-             const auto code = parseNumber(parts[0]);
-             if (!code || *code > 0xFFFF)
-                 return false;
-             RefusedCommandOption rule{uint16_t(*code), 0};
-             if (parts.size() == 2) {
-                 const auto n = parseNumber(parts[1]);
-                 if (!n || *n == 0)
-                     return false;
-                 rule.occurrence = *n;
-             }
-             parsed.refusedCommands.push_back(rule);
+             imageOnlyGiven = true;
              return true;
          }},
     };
+    for (const ProxyExtraOption &extra : extraOptions) {
+        withValue[extra.name] = [&imageOnlyGiven, take = extra.take](const std::string &v) {
+            imageOnlyGiven = true;
+            return take(v);
+        };
+    }
 
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -164,7 +155,7 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        if (name == "--help" || name == "-h") {
+        if ((name == "--help" || name == "-h") && !value) {
             parsed.help = true;
             continue;
         }
@@ -198,8 +189,8 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
         *error = parsed.usb ? "--usb and --image exclude each other" : "give --image PATH or --usb";
         return false;
     }
-    if (parsed.usb && (sawSize || sawStart || sawVersion || parsed.hasTestFaults())) {
-        *error = "--size, --start, --version and the testing options apply to --image only";
+    if (parsed.usb && imageOnlyGiven) {
+        *error = "--size, --start, --version, --delay-ms and the testing options apply to --image only";
         return false;
     }
     if (parsed.flashSize && parsed.volumeStart >= *parsed.flashSize) {
@@ -210,11 +201,13 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
     return true;
 }
 
-std::string proxyHelpText()
+std::string proxyHelpText(const std::string &program, const std::string &extraSection)
 {
-    return R"(Usage: flashkeep-proxy --image PATH [--size BYTES] [--start BYTES] [--version X.Y] [--listen HOST:PORT]
-       flashkeep-proxy --usb [--listen HOST:PORT]
-
+    const std::string indent(program.size(), ' ');
+    std::string text = "Usage: " + program + " --image PATH [--size BYTES] [--start BYTES] [--version X.Y]\n"
+                       "       " + indent + " [--delay-ms ERASE,WRITE,READ] [--listen HOST:PORT]\n"
+                       "       " + program + " --usb [--listen HOST:PORT]\n";
+    text += R"(
 Serves a Zephrin cartridge to Flashkeep's Connect Remote over TCP, so that a cartridge on one
 machine can be used from another.
 
@@ -227,6 +220,9 @@ Cartridge:
                       An existing image keeps its size; giving a different one is an error.
   --start BYTES       Where the ROMFS volume may begin, as the cartridge reports it (default 1M).
   --version X.Y       Firmware version the cartridge reports (default 1.3).
+  --delay-ms ERASE,WRITE,READ
+                      Make the virtual cartridge as slow as a real cartridge's flash: every erase,
+                      write and read of a sector takes this many milliseconds (default 0,0,0).
   --usb               Serve the cartridge attached to this machine over USB instead.
 
 Network:
@@ -239,15 +235,11 @@ The first line on standard output is "flashkeep-proxy listening on HOST:PORT" wi
 port. One client is served at a time; a client arriving meanwhile is turned away. Requests that
 break the protocol are refused or end that client's connection; they never touch bytes outside the
 flash.
-
-Testing (virtual cartridge only; counts start at 1):
-  --refuse-sector-op N       Refuse the N-th sector operation (erase, write or read). A refused
-                             read closes the connection, since a read cannot be refused on the wire.
-  --drop-at-request N        Close the connection instead of answering the N-th request.
-  --delay-ms ERASE,WRITE,READ  Wait this many milliseconds in every erase, write and read.
-  --refuse-command CODE[:N]  Refuse the command CODE (e.g. 0x234C) every time, or only its N-th
-                             occurrence. May be given several times.
-
+)";
+    if (!extraSection.empty())
+        text += "\n" + extraSection;
+    text += R"(
   --help              Show this text.
 )";
+    return text;
 }
