@@ -1,5 +1,7 @@
 #include "proxyoptions.h"
 
+#include "address.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -57,27 +59,6 @@ std::optional<uint64_t> parseNumber(const std::string &text)
     return value;
 }
 
-bool parseHostPort(const std::string &text, std::string *host, uint16_t *port)
-{
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0)
-        return false;
-    std::string name = text.substr(0, colon);
-    if (name.front() == '[') {
-        if (name.size() < 3 || name.back() != ']')
-            return false;
-        name = name.substr(1, name.size() - 2);
-    } else if (name.find(':') != std::string::npos) {
-        return false;  // a bare IPv6 address needs brackets to tell its colons from the port's
-    }
-    const auto number = parseNumber(text.substr(colon + 1));
-    if (!number || *number > 65535)
-        return false;
-    *host = name;
-    *port = uint16_t(*number);
-    return true;
-}
-
 std::optional<uint64_t> parseByteCount(const std::string &text)
 {
     std::string suffix;
@@ -101,6 +82,7 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
 {
     ProxyOptions parsed;
     bool imageOnlyGiven = false;
+    std::string listenError;
 
     using Handler = std::function<bool(const std::string &)>;
     std::map<std::string, Handler> withValue = {
@@ -121,11 +103,22 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
              imageOnlyGiven = true;
              return true;
          }},
-        {"--version", [&](const std::string &v) {
+        {"--firmware", [&](const std::string &v) {
              imageOnlyGiven = true;
-             return parseVersion(v, &parsed.version);
+             return parseVersion(v, &parsed.firmware);
          }},
-        {"--listen", [&](const std::string &v) { return parseHostPort(v, &parsed.listenHost, &parsed.listenPort); }},
+        {"--listen", [&](const std::string &v) {
+             const tcp_address_rules listening{0, true};
+             tcp_address address;
+             const tcp_address_error result = tcp_parse_address(v, &address, listening);
+             if (result != tcp_address_error::none) {
+                 listenError = tcp_address_problem(result, listening);
+                 return false;
+             }
+             parsed.listenHost = address.host;
+             parsed.listenPort = address.port;
+             return true;
+         }},
         {"--delay-ms", [&](const std::string &v) {
              const auto parts = split(v, ',');
              if (parts.size() != 3)
@@ -159,6 +152,16 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
             parsed.help = true;
             continue;
         }
+        if (name == "--version") {
+            // It used to set the cartridge's firmware version; say where that went.
+            if (value || (i + 1 < args.size() && args[i + 1].rfind('-', 0) != 0)) {
+                *error = "--version takes no value; the firmware version the cartridge reports is "
+                         "--firmware X.Y";
+                return false;
+            }
+            parsed.version = true;
+            continue;
+        }
         if (name == "--usb" && !value) {
             parsed.usb = true;
             continue;
@@ -177,11 +180,13 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
         }
         if (!handler->second(*value)) {
             *error = "invalid value for " + name + ": " + *value;
+            if (!listenError.empty())
+                *error += " (" + listenError + ")";
             return false;
         }
     }
 
-    if (parsed.help) {
+    if (parsed.help || parsed.version) {
         *options = parsed;
         return true;
     }
@@ -190,7 +195,7 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
         return false;
     }
     if (parsed.usb && imageOnlyGiven) {
-        *error = "--size, --start, --version, --delay-ms and the testing options apply to --image only";
+        *error = "--size, --start, --firmware, --delay-ms and the testing options apply to --image only";
         return false;
     }
     if (parsed.flashSize && parsed.volumeStart >= *parsed.flashSize) {
@@ -204,9 +209,10 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
 std::string proxyHelpText(const std::string &program, const std::string &extraSection)
 {
     const std::string indent(program.size(), ' ');
-    std::string text = "Usage: " + program + " --image PATH [--size BYTES] [--start BYTES] [--version X.Y]\n"
+    std::string text = "Usage: " + program + " --image PATH [--size BYTES] [--start BYTES] [--firmware X.Y]\n"
                        "       " + indent + " [--delay-ms ERASE,WRITE,READ] [--listen HOST:PORT]\n"
-                       "       " + program + " --usb [--listen HOST:PORT]\n";
+                       "       " + program + " --usb [--listen HOST:PORT]\n"
+                       "       " + program + " --help | --version\n";
     text += R"(
 Serves a Zephrin cartridge to Flashkeep's Connect Remote over TCP, so that a cartridge on one
 machine can be used from another.
@@ -219,7 +225,7 @@ Cartridge:
   --size BYTES        Flash size of a new image (default 64M; K and M suffixes, a multiple of 4096).
                       An existing image keeps its size; giving a different one is an error.
   --start BYTES       Where the ROMFS volume may begin, as the cartridge reports it (default 1M).
-  --version X.Y       Firmware version the cartridge reports (default 1.3).
+  --firmware X.Y      Firmware version the cartridge reports (default 1.3).
   --delay-ms ERASE,WRITE,READ
                       Make the virtual cartridge as slow as a real cartridge's flash: every erase,
                       write and read of a sector takes this many milliseconds (default 0,0,0).
@@ -240,6 +246,7 @@ flash.
         text += "\n" + extraSection;
     text += R"(
   --help              Show this text.
+  --version           Show the program's version.
 )";
     return text;
 }

@@ -11,11 +11,12 @@
 
 struct ProxyOptions {
     bool help = false;
+    bool version = false;
     bool usb = false;
     std::string imagePath;
     std::optional<uint32_t> flashSize;    // unset: the image's own size, or 64 MiB for a new one
     uint32_t volumeStart = 1024 * 1024;   // reported in the CMD_INFO reply
-    uint32_t version = 0x0103;            // the firmware version the cartridge reports, major << 8 | minor
+    uint32_t firmware = 0x0103;           // the version the cartridge reports, major << 8 | minor
     std::string listenHost = "127.0.0.1";
     uint16_t listenPort = 6464;
     // How long each erase, write and read of the virtual cartridge takes.
@@ -38,9 +39,6 @@ struct ProxyExtraOption {
 // ARGS excludes the program name. False with a message for the user on a bad command line.
 bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *options, std::string *error,
                        const std::vector<ProxyExtraOption> &extraOptions = {});
-
-// "HOST:PORT" or "[IPV6]:PORT".
-bool parseHostPort(const std::string &text, std::string *host, uint16_t *port);
 
 // A whole number, decimal or 0x hex.
 std::optional<uint64_t> parseNumber(const std::string &text);

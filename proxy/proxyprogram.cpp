@@ -89,7 +89,7 @@ int serveImage(const ProxyOptions &options, const ProxyVariant &variant, proxy::
     if (options.volumeStart >= config.flashSize)
         return failure("--start must lie inside the flash");
     config.volumeStart = options.volumeStart;
-    config.version = options.version;
+    config.version = options.firmware;
 
     const std::unique_ptr<sim::VirtualCartridge> cartridge =
         variant.makeCartridge ? variant.makeCartridge(config) : std::make_unique<sim::VirtualCartridge>(config);
@@ -147,6 +147,10 @@ int runProxyProgram(int argc, char **argv, const ProxyVariant &variant)
     }
     if (options.help) {
         std::fputs(proxyHelpText(variant.name, variant.extraHelp).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", variant.name.c_str(), FLASHKEEP_VERSION);
         return 0;
     }
 

@@ -14,7 +14,7 @@
 
 // What a variant of the program changes.
 struct ProxyVariant {
-    std::string name = "flashkeep-proxy";  // in --help
+    std::string name = "flashkeep-proxy";  // in --help and --version
     std::vector<ProxyExtraOption> extraOptions;
     std::string extraHelp;                 // the help section of the extra options
     // The virtual cartridge to serve; a plain VirtualCartridge when unset.

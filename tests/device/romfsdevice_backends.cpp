@@ -56,7 +56,7 @@ public:
     {
         QStringList options{QStringLiteral("--size"), QString::number(m_config.flashSize),
                             QStringLiteral("--start"), QString::number(m_config.volumeStart),
-                            QStringLiteral("--version"),
+                            QStringLiteral("--firmware"),
                             QStringLiteral("%1.%2").arg(m_config.version >> 8).arg(m_config.version & 0xFF)};
         // Only the test-only proxy can refuse on purpose; the shipped one serves the rest.
         auto program = ProxyProcess::Program::Installed;

@@ -26,21 +26,22 @@ TEST(ProxyOptions, DefaultsForAnImage)
     EXPECT_EQ(p.options.imagePath, "cart.img");
     EXPECT_FALSE(p.options.flashSize.has_value());
     EXPECT_EQ(p.options.volumeStart, 1024u * 1024);
-    EXPECT_EQ(p.options.version, 0x0103u);
+    EXPECT_EQ(p.options.firmware, 0x0103u);
     EXPECT_EQ(p.options.listenHost, "127.0.0.1");
     EXPECT_EQ(p.options.listenPort, 6464);
     EXPECT_EQ(p.options.eraseDelayMs + p.options.writeDelayMs + p.options.readDelayMs, 0u);
     EXPECT_FALSE(p.options.usb);
+    EXPECT_FALSE(p.options.version);
 }
 
 TEST(ProxyOptions, EveryOptionInBothSpellings)
 {
-    const Parsed p = parse({"--image=cart.img", "--size", "2M", "--start=0x10000", "--version", "2.10",
+    const Parsed p = parse({"--image=cart.img", "--size", "2M", "--start=0x10000", "--firmware", "2.10",
                             "--listen=[::1]:0", "--delay-ms", "1,2,3"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(*p.options.flashSize, 2u * 1024 * 1024);
     EXPECT_EQ(p.options.volumeStart, 0x10000u);
-    EXPECT_EQ(p.options.version, 0x020Au);
+    EXPECT_EQ(p.options.firmware, 0x020Au);
     EXPECT_EQ(p.options.listenHost, "::1");
     EXPECT_EQ(p.options.listenPort, 0);
     EXPECT_EQ(p.options.eraseDelayMs, 1u);
@@ -48,14 +49,35 @@ TEST(ProxyOptions, EveryOptionInBothSpellings)
     EXPECT_EQ(p.options.readDelayMs, 3u);
 }
 
-TEST(ProxyOptions, HelpNeedsNothingElse)
+TEST(ProxyOptions, ListenTakesWhatTheAddressRulesTake)
+{
+    struct Case {
+        const char *text;
+        const char *host;
+        uint16_t port;
+    };
+    for (const Case &c : {Case{"0.0.0.0:7000", "0.0.0.0", 7000}, Case{"[fe80::1%eth0]:0", "fe80::1%eth0", 0},
+                          Case{"cartridge.local:6464", "cartridge.local", 6464}}) {
+        SCOPED_TRACE(c.text);
+        const Parsed p = parse({"--usb", "--listen", c.text});
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_TRUE(p.options.usb);
+        EXPECT_EQ(p.options.listenHost, c.host);
+        EXPECT_EQ(p.options.listenPort, c.port);
+    }
+}
+
+TEST(ProxyOptions, HelpAndVersionNeedNothingElse)
 {
     EXPECT_TRUE(parse({"--help"}).options.help);
     EXPECT_TRUE(parse({"-h", "--usb", "--image", "x"}).ok);
+    const Parsed version = parse({"--version"});
+    ASSERT_TRUE(version.ok) << version.error;
+    EXPECT_TRUE(version.options.version);
 
     const std::string help = proxyHelpText("flashkeep-proxy");
-    for (const char *option : {"--image", "--size", "--start", "--version", "--delay-ms", "--usb", "--listen",
-                               "--help"})
+    for (const char *option : {"--image", "--size", "--start", "--firmware", "--delay-ms", "--usb", "--listen",
+                               "--help", "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     EXPECT_EQ(help.find("Testing"), std::string::npos);
     EXPECT_NE(proxyHelpText("variant", "Extras:\n  --extra N  More.\n").find("Extras:\n  --extra N"),
@@ -104,9 +126,11 @@ TEST(ProxyOptions, BadCommandLines)
         {"--image", "x", "--size", "-4096"},
         {"--image", "x", "--size", "1M"},            // the default start lies outside
         {"--image", "x", "--size", "1M", "--start", "1M"},
-        {"--image", "x", "--version", "1"},
-        {"--image", "x", "--version", "1.256"},
-        {"--image", "x", "--version", "a.b"},
+        {"--image", "x", "--firmware", "1"},
+        {"--image", "x", "--firmware", "1.256"},
+        {"--image", "x", "--firmware", "a.b"},
+        {"--image", "x", "--version", "1.3"},        // the firmware's version is --firmware now
+        {"--image", "x", "--version=1.3"},
         {"--image", "x", "--listen", "6464"},
         {"--image", "x", "--listen", "::1:6464"},    // IPv6 needs brackets
         {"--image", "x", "--listen", "host:65536"},
@@ -115,7 +139,7 @@ TEST(ProxyOptions, BadCommandLines)
         {"--image", "x", "--delay-ms", "1,2,600001"},
         {"--image", "x", "--refuse-sector-op", "1"},  // faults exist in the test-only proxy alone
         {"--usb", "--size", "1M"},
-        {"--usb", "--version", "1.3"},
+        {"--usb", "--firmware", "1.3"},
         {"--usb", "--delay-ms", "1,1,1"},
         {"--usb=yes"},
     };

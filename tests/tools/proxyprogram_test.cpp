@@ -171,7 +171,7 @@ private slots:
 
     void newImageIsBlankAndInfoCarriesTheOptions()
     {
-        QVERIFY(startProxy({"--size", "256K", "--start", "64K", "--version", "2.7"}));
+        QVERIFY(startProxy({"--size", "256K", "--start", "64K", "--firmware", "2.7"}));
         QCOMPARE(imageBytes(), QByteArray(FlashSize, '\xff'));
         Client client(m_proxy.port());
         QVERIFY(client.ok());
@@ -450,8 +450,14 @@ private slots:
         QTest::newRow("start outside the flash")
             << shipped << QStringList{"--image", "x.img", "--size", "1M", "--start", "1M"}
             << "--start must lie inside the flash";
+        QTest::newRow("listen without a port") << shipped << QStringList{"--image", "x.img", "--listen", "localhost"}
+                                               << "invalid value for --listen: localhost (it needs a port";
+        QTest::newRow("listen on a bad port") << shipped << QStringList{"--image", "x.img", "--listen=[::1]:65536"}
+                                              << "the port must be a number from 0 to 65535";
         QTest::newRow("bare ipv6 listen") << shipped << QStringList{"--image", "x.img", "--listen", "::1:6464"}
                                           << "invalid value for --listen: ::1:6464";
+        QTest::newRow("old version option") << shipped << QStringList{"--image", "x.img", "--version", "1.3"}
+                                            << "--firmware X.Y";
         // The shipped proxy knows no fault at all.
         for (const char *fault : {"--refuse-sector-op", "--drop-at-request", "--refuse-command"})
             QTest::newRow(fault) << shipped << QStringList{"--image", "x.img", fault, "1"}
@@ -497,20 +503,21 @@ private slots:
         QCOMPARE(imageBytes(), QByteArray(128 * 1024, '\x5a'));
     }
 
-    void help_data()
+    void helpAndVersion_data()
     {
         QTest::addColumn<Program>("program");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("hidden");
-        const QStringList everyone{"--image", "--size", "--start", "--version", "--delay-ms", "--usb",
-                                   "--listen", "--help", "127.0.0.1:6464", "authentication", "SIGTERM", "flash"};
+        const QStringList everyone{"--image", "--size", "--start", "--firmware", "--delay-ms", "--usb",
+                                   "--listen", "--help", "--version", "127.0.0.1:6464", "authentication",
+                                   "SIGTERM", "flash"};
         const QStringList faults{"Testing", "--refuse-sector-op", "--drop-at-request", "--refuse-command"};
         QTest::newRow("shipped") << Program::Installed << "flashkeep-proxy" << everyone << faults;
         QTest::newRow("testing") << Program::Testing << "flashkeep-proxy-testing" << everyone + faults
                                  << QStringList{};
     }
-    void help()
+    void helpAndVersion()
     {
         QFETCH(Program, program);
         QFETCH(QString, name);
@@ -525,6 +532,12 @@ private slots:
             QVERIFY2(text.contains(option), qPrintable(option));
         for (const QString &option : hidden)
             QVERIFY2(!text.contains(option), qPrintable(option));
+
+        QProcess version;
+        QVERIFY(runToEnd(program, {"--version"}, &version));
+        QCOMPARE(version.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(version.readAllStandardOutput()),
+                 QStringLiteral("%1 %2\n").arg(name, QLatin1String(FLASHKEEP_VERSION)));
     }
 
     // The image goes straight into the cartridge's flash; a second copy on the way would double
