@@ -198,7 +198,7 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
         *error = "--size, --start, --firmware, --delay-ms and the testing options apply to --image only";
         return false;
     }
-    if (parsed.flashSize && parsed.volumeStart >= *parsed.flashSize) {
+    if (parsed.flashSize && parsed.volumeStart && *parsed.volumeStart >= *parsed.flashSize) {
         *error = "--start must lie inside the flash";
         return false;
     }
@@ -224,7 +224,8 @@ Cartridge:
                       (SIGINT or SIGTERM).
   --size BYTES        Flash size of a new image (default 64M; K and M suffixes, a multiple of 4096).
                       An existing image keeps its size; giving a different one is an error.
-  --start BYTES       Where the ROMFS volume may begin, as the cartridge reports it (default 1M).
+  --start BYTES       Where the ROMFS volume may begin, as the cartridge reports it (default 1M,
+                      or 32K on a flash too small to hold a volume behind 1M).
   --firmware X.Y      Firmware version the cartridge reports (default 1.3).
   --delay-ms ERASE,WRITE,READ
                       Make the virtual cartridge as slow as a real cartridge's flash: every erase,

@@ -15,7 +15,7 @@ struct ProxyOptions {
     bool usb = false;
     std::string imagePath;
     std::optional<uint32_t> flashSize;    // unset: the image's own size, or 64 MiB for a new one
-    uint32_t volumeStart = 1024 * 1024;   // reported in the CMD_INFO reply
+    std::optional<uint32_t> volumeStart;  // unset: defaultVolumeStart() of the flash size
     uint32_t firmware = 0x0103;           // the version the cartridge reports, major << 8 | minor
     std::string listenHost = "127.0.0.1";
     uint16_t listenPort = 6464;

@@ -2,6 +2,7 @@
 
 #include "cartridgebackend.h"
 #include "proxyserver.h"
+#include "romfs.h"
 #include "transportbackend.h"
 #include "usbtransport.h"
 
@@ -14,6 +15,10 @@
 #include <sys/stat.h>
 
 namespace {
+
+// The engine puts a volume at a multiple of 32 KiB.
+constexpr uint32_t LargeFlashVolumeStart = 1024 * 1024;
+constexpr uint32_t SmallFlashVolumeStart = 32 * 1024;
 
 std::atomic<bool> g_stop{false};
 
@@ -86,9 +91,9 @@ int serveImage(const ProxyOptions &options, const ProxyVariant &variant, proxy::
     std::string error;
     if (!chooseFlashSize(options, &config.flashSize, &error))
         return failure(error);
-    if (options.volumeStart >= config.flashSize)
+    if (options.volumeStart && *options.volumeStart >= config.flashSize)
         return failure("--start must lie inside the flash");
-    config.volumeStart = options.volumeStart;
+    config.volumeStart = options.volumeStart.value_or(defaultVolumeStart(config.flashSize));
     config.version = options.firmware;
 
     const std::unique_ptr<sim::VirtualCartridge> cartridge =
@@ -134,6 +139,15 @@ int serveUsb(const ProxyOptions &options, proxy::ProxyServer &server, int argc, 
 }
 
 } // namespace
+
+uint32_t defaultVolumeStart(uint32_t flashSize)
+{
+    uint32_t mapSize = 0;
+    uint32_t listSize = 0;
+    romfs_get_buffers_sizes(flashSize, &mapSize, &listSize);
+    const uint64_t volumeEnd = uint64_t(LargeFlashVolumeStart) + listSize + mapSize + ROMFS_SECTOR_SIZE;
+    return volumeEnd <= flashSize ? LargeFlashVolumeStart : SmallFlashVolumeStart;
+}
 
 int runProxyProgram(int argc, char **argv, const ProxyVariant &variant)
 {

@@ -25,7 +25,7 @@ TEST(ProxyOptions, DefaultsForAnImage)
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.options.imagePath, "cart.img");
     EXPECT_FALSE(p.options.flashSize.has_value());
-    EXPECT_EQ(p.options.volumeStart, 1024u * 1024);
+    EXPECT_FALSE(p.options.volumeStart.has_value());  // the program fits it to the flash
     EXPECT_EQ(p.options.firmware, 0x0103u);
     EXPECT_EQ(p.options.listenHost, "127.0.0.1");
     EXPECT_EQ(p.options.listenPort, 6464);
@@ -40,7 +40,7 @@ TEST(ProxyOptions, EveryOptionInBothSpellings)
                             "--listen=[::1]:0", "--delay-ms", "1,2,3"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(*p.options.flashSize, 2u * 1024 * 1024);
-    EXPECT_EQ(p.options.volumeStart, 0x10000u);
+    EXPECT_EQ(*p.options.volumeStart, 0x10000u);
     EXPECT_EQ(p.options.firmware, 0x020Au);
     EXPECT_EQ(p.options.listenHost, "::1");
     EXPECT_EQ(p.options.listenPort, 0);
@@ -124,8 +124,7 @@ TEST(ProxyOptions, BadCommandLines)
         {"--image", "x", "--size", "4096M"},         // too large
         {"--image", "x", "--size", "12Q"},
         {"--image", "x", "--size", "-4096"},
-        {"--image", "x", "--size", "1M"},            // the default start lies outside
-        {"--image", "x", "--size", "1M", "--start", "1M"},
+        {"--image", "x", "--size", "1M", "--start", "1M"},  // the start lies outside
         {"--image", "x", "--firmware", "1"},
         {"--image", "x", "--firmware", "1.256"},
         {"--image", "x", "--firmware", "a.b"},

@@ -1,12 +1,15 @@
 // The flashkeep-proxy program, driven byte by byte over its socket: malformed and truncated
-// requests, clients that vanish mid-request, one client at a time, persistence, memory while
-// opening an image; and the test-only flashkeep-proxy-testing with its faults.
+// requests, clients that vanish mid-request, one client at a time, persistence, the default
+// volume start, memory while opening an image; and the test-only flashkeep-proxy-testing with
+// its faults.
 
 #include "proxyprocess.h"
+#include "romfsdevice.h"
 #include "tcp.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -538,6 +541,42 @@ private slots:
         QCOMPARE(version.exitCode(), 0);
         QCOMPARE(QString::fromLocal8Bit(version.readAllStandardOutput()),
                  QStringLiteral("%1 %2\n").arg(name, QLatin1String(FLASHKEEP_VERSION)));
+    }
+
+    // Without --start the volume begins at 1 MiB when a volume fits behind it, else at 32 KiB;
+    // either way the device can format it.
+    void defaultStartFitsTheFlash_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<qint64>("existingImage");  // bytes of an image made beforehand, or 0
+        QTest::addColumn<quint32>("start");
+        QTest::newRow("smallest flash") << QStringList{"--size", "64K"} << qint64(0) << 0x8000u;
+        QTest::newRow("1 MiB") << QStringList{"--size", "1M"} << qint64(0) << 0x8000u;
+        QTest::newRow("tables but no data behind 1 MiB") << QStringList{"--size", "1032K"} << qint64(0) << 0x8000u;
+        QTest::newRow("one data sector behind 1 MiB") << QStringList{"--size", "1036K"} << qint64(0) << 0x100000u;
+        QTest::newRow("2 MiB") << QStringList{"--size", "2M"} << qint64(0) << 0x100000u;
+        QTest::newRow("existing 1 MiB image") << QStringList{} << qint64(1024 * 1024) << 0x8000u;
+        QTest::newRow("explicit start") << QStringList{"--size", "1M", "--start", "0x10000"} << qint64(0) << 0x10000u;
+    }
+    void defaultStartFitsTheFlash()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(qint64, existingImage);
+        QFETCH(quint32, start);
+        if (existingImage > 0) {
+            QFile file(imagePath());
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(existingImage));
+        }
+        QVERIFY(startProxy(args));
+        RomfsDevice device;
+        QVERIFY2(device.connectRemote(QHostAddress::LocalHost, m_proxy.port()), qPrintable(device.lastError()));
+        QCOMPARE(device.info().start, start);
+        QString error;
+        QVERIFY2(device.format(&error), qPrintable(error));
+        // Room for data, too.
+        QVERIFY(device.freeSpace(&error) >= ROMFS_SECTOR_SIZE);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        device.disconnect();
     }
 
     // The image goes straight into the cartridge's flash; a second copy on the way would double
