@@ -6,6 +6,7 @@
 // Each round measures all four rates one after the other, and the best of each over the rounds
 // is reported, so that a burst of load on a shared machine does not decide the ratio.
 
+#include "proxyprocess.h"
 #include "remotetransport.h"
 #include "romfsdevice.h"
 
@@ -14,8 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -70,58 +69,6 @@ bool sameContent(const QString &a, const QString &b)
     return true;
 }
 
-class Proxy
-{
-public:
-    ~Proxy() { stop(); }
-
-    bool start(const QString &program, const QString &image, quint32 flashSize, QString *error)
-    {
-        m_process.setProgram(program);
-        m_process.setArguments({QStringLiteral("--image"), image, QStringLiteral("--size"), QString::number(flashSize),
-                                QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")});
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start();
-        if (!m_process.waitForStarted(5000)) {
-            *error = QStringLiteral("cannot start %1: %2").arg(program, m_process.errorString());
-            return false;
-        }
-        // The proxy prints the port it picked; wait for that line.
-        QByteArray output;
-        static const QRegularExpression portLine(QStringLiteral(R"(127\.0\.0\.1:(\d+))"));
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < 10000) {
-            if (!m_process.waitForReadyRead(200) && m_process.state() != QProcess::Running)
-                break;
-            output += m_process.readAllStandardOutput() + m_process.readAllStandardError();
-            const QRegularExpressionMatch match = portLine.match(QString::fromUtf8(output));
-            if (match.hasMatch() && match.captured(1) != QLatin1String("0")) {
-                m_port = quint16(match.captured(1).toUInt());
-                return true;
-            }
-        }
-        *error = QStringLiteral("the proxy did not report its port: %1").arg(QString::fromUtf8(output));
-        return false;
-    }
-
-    quint16 port() const { return m_port; }
-
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-
-private:
-    QProcess m_process;
-    quint16 m_port = 0;
-};
-
 struct RawRates {
     double write = 0;
     double read = 0;
@@ -172,7 +119,7 @@ int main(int argc, char **argv)
     parser.setApplicationDescription(QStringLiteral("Upload and download throughput through flashkeep-proxy."));
     parser.addHelpOption();
     const QCommandLineOption proxyOption(QStringLiteral("proxy"), QStringLiteral("flashkeep-proxy program."),
-                                         QStringLiteral("path"), QStringLiteral(FLASHKEEP_PROXY_PATH));
+                                         QStringLiteral("path"), ProxyProcess::programPath());
     const QCommandLineOption sizeOption(QStringLiteral("megabytes"), QStringLiteral("File size in MiB (default 16)."),
                                         QStringLiteral("n"), QStringLiteral("16"));
     const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds (default 3)."),
@@ -198,10 +145,10 @@ int main(int argc, char **argv)
     if (!writeSourceFile(source, fileSize))
         return fail(QStringLiteral("cannot write %1").arg(source));
 
-    Proxy proxy;
+    ProxyProcess proxy(parser.value(proxyOption));
+    if (!proxy.start(dir.filePath(QStringLiteral("bench.img")), {QStringLiteral("--size"), QString::number(flashSize)}))
+        return fail(proxy.errorText());
     QString error;
-    if (!proxy.start(parser.value(proxyOption), dir.filePath(QStringLiteral("bench.img")), flashSize, &error))
-        return fail(error);
 
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
     double upload = 0;

@@ -2,16 +2,10 @@
 
 #include "tcp.h"
 
-#include <QtEndian>
-
 #include <algorithm>
 #include <climits>
 
 namespace {
-
-constexpr int CommandRequestSize = 8;
-constexpr int SectorHeaderSize = 10;
-constexpr int AckSize = int(sizeof(ack_header));
 
 // The link library moves at most an int's worth of bytes per call.
 constexpr quint64 LargestCall = INT_MAX;
@@ -96,10 +90,10 @@ bool RemoteTransport::readAll(void *buffer, quint64 count, QString *error)
 
 bool RemoteTransport::sendSectorHeader(quint16 kind, quint32 offset, quint32 length, QString *error)
 {
-    uchar header[SectorHeaderSize];
-    qToBigEndian<quint16>(kind, header);
-    qToBigEndian<quint32>(offset, header + 2);
-    qToBigEndian<quint32>(length, header + 6);
+    uint8_t header[PROXY_SECTOR_HEADER_SIZE];
+    wire::put_be16(header, kind);
+    wire::put_be32(header + 2, offset);
+    wire::put_be32(header + 6, length);
     return writeAll(header, sizeof header, error);
 }
 
@@ -115,23 +109,20 @@ bool RemoteTransport::sendCommand(quint16 command, ack_header *reply, QString *e
 {
     if (!connectDevice(error))
         return false;
-    uchar request[CommandRequestSize];
-    qToBigEndian<quint16>(PROXY_OP_COMMAND, request);
-    qToBigEndian<quint16>(command, request + 2);
-    qToBigEndian<quint32>(0, request + 4);
+    uint8_t request[PROXY_COMMAND_REQUEST_SIZE];
+    wire::put_be16(request, PROXY_OP_COMMAND);
+    wire::put_be16(request + 2, command);
+    wire::put_be32(request + 4, 0);
     if (!writeAll(request, sizeof request, error))
         return false;
 
     // Only a complete reply reaches the caller's record.
-    uchar raw[AckSize];
+    uint8_t raw[sizeof(ack_header)];
     if (!readAll(raw, sizeof raw, error))
         return false;
     ack_header scratch;
     ack_header &ack = reply ? *reply : scratch;
-    ack.type = qFromBigEndian<quint16>(raw);
-    ack.start = qFromBigEndian<quint32>(raw + 2);
-    ack.size = qFromBigEndian<quint32>(raw + 6);
-    ack.version = qFromBigEndian<quint32>(raw + 10);
+    ack = wire::get_ack_be(raw);
     if (ack.type != ACK_OK)
         return fail(QStringLiteral("Remote command failed (0x%1)").arg(ack.type, 0, 16), error);
     return true;

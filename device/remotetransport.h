@@ -6,14 +6,6 @@
 
 struct tcp_connection;
 
-// Proxy request kinds; every field of a request and of a command reply travels big-endian.
-enum : quint16 {
-    PROXY_OP_COMMAND = 0,  // u16 code, u32 argument (0)   -> 14-byte ack_header
-    PROXY_OP_ERASE = 1,    // u32 offset, u32 length (0)   -> 1 status byte
-    PROXY_OP_READ = 2,     // u32 offset, u32 length       -> length data bytes
-    PROXY_OP_WRITE = 3,    // u32 offset, u32 length (4096), 4096 data bytes -> 1 status byte
-};
-
 // Reaches a cartridge through the network proxy over one TCP connection.
 //
 // After any failed send or receive the connection is closed: the byte stream can no longer be

@@ -1,35 +1,9 @@
 #pragma once
 
+#include "cartridgeprotocol.h"
+
 #include <QObject>
 #include <QString>
-#include <cstdint>
-
-// Reply to every cartridge command: 14 bytes, no padding, host order in memory.
-#pragma pack(push, 1)
-struct ack_header {
-    uint16_t type;
-    uint32_t start;
-    uint32_t size;
-    uint32_t version;
-};
-#pragma pack(pop)
-static_assert(sizeof(ack_header) == 14);
-
-enum : uint16_t {
-    ACK_OK = 0x5432,
-
-    CMD_INFO = 0x2345,
-    CMD_FLASH_READ = 0x2346,
-    CMD_FLASH_READ_NEXT = 0x2347,
-    CMD_FLASH_WRITE = 0x2348,
-    CMD_FLASH_ERASE = 0x234A,
-    CMD_SPI_MODE = 0x234C,
-    CMD_QUAD_MODE = 0x234D,
-    CMD_BOOTLOADER = 0x234E,
-    CMD_REBOOT = 0x234F,
-};
-
-constexpr uint32_t ROMFS_SECTOR_SIZE = 4096;
 
 // A link to the cartridge's flash. Every failing operation keeps its message in m_lastError
 // and copies it into the caller's string when one is given.

@@ -37,17 +37,17 @@ bool UsbTransport::connectDevice(QString *error)
     }
     libusb_set_option(m_context, LIBUSB_OPTION_LOG_LEVEL, 3);
 
-    m_handle = libusb_open_device_with_vid_pid(m_context, VendorId, ProductId);
+    m_handle = libusb_open_device_with_vid_pid(m_context, USB_VENDOR_ID, USB_PRODUCT_ID);
     if (!m_handle) {
         libusb_exit(m_context);
         m_context = nullptr;
         return fail(QStringLiteral("Cannot open Zephrin USB device"), error);
     }
 
-    if (libusb_kernel_driver_active(m_handle, Interface) == 1)
-        libusb_detach_kernel_driver(m_handle, Interface);
+    if (libusb_kernel_driver_active(m_handle, USB_INTERFACE) == 1)
+        libusb_detach_kernel_driver(m_handle, USB_INTERFACE);
 
-    const int claim = libusb_claim_interface(m_handle, Interface);
+    const int claim = libusb_claim_interface(m_handle, USB_INTERFACE);
     if (claim != LIBUSB_SUCCESS) {
         libusb_close(m_handle);
         m_handle = nullptr;
@@ -63,7 +63,7 @@ void UsbTransport::disconnectDevice()
 {
     if (m_handle) {
         if (m_interfaceClaimed) {
-            libusb_release_interface(m_handle, Interface);
+            libusb_release_interface(m_handle, USB_INTERFACE);
             m_interfaceClaimed = false;
         }
         libusb_close(m_handle);
@@ -103,7 +103,7 @@ bool UsbTransport::sendPacket(const quint8 *data, int length, int *status)
 {
     int transferred = 0;
     // libusb takes a non-const buffer for both directions; an OUT transfer only reads it.
-    *status = bulkTransfer(EndpointOut, const_cast<quint8 *>(data), length, &transferred, TimeoutMs);
+    *status = bulkTransfer(USB_ENDPOINT_OUT, const_cast<quint8 *>(data), length, &transferred, TimeoutMs);
     if (*status != LIBUSB_SUCCESS)
         return false;
     if (transferred != length) {
@@ -116,7 +116,7 @@ bool UsbTransport::sendPacket(const quint8 *data, int length, int *status)
 bool UsbTransport::receivePacket(void *data, int length, int *status)
 {
     int transferred = 0;
-    *status = bulkTransfer(EndpointIn, static_cast<unsigned char *>(data), length, &transferred, TimeoutMs);
+    *status = bulkTransfer(USB_ENDPOINT_IN, static_cast<unsigned char *>(data), length, &transferred, TimeoutMs);
     if (*status != LIBUSB_SUCCESS)
         return false;
     if (transferred != length) {
@@ -128,11 +128,10 @@ bool UsbTransport::receivePacket(void *data, int length, int *status)
 
 bool UsbTransport::sendRequest(quint16 command, quint32 argument, int *status)
 {
-    const std::array<quint8, RequestSize> request = {
-        quint8(command), quint8(command >> 8),
-        quint8(argument), quint8(argument >> 8), quint8(argument >> 16), quint8(argument >> 24),
-    };
-    return sendPacket(request.data(), RequestSize, status);
+    std::array<quint8, USB_REQUEST_SIZE> request{};
+    wire::put_le16(request.data(), command);
+    wire::put_le32(request.data() + 2, argument);
+    return sendPacket(request.data(), int(request.size()), status);
 }
 
 bool UsbTransport::sendCommand(quint16 command, ack_header *reply, QString *error)
@@ -145,7 +144,7 @@ bool UsbTransport::sendCommand(quint16 command, ack_header *reply, QString *erro
     int status = 0;
     if (!sendRequest(command, 0, &status))
         return fail(withCode("USB command write failed (%1)", status), error);
-    if (!receivePacket(ack, AckSize, &status))
+    if (!receivePacket(ack, int(USB_ACK_SIZE), &status))
         return fail(withCode("USB command read failed (%1)", status), error);
     if (ack->type != ACK_OK)
         return fail(QStringLiteral("Device reported error (0x%1)").arg(ack->type, 0, 16), error);
@@ -161,7 +160,7 @@ bool UsbTransport::eraseSector(quint32 offset, QString *error)
     int status = 0;
     if (!sendRequest(CMD_FLASH_ERASE, offset, &status))
         return fail(withCode("Flash erase request failed (%1)", status), error);
-    if (!receivePacket(&ack, AckSize, &status))
+    if (!receivePacket(&ack, int(USB_ACK_SIZE), &status))
         return fail(withCode("Flash erase reply failed (%1)", status), error);
     if (ack.type != ACK_OK)
         return fail(QStringLiteral("Flash erase returned error"), error);
@@ -177,15 +176,15 @@ bool UsbTransport::writeSector(quint32 offset, const quint8 *data, QString *erro
     int status = 0;
     if (!sendRequest(CMD_FLASH_WRITE, offset, &status))
         return fail(withCode("Flash write header failed (%1)", status), error);
-    if (!receivePacket(&ack, AckSize, &status))
+    if (!receivePacket(&ack, int(USB_ACK_SIZE), &status))
         return fail(withCode("Flash write ack failed (%1)", status), error);
     if (ack.type != ACK_OK)
         return fail(QStringLiteral("Flash write rejected"), error);
 
-    for (quint32 chunk = 0; chunk < ROMFS_SECTOR_SIZE; chunk += PacketSize) {
-        if (!sendPacket(data + chunk, PacketSize, &status))
+    for (quint32 chunk = 0; chunk < USB_CHUNKS_PER_SECTOR; ++chunk) {
+        if (!sendPacket(data + chunk * USB_PACKET_SIZE, int(USB_PACKET_SIZE), &status))
             return fail(withCode("Data chunk write failed (%1)", status), error);
-        if (!receivePacket(&ack, AckSize, &status))
+        if (!receivePacket(&ack, int(USB_ACK_SIZE), &status))
             return fail(withCode("Chunk ack failed (%1)", status), error);
         if (ack.type != ACK_OK)
             return fail(QStringLiteral("Chunk ack error"), error);
@@ -202,12 +201,12 @@ bool UsbTransport::readSector(quint32 offset, quint8 *buffer, quint32 length, QS
     if (!sendRequest(CMD_FLASH_READ, offset, &status))
         return fail(withCode("Flash read header failed (%1)", status), error);
 
-    std::array<quint8, PacketSize> packet{};
+    std::array<quint8, USB_PACKET_SIZE> packet{};
     quint32 received = 0;
     while (received < length) {
-        if (!receivePacket(packet.data(), PacketSize, &status))
+        if (!receivePacket(packet.data(), int(packet.size()), &status))
             return fail(withCode("Flash read reply failed (%1)", status), error);
-        const quint32 count = std::min<quint32>(length - received, PacketSize);
+        const quint32 count = std::min<quint32>(length - received, USB_PACKET_SIZE);
         std::memcpy(buffer + received, packet.data(), count);
         received += count;
         if (received == length)

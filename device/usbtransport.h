@@ -11,16 +11,10 @@ class UsbTransport : public RomfsTransport
 {
     Q_OBJECT
 public:
-    static constexpr quint16 VendorId = 0x1209;
-    static constexpr quint16 ProductId = 0x6800;
-    static constexpr int Interface = 0;
-    static constexpr quint8 EndpointOut = 0x01;
-    static constexpr quint8 EndpointIn = 0x82;
+    // How long the host waits for one transfer, and how often it clears a stalled endpoint and
+    // tries again. The packets themselves are in cartridgeprotocol.h.
     static constexpr unsigned int TimeoutMs = 5000;
     static constexpr int AttemptsPerTransfer = 50;
-    static constexpr int RequestSize = 6;
-    static constexpr int AckSize = 14;
-    static constexpr int PacketSize = 64;
 
     explicit UsbTransport(QObject *parent = nullptr);
     ~UsbTransport() override;

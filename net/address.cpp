@@ -139,6 +139,21 @@ tcp_address_error tcp_parse_address(std::string_view text, tcp_address *address,
     return tcp_address_error::none;
 }
 
+std::string tcp_address_problem(tcp_address_error error, const tcp_address_rules &rules)
+{
+    switch (error) {
+    case tcp_address_error::missing_port:
+        return "it needs a port, as in 127.0.0.1:6464";
+    case tcp_address_error::bad_port:
+        return std::string("the port must be a number from ") + (rules.port_zero_ok ? "0" : "1") + " to 65535";
+    case tcp_address_error::bad_host:
+        return "the host must be an IPv4 address, an IPv6 address in brackets or a host name";
+    case tcp_address_error::none:
+        break;
+    }
+    return {};
+}
+
 std::string tcp_format_address(std::string_view host, uint16_t port)
 {
     std::string text;

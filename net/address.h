@@ -36,5 +36,9 @@ struct tcp_address_rules {
 tcp_address_error tcp_parse_address(std::string_view text, tcp_address *address,
                                     const tcp_address_rules &rules = {});
 
+// What is wrong with a text that tcp_parse_address refused under RULES, in words for the user
+// ("it needs a port, as in 127.0.0.1:6464"); empty for none.
+std::string tcp_address_problem(tcp_address_error error, const tcp_address_rules &rules = {});
+
 // "HOST:PORT", with an IPv6 host in brackets, so that tcp_parse_address reads it back.
 std::string tcp_format_address(std::string_view host, uint16_t port);

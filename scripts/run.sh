@@ -16,25 +16,14 @@ mkdir -p "$data"
 fresh=0
 [ -e "$image" ] || fresh=1
 
-log="$data/flashkeep-proxy.log"
-build-release/tools/flashkeep-proxy --listen "$address" --image "$image" >"$log" 2>&1 &
-proxy=$!
-stop_proxy() {
-    # SIGTERM lets the proxy write the image out before it ends.
-    kill -TERM "$proxy" 2>/dev/null && wait "$proxy" 2>/dev/null || true
-}
+. scripts/proxy.sh
 trap stop_proxy EXIT
-
-for _ in $(seq 100); do
-    grep -q "listening on" "$log" 2>/dev/null && break
-    if ! kill -0 "$proxy" 2>/dev/null; then
-        echo "The virtual cartridge did not start (is $address in use?):" >&2
-        cat "$log" >&2
-        exit 1
-    fi
-    sleep 0.1
-done
-grep -q "listening on" "$log" || { echo "The virtual cartridge did not answer in time." >&2; exit 1; }
+if ! start_proxy build-release/tools/flashkeep-proxy "$data/flashkeep-proxy.log" --listen "$address" --image "$image"; then
+    echo "The virtual cartridge did not come up (is $address in use?)." >&2
+    # A blank image made on the way would pass for a formatted one next time.
+    [ "$fresh" = 1 ] && rm -f "$image"
+    exit 1
+fi
 
 if [ "$fresh" = 1 ] && ! build-release/tools/flashkeep-format "$address"; then
     # Leave no blank image behind, so that the next run formats again.

@@ -1,5 +1,6 @@
 #include "virtualcartridge.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -13,11 +14,7 @@ namespace sim {
 
 namespace {
 
-constexpr uint16_t CmdInfo = 0x2345;
-constexpr uint16_t CmdSpiMode = 0x234C;
-constexpr uint16_t CmdQuadMode = 0x234D;
-constexpr uint16_t CmdBootloader = 0x234E;
-constexpr uint16_t CmdReboot = 0x234F;
+constexpr uint32_t SectorSize = ROMFS_SECTOR_SIZE;
 
 void pause(uint32_t ms)
 {
@@ -45,12 +42,15 @@ bool writeWhole(int fd, const uint8_t *data, size_t size)
     return true;
 }
 
+// False with errno set when a read fails, or with errno 0 when the file ends early.
 bool readWhole(int fd, uint8_t *data, size_t size)
 {
     while (size > 0) {
         const ssize_t n = ::read(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = 0;
         if (n <= 0)
             return false;
         data += n;
@@ -76,15 +76,23 @@ bool VirtualCartridge::openImage(const std::string &path, std::string *error)
     if (m_config.flashSize == 0 || m_config.flashSize % SectorSize != 0)
         return failWith("flash size must be a non-zero multiple of 4096 bytes");
 
-    m_path = path;
+    // Until an image is in, nothing may be saved over any file.
+    m_path.clear();
+    std::fill(m_flash.begin(), m_flash.end(), 0xFF);
+    m_dirty = false;
+
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (errno != ENOENT)
             return failWith(systemError("cannot inspect", path));
         // A new cartridge: blank flash, written out at once so the file exists from now on.
-        m_flash.assign(m_config.flashSize, 0xFF);
+        m_path = path;
         m_dirty = true;
-        return save(error);
+        if (save(error))
+            return true;
+        m_path.clear();
+        m_dirty = false;
+        return false;
     }
     if (!S_ISREG(info.st_mode))
         return failWith(path + " is not a regular file");
@@ -95,13 +103,18 @@ bool VirtualCartridge::openImage(const std::string &path, std::string *error)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return failWith(systemError("cannot open", path));
-    std::vector<uint8_t> image(m_config.flashSize);
-    const bool ok = readWhole(fd, image.data(), image.size());
+    // Straight into the flash, which the constructor already holds: a second buffer would double
+    // the memory a large image takes. A read that fails half way leaves the flash blank again.
+    const bool ok = readWhole(fd, m_flash.data(), m_flash.size());
+    const std::string readError = ok      ? std::string()
+                                  : errno ? systemError("cannot read", path)
+                                          : path + " ended before " + std::to_string(m_flash.size()) + " bytes";
     ::close(fd);
-    if (!ok)
-        return failWith(systemError("cannot read", path));
-    m_flash = std::move(image);
-    m_dirty = false;
+    if (!ok) {
+        std::fill(m_flash.begin(), m_flash.end(), 0xFF);
+        return failWith(readError);
+    }
+    m_path = path;
     return true;
 }
 
@@ -139,39 +152,39 @@ bool VirtualCartridge::save(std::string *error)
 bool VirtualCartridge::beginRequest()
 {
     ++m_counters.requests;
-    return m_dropAtRequest == 0 || m_counters.requests != m_dropAtRequest;
+    return !dropsRequest();
 }
 
-CartridgeAck VirtualCartridge::command(uint16_t code)
+ack_header VirtualCartridge::command(uint16_t code)
 {
     ++m_counters.commands;
-    CartridgeAck ack{AckOk, 0, 0, 0};
-    if (commandRefused(code)) {
+    ack_header ack{ACK_OK, 0, 0, 0};
+    if (refusesCommand(code)) {
         ++m_counters.refusals;
-        ack.type = AckRefused;
+        ack.type = ACK_REFUSED;
         return ack;
     }
     switch (code) {
-    case CmdInfo:
+    case CMD_INFO:
         ack.start = m_config.volumeStart;
         ack.size = m_config.flashSize;
         ack.version = m_config.version;
         break;
-    case CmdSpiMode:
+    case CMD_SPI_MODE:
         m_spiMode = true;
         break;
-    case CmdQuadMode:
+    case CMD_QUAD_MODE:
         m_spiMode = false;
         break;
-    case CmdReboot:
-    case CmdBootloader:
+    case CMD_REBOOT:
+    case CMD_BOOTLOADER:
         // A restarted cartridge comes back with its flash in quad mode.
         m_spiMode = false;
         break;
     default:
         // The flash operations travel as requests of their own; anything else is unknown.
         ++m_counters.refusals;
-        ack.type = AckRefused;
+        ack.type = ACK_REFUSED;
         break;
     }
     return ack;
@@ -180,7 +193,7 @@ CartridgeAck VirtualCartridge::command(uint16_t code)
 bool VirtualCartridge::erase(uint32_t offset)
 {
     ++m_counters.erases;
-    if (!sectorOperationAllowed() || !sectorRangeValid(offset)) {
+    if (refusesSectorOperation() || !sectorRangeValid(offset)) {
         ++m_counters.refusals;
         return false;
     }
@@ -198,7 +211,7 @@ bool VirtualCartridge::erase(uint32_t offset)
 bool VirtualCartridge::write(uint32_t offset, const uint8_t *data)
 {
     ++m_counters.writes;
-    if (!sectorOperationAllowed() || !sectorRangeValid(offset)) {
+    if (refusesSectorOperation() || !sectorRangeValid(offset)) {
         ++m_counters.refusals;
         return false;
     }
@@ -226,7 +239,7 @@ bool VirtualCartridge::write(uint32_t offset, const uint8_t *data)
 bool VirtualCartridge::read(uint32_t offset, uint8_t *buffer, uint32_t length)
 {
     ++m_counters.reads;
-    if (!sectorOperationAllowed() || uint64_t(offset) + length > m_flash.size()) {
+    if (refusesSectorOperation() || uint64_t(offset) + length > m_flash.size()) {
         ++m_counters.refusals;
         return false;
     }
@@ -246,33 +259,9 @@ void VirtualCartridge::setDelaysMs(uint32_t erase, uint32_t write, uint32_t read
     m_readDelayMs = read;
 }
 
-void VirtualCartridge::refuseCommand(uint16_t code, uint64_t n)
-{
-    m_refusedCommands.push_back({code, n, 0});
-}
-
-bool VirtualCartridge::sectorOperationAllowed()
-{
-    ++m_sectorOps;
-    return m_refuseSectorOp == 0 || m_sectorOps != m_refuseSectorOp;
-}
-
 bool VirtualCartridge::sectorRangeValid(uint32_t offset) const
 {
     return offset % SectorSize == 0 && uint64_t(offset) + SectorSize <= m_flash.size();
-}
-
-bool VirtualCartridge::commandRefused(uint16_t code)
-{
-    bool refused = false;
-    for (RefusedCommand &rule : m_refusedCommands) {
-        if (rule.code != code)
-            continue;
-        ++rule.seen;
-        if (rule.occurrence == 0 || rule.seen == rule.occurrence)
-            refused = true;
-    }
-    return refused;
 }
 
 } // namespace sim

@@ -4,6 +4,8 @@
 // and the cartridge's command set. Both the proxy program and the emulated USB cartridge of the
 // tests sit on top of it. No Qt, so it can run on any thread.
 
+#include "cartridgeprotocol.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,25 +29,16 @@ struct CartridgeCounters {
     uint64_t modeViolations = 0;  // a sector request outside SPI mode
 };
 
-// Plain reply record, the same layout as the transports' ack_header, in host order.
-struct CartridgeAck {
-    uint16_t type;
-    uint32_t start;
-    uint32_t size;
-    uint32_t version;
-};
-
 class VirtualCartridge {
 public:
-    static constexpr uint32_t SectorSize = 4096;
-    static constexpr uint16_t AckOk = 0x5432;
-    static constexpr uint16_t AckRefused = 0x0001;
-
     // In memory only, blank (0xFF).
     explicit VirtualCartridge(const CartridgeConfig &config = {});
+    virtual ~VirtualCartridge() = default;
+    VirtualCartridge(const VirtualCartridge &) = delete;
+    VirtualCartridge &operator=(const VirtualCartridge &) = delete;
 
     // Opens PATH, or creates it as a blank flash when missing. An existing file must hold exactly
-    // config.flashSize bytes.
+    // config.flashSize bytes. On failure the flash is blank and no file is attached.
     bool openImage(const std::string &path, std::string *error);
     // Writes the image back to its file (atomically: temporary file, then rename).
     bool save(std::string *error);
@@ -56,51 +49,44 @@ public:
     std::vector<uint8_t> &flash() { return m_flash; }
     const std::vector<uint8_t> &flash() const { return m_flash; }
 
-    // Call once per incoming request, before handling it. False means: drop the connection now
-    // (fault injection), the request is not handled.
+    // Call once per incoming request, before handling it. False means: drop the connection now,
+    // the request is not handled (only a cartridge with faults ever says so).
     bool beginRequest();
 
-    CartridgeAck command(uint16_t code);
+    ack_header command(uint16_t code);
     bool erase(uint32_t offset);                       // offset must be sector-aligned
     bool write(uint32_t offset, const uint8_t *data);  // one whole sector
     // Any range inside the flash. Neither link can refuse a read, so one outside SPI mode is served
-    // and counted as a mode violation; only a range outside the flash or injected fault fails.
+    // and counted as a mode violation; only a range outside the flash or a fault fails.
     bool read(uint32_t offset, uint8_t *buffer, uint32_t length);
 
-    // Fault injection for tests. Numbers count from 1; 0 switches the fault off.
-    void refuseSectorOperation(uint64_t n) { m_refuseSectorOp = n; }
-    void dropAtRequest(uint64_t n) { m_dropAtRequest = n; }
+    // Every erase, write and read takes this long, as on a real cartridge's flash chip.
     void setDelaysMs(uint32_t erase, uint32_t write, uint32_t read);
-    // Answers the command CODE with a refusal: its n-th occurrence only, or every time when n is 0.
-    void refuseCommand(uint16_t code, uint64_t n = 0);
-    void clearRefusedCommands() { m_refusedCommands.clear(); }
 
     // The image changed since it was opened or last saved.
     bool isDirty() const { return m_dirty; }
 
-private:
-    struct RefusedCommand {
-        uint16_t code;
-        uint64_t occurrence;  // 0: every time
-        uint64_t seen;
-    };
+protected:
+    // Where a cartridge that fails on purpose (the tests' FaultyCartridge) decides to; this one
+    // never does. Each is asked once per request of its kind, before anything else happens.
+    // True: the link is dropped instead of answering the request.
+    virtual bool dropsRequest() { return false; }
+    // True: the command is answered with ACK_REFUSED and has no effect.
+    virtual bool refusesCommand(uint16_t /*code*/) { return false; }
+    // True: this erase, write or read fails and leaves the flash alone.
+    virtual bool refusesSectorOperation() { return false; }
 
-    bool sectorOperationAllowed();
+private:
     bool sectorRangeValid(uint32_t offset) const;
-    bool commandRefused(uint16_t code);
 
     CartridgeConfig m_config;
     std::vector<uint8_t> m_flash;
     std::string m_path;
     CartridgeCounters m_counters;
     bool m_spiMode = false;
-    uint64_t m_sectorOps = 0;
-    uint64_t m_refuseSectorOp = 0;
-    uint64_t m_dropAtRequest = 0;
     uint32_t m_eraseDelayMs = 0;
     uint32_t m_writeDelayMs = 0;
     uint32_t m_readDelayMs = 0;
-    std::vector<RefusedCommand> m_refusedCommands;
     bool m_dirty = false;
 };
 

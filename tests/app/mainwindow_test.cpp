@@ -1169,7 +1169,7 @@ void MainWindowTest::cartridgeCommandFailuresAreShown()
 {
     // A cartridge that refuses reboot and bootloader requests.
     QTemporaryDir dir;
-    ProxyProcess refusing;
+    ProxyProcess refusing(ProxyProcess::Program::Testing);
     QVERIFY2(refusing.start(dir.filePath(QStringLiteral("flash.img")),
                             {QStringLiteral("--size"), QStringLiteral("2M"), QStringLiteral("--refuse-command"),
                              QStringLiteral("0x234F"), QStringLiteral("--refuse-command"), QStringLiteral("0x234E")}),

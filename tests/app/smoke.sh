@@ -11,12 +11,13 @@ flashkeep=$1 proxy=$2 format=$3 out=$4
 mkdir -p "$out"
 rm -f "$out"/*.png
 
+. "$(dirname "$0")/../../scripts/proxy.sh"
+
 work=$(mktemp -d)
-proxy_pid=""
 app_pid=""
 cleanup() {
     [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$proxy_pid" ] && kill -TERM "$proxy_pid" 2>/dev/null && wait "$proxy_pid" 2>/dev/null || true
+    stop_proxy
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -28,14 +29,9 @@ fail() {
 }
 
 # The virtual cartridge on a free port, with a fresh volume.
-"$proxy" --listen 127.0.0.1:0 --image "$work/flash.img" --size 4M >"$work/proxy.log" 2>&1 &
-proxy_pid=$!
-for _ in $(seq 100); do
-    grep -q "listening on" "$work/proxy.log" && break
-    sleep 0.1
-done
-port=$(sed -n 's/.*listening on .*:\([0-9]*\)$/\1/p' "$work/proxy.log" | head -n 1)
-[ -n "$port" ] || fail "the proxy did not start"
+start_proxy "$proxy" "$work/proxy.log" --listen 127.0.0.1:0 --image "$work/flash.img" --size 4M \
+    || fail "the proxy did not start"
+port=$PROXY_PORT
 "$format" "127.0.0.1:$port" >/dev/null || fail "cannot format the virtual cartridge"
 
 # The address prompt offers the last address, which a settings file of this run provides.

@@ -1,6 +1,7 @@
 // The device's connection handling and its operation frame, driven against an in-process
 // virtual cartridge whose transport records every request.
 
+#include "faultycartridge.h"
 #include "romfsdevice_cartridge.h"
 
 #include "romfs.h"
@@ -74,7 +75,7 @@ class FrameTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<sim::VirtualCartridge> m_cartridge;
+    std::unique_ptr<sim::FaultyCartridge> m_cartridge;
     QStringList m_log;
 
     // A device connected to a freshly formatted cartridge, with the log cleared.
@@ -95,7 +96,7 @@ private:
 private slots:
     void init()
     {
-        m_cartridge = std::make_unique<sim::VirtualCartridge>(smallFlash());
+        m_cartridge = std::make_unique<sim::FaultyCartridge>(smallFlash());
         m_log.clear();
     }
 

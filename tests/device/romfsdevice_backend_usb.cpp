@@ -18,7 +18,7 @@ public:
 
     bool start(const QString &imagePath, uint64_t refuseSectorOp, QString *error) override
     {
-        sim::VirtualCartridge &cartridge = m_usb.cartridge();
+        sim::FaultyCartridge &cartridge = m_usb.cartridge();
         std::string message;
         if (!cartridge.openImage(imagePath.toStdString(), &message)) {
             *error = QString::fromStdString(message);

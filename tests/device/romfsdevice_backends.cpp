@@ -1,5 +1,6 @@
 #include "romfsdevice_backends.h"
 
+#include "faultycartridge.h"
 #include "proxyprocess.h"
 
 #include <QHostAddress>
@@ -14,7 +15,7 @@ public:
 
     bool start(const QString &imagePath, uint64_t refuseSectorOp, QString *error) override
     {
-        m_cartridge = std::make_unique<sim::VirtualCartridge>(m_config);
+        m_cartridge = std::make_unique<sim::FaultyCartridge>(m_config);
         std::string message;
         if (!m_cartridge->openImage(imagePath.toStdString(), &message)) {
             *error = QString::fromStdString(message);
@@ -42,7 +43,7 @@ public:
 
 private:
     sim::CartridgeConfig m_config = smallCartridge();
-    std::unique_ptr<sim::VirtualCartridge> m_cartridge;
+    std::unique_ptr<sim::FaultyCartridge> m_cartridge;
 };
 
 class ProxyBackend : public Backend
@@ -55,11 +56,15 @@ public:
     {
         QStringList options{QStringLiteral("--size"), QString::number(m_config.flashSize),
                             QStringLiteral("--start"), QString::number(m_config.volumeStart),
-                            QStringLiteral("--version"),
+                            QStringLiteral("--firmware"),
                             QStringLiteral("%1.%2").arg(m_config.version >> 8).arg(m_config.version & 0xFF)};
-        if (refuseSectorOp > 0)
+        // Only the test-only proxy can refuse on purpose; the shipped one serves the rest.
+        auto program = ProxyProcess::Program::Installed;
+        if (refuseSectorOp > 0) {
             options << QStringLiteral("--refuse-sector-op") << QString::number(refuseSectorOp);
-        m_proxy = std::make_unique<ProxyProcess>();
+            program = ProxyProcess::Program::Testing;
+        }
+        m_proxy = std::make_unique<ProxyProcess>(program);
         if (m_proxy->start(imagePath, options))
             return true;
         *error = m_proxy->errorText();

@@ -38,13 +38,9 @@ public:
     bool sendCommand(quint16 command, ack_header *reply, QString *error) override
     {
         record(commandName(command));
-        const sim::CartridgeAck ack = m_cartridge.command(command);
         ack_header scratch{};
-        ack_header &out = reply ? *reply : scratch;
-        out.type = ack.type;
-        out.start = ack.start;
-        out.size = ack.size;
-        out.version = ack.version;
+        ack_header &ack = reply ? *reply : scratch;
+        ack = m_cartridge.command(command);
         if (ack.type != ACK_OK)
             return fail(QStringLiteral("Device reported error (0x%1)").arg(ack.type, 0, 16), error);
         return true;

@@ -17,8 +17,8 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-constexpr uint8_t Out = UsbEmulation::EndpointOut;
-constexpr uint8_t In = UsbEmulation::EndpointIn;
+constexpr uint8_t Out = USB_ENDPOINT_OUT;
+constexpr uint8_t In = USB_ENDPOINT_IN;
 
 QByteArray hex(const Bytes &bytes)
 {

@@ -11,17 +11,14 @@
 #include <iterator>
 #include <vector>
 
+#include <sys/stat.h>
+
 using sim::CartridgeConfig;
 using sim::VirtualCartridge;
 
 namespace {
 
-constexpr uint32_t Sector = VirtualCartridge::SectorSize;
-constexpr uint16_t CmdInfo = 0x2345;
-constexpr uint16_t CmdSpiMode = 0x234C;
-constexpr uint16_t CmdQuadMode = 0x234D;
-constexpr uint16_t CmdBootloader = 0x234E;
-constexpr uint16_t CmdReboot = 0x234F;
+constexpr uint32_t Sector = ROMFS_SECTOR_SIZE;
 
 CartridgeConfig smallFlash()
 {
@@ -42,7 +39,7 @@ std::vector<uint8_t> pattern(uint8_t seed)
 
 // A cartridge already switched to SPI mode, as the device leaves it before sector work.
 struct SpiCartridge : ::testing::Test {
-    SpiCartridge() { EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckOk); }
+    SpiCartridge() { EXPECT_EQ(cart.command(CMD_SPI_MODE).type, ACK_OK); }
     VirtualCartridge cart{smallFlash()};
 };
 
@@ -72,35 +69,38 @@ std::vector<uint8_t> fileBytes(const std::string &path)
 TEST(VirtualCartridgeCommands, InfoReportsDefaultGeometryAndVersion)
 {
     VirtualCartridge cart;
-    const auto ack = cart.command(CmdInfo);
-    EXPECT_EQ(ack.type, VirtualCartridge::AckOk);
-    EXPECT_EQ(ack.start, 1u * 1024 * 1024);
-    EXPECT_EQ(ack.size, 64u * 1024 * 1024);
-    EXPECT_EQ(ack.version, 0x0103u);
+    const ack_header ack = cart.command(CMD_INFO);
+    // Copies of the packed record's fields: a reference to one may be misaligned.
+    const uint32_t start = ack.start, size = ack.size, version = ack.version;
+    EXPECT_EQ(ack.type, ACK_OK);
+    EXPECT_EQ(start, 1u * 1024 * 1024);
+    EXPECT_EQ(size, 64u * 1024 * 1024);
+    EXPECT_EQ(version, 0x0103u);
     EXPECT_EQ(cart.flash().size(), 64u * 1024 * 1024);
 }
 
 TEST(VirtualCartridgeCommands, InfoReportsConfiguredValues)
 {
     VirtualCartridge cart(smallFlash());
-    const auto ack = cart.command(CmdInfo);
-    EXPECT_EQ(ack.start, 2 * Sector);
-    EXPECT_EQ(ack.size, 16 * Sector);
-    EXPECT_EQ(ack.version, 0x0205u);
+    const ack_header ack = cart.command(CMD_INFO);
+    const uint32_t start = ack.start, size = ack.size, version = ack.version;
+    EXPECT_EQ(start, 2 * Sector);
+    EXPECT_EQ(size, 16 * Sector);
+    EXPECT_EQ(version, 0x0205u);
 }
 
 TEST(VirtualCartridgeCommands, ModeFollowsSpiQuadAndRestarts)
 {
     VirtualCartridge cart(smallFlash());
     EXPECT_FALSE(cart.inSpiMode());
-    for (uint16_t restart : {CmdReboot, CmdBootloader}) {
-        EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckOk);
+    for (uint16_t restart : {CMD_REBOOT, CMD_BOOTLOADER}) {
+        EXPECT_EQ(cart.command(CMD_SPI_MODE).type, ACK_OK);
         EXPECT_TRUE(cart.inSpiMode());
-        EXPECT_EQ(cart.command(restart).type, VirtualCartridge::AckOk);
+        EXPECT_EQ(cart.command(restart).type, ACK_OK);
         EXPECT_FALSE(cart.inSpiMode());
     }
-    cart.command(CmdSpiMode);
-    EXPECT_EQ(cart.command(CmdQuadMode).type, VirtualCartridge::AckOk);
+    cart.command(CMD_SPI_MODE);
+    EXPECT_EQ(cart.command(CMD_QUAD_MODE).type, ACK_OK);
     EXPECT_FALSE(cart.inSpiMode());
 }
 
@@ -109,27 +109,10 @@ TEST(VirtualCartridgeCommands, UnknownAndUsbOnlyCodesAreRefused)
     VirtualCartridge cart(smallFlash());
     for (uint16_t code : {0x0000, 0x2346, 0x2348, 0x2349, 0x234A, 0x234B, 0x2350, 0xFFFF}) {
         SCOPED_TRACE(code);
-        EXPECT_EQ(cart.command(code).type, VirtualCartridge::AckRefused);
+        EXPECT_EQ(cart.command(code).type, ACK_REFUSED);
     }
     EXPECT_EQ(cart.counters().commands, 8u);
     EXPECT_EQ(cart.counters().refusals, 8u);
-}
-
-TEST(VirtualCartridgeCommands, RefusedCommandEveryTimeOrOnlyItsNthOccurrence)
-{
-    VirtualCartridge cart(smallFlash());
-    cart.refuseCommand(CmdSpiMode, 2);
-    cart.refuseCommand(CmdReboot);
-    EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckOk);
-    EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckRefused);
-    EXPECT_EQ(cart.command(CmdSpiMode).type, VirtualCartridge::AckOk);
-    EXPECT_EQ(cart.command(CmdReboot).type, VirtualCartridge::AckRefused);
-    EXPECT_EQ(cart.command(CmdReboot).type, VirtualCartridge::AckRefused);
-    // A refused restart leaves the flash where it was.
-    EXPECT_TRUE(cart.inSpiMode());
-    EXPECT_EQ(cart.command(CmdInfo).type, VirtualCartridge::AckOk);
-    cart.clearRefusedCommands();
-    EXPECT_EQ(cart.command(CmdReboot).type, VirtualCartridge::AckOk);
 }
 
 TEST(VirtualCartridgeMode, SectorChangesOutsideSpiModeAreRefusedAndCounted)
@@ -235,7 +218,7 @@ TEST_F(SpiCartridge, CountsEveryRequestByKind)
     cart.write(0, data.data());
     cart.write(Sector, data.data());
     cart.read(0, buffer.data(), Sector);
-    cart.command(CmdInfo);
+    cart.command(CMD_INFO);
     const auto &counters = cart.counters();
     EXPECT_EQ(counters.requests, 5u);
     EXPECT_EQ(counters.commands, 2u);  // the fixture's SPI mode and INFO
@@ -243,33 +226,6 @@ TEST_F(SpiCartridge, CountsEveryRequestByKind)
     EXPECT_EQ(counters.writes, 2u);
     EXPECT_EQ(counters.reads, 1u);
     EXPECT_EQ(counters.refusals, 0u);
-}
-
-TEST_F(SpiCartridge, RefusesOnlyTheNthSectorOperation)
-{
-    const auto data = pattern(2);
-    std::vector<uint8_t> buffer(Sector);
-    cart.refuseSectorOperation(3);
-    EXPECT_TRUE(cart.erase(0));
-    EXPECT_TRUE(cart.write(0, data.data()));
-    EXPECT_FALSE(cart.read(0, buffer.data(), Sector));
-    EXPECT_TRUE(cart.read(0, buffer.data(), Sector));
-    EXPECT_EQ(buffer, data);
-
-    cart.refuseSectorOperation(5);
-    EXPECT_FALSE(cart.erase(0));
-    EXPECT_EQ(cart.flash()[1], data[1]);  // the refused erase left the sector alone
-}
-
-TEST(VirtualCartridgeFaults, DropsOnlyTheNthRequest)
-{
-    VirtualCartridge cart(smallFlash());
-    cart.dropAtRequest(3);
-    EXPECT_TRUE(cart.beginRequest());
-    EXPECT_TRUE(cart.beginRequest());
-    EXPECT_FALSE(cart.beginRequest());
-    EXPECT_TRUE(cart.beginRequest());
-    EXPECT_EQ(cart.counters().requests, 4u);
 }
 
 TEST_F(SpiCartridge, DelaysEachKindOfSectorOperation)
@@ -315,7 +271,7 @@ TEST(VirtualCartridgeImage, SavedImageReopensByteForByte)
     {
         VirtualCartridge cart(smallFlash());
         ASSERT_TRUE(cart.openImage(path, nullptr));
-        cart.command(CmdSpiMode);
+        cart.command(CMD_SPI_MODE);
         const auto data = pattern(11);
         ASSERT_TRUE(cart.erase(3 * Sector));
         ASSERT_TRUE(cart.write(3 * Sector, data.data()));
@@ -352,4 +308,65 @@ TEST(VirtualCartridgeImage, SaveWithoutAnImageFails)
     std::string error;
     EXPECT_FALSE(cart.save(&error));
     EXPECT_FALSE(error.empty());
+}
+
+// An image that cannot be opened leaves nothing of itself, nor of the image opened before, to
+// serve, and no file to save over.
+TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
+{
+    TempDir dir;
+    CartridgeConfig config = smallFlash();
+    config.flashSize = Sector;
+    const std::string good = dir.file("good.img");
+    const auto content = pattern(21);
+    {
+        std::ofstream out(good, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(content.data()), std::streamsize(content.size()));
+    }
+    const std::string wrongSize = dir.file("short.img");
+    {
+        std::ofstream out(wrongSize, std::ios::binary);
+        out << "not a flash image";
+    }
+    // A sysfs attribute claims a page in its size but holds a few bytes: a read that ends half way.
+    std::string endsEarly;
+    for (const char *candidate : {"/sys/kernel/uevent_seqnum", "/sys/devices/system/cpu/online"}) {
+        struct stat info {};
+        if (::stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) == Sector
+            && fileBytes(candidate).size() < Sector) {
+            endsEarly = candidate;
+            break;
+        }
+    }
+
+    struct Case {
+        const char *what;
+        std::string path;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"wrong size", wrongSize, "expected 4096"},
+        {"not a file", dir.path(), "is not a regular file"},
+        {"ends early", endsEarly, "ended before 4096 bytes"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.path.empty()) {
+            std::fprintf(stderr, "no file here ends before its size; case '%s' left out\n", c.what);
+            continue;
+        }
+        VirtualCartridge cart(config);
+        std::string error;
+        ASSERT_TRUE(cart.openImage(good, &error)) << error;
+        ASSERT_EQ(cart.flash(), content);
+        cart.command(CMD_SPI_MODE);
+        ASSERT_TRUE(cart.erase(0));  // unsaved changes of the image before
+
+        EXPECT_FALSE(cart.openImage(c.path, &error));
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(cart.flash(), std::vector<uint8_t>(Sector, 0xFF));
+        EXPECT_FALSE(cart.isDirty());
+        EXPECT_FALSE(cart.save(&error));
+        EXPECT_EQ(fileBytes(good), content);
+    }
 }

@@ -266,9 +266,9 @@ void UsbEmulation::Bus::clearHalt(UMockdevIoctlClient *client, UMockdevIoctlData
     }
     unsigned int value = 0;
     std::memcpy(&value, endpoint->data, sizeof value);
-    if (value == EndpointOut)
+    if (value == USB_ENDPOINT_OUT)
         ++clearHaltsOut;
-    else if (value == EndpointIn)
+    else if (value == USB_ENDPOINT_IN)
         ++clearHaltsIn;
     umockdev_ioctl_client_complete(client, 0, 0);
     g_object_unref(endpoint);
@@ -447,7 +447,7 @@ sim::CartridgeConfig UsbEmulation::smallFlash()
 }
 
 UsbEmulation::UsbEmulation(const sim::CartridgeConfig &config, bool cartridgeAttached)
-    : m_cartridge(std::make_unique<sim::VirtualCartridge>(config))
+    : m_cartridge(std::make_unique<sim::FaultyCartridge>(config))
     , m_firmware(std::make_unique<sim::UsbFirmware>(*m_cartridge))
     , m_bus(std::make_unique<Bus>())
 {
@@ -599,7 +599,7 @@ std::vector<std::vector<uint8_t>> UsbEmulation::outPackets() const
 {
     std::vector<std::vector<uint8_t>> packets;
     for (const UsbTransferRecord &record : transfers())
-        if (record.endpoint == EndpointOut && record.status == 0)
+        if (record.endpoint == USB_ENDPOINT_OUT && record.status == 0)
             packets.push_back(record.bytes);
     return packets;
 }
@@ -608,7 +608,7 @@ std::vector<std::vector<uint8_t>> UsbEmulation::inPackets() const
 {
     std::vector<std::vector<uint8_t>> packets;
     for (const UsbTransferRecord &record : transfers())
-        if (record.endpoint == EndpointIn && record.status == 0)
+        if (record.endpoint == USB_ENDPOINT_IN && record.status == 0)
             packets.push_back(record.bytes);
     return packets;
 }

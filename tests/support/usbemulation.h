@@ -2,7 +2,7 @@
 
 // The cartridge's USB face for tests: an emulated device under umockdev (vendor 0x1209, product
 // 0x6800, bulk endpoints 0x01 and 0x82) whose transfers are served by sim::UsbFirmware on top of
-// a sim::VirtualCartridge, so that the real libusb and UsbTransport run unchanged.
+// a sim::FaultyCartridge, so that the real libusb and UsbTransport run unchanged.
 //
 // umockdev changes the environment and starts a worker thread, and libusb looks at the emulated
 // /sys only when a context is created, so build the one UsbEmulation of a process at the very
@@ -10,8 +10,8 @@
 // The emulated /sys is process-wide; keep USB tests in executables of their own, run through
 // umockdev-wrapper (see flashkeep_add_usb_test in usb.cmake).
 
+#include "faultycartridge.h"
 #include "usbfirmware.h"
-#include "virtualcartridge.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,8 +31,6 @@ struct UsbTransferRecord {
 class UsbEmulation {
 public:
     static constexpr int SkipExitCode = 77;
-    static constexpr uint8_t EndpointOut = 0x01;
-    static constexpr uint8_t EndpointIn = 0x82;
 
     // True when the process runs with umockdev's preload library, the only reliable sign that the
     // emulation can work. Tests exit with SkipExitCode otherwise.
@@ -70,7 +68,7 @@ public:
     // An IN packet never arrives: the cartridge stays silent and the host's transfer times out.
     void swallowReply(int after = 0);
     // The n-th acknowledgement from now (1 = the next) carries the refusal code `type`.
-    void refuseAck(uint64_t n, uint16_t type = sim::VirtualCartridge::AckRefused);
+    void refuseAck(uint64_t n, uint16_t type = ACK_REFUSED);
     // Claiming the interface fails with this errno (0: it succeeds), as when another program
     // holds the cartridge.
     void refuseClaim(int error);
@@ -89,7 +87,7 @@ public:
 
     // The cartridge behind the USB face. Touch it only between transfers (the transports are
     // synchronous, so between two calls on a transport is fine).
-    sim::VirtualCartridge &cartridge() { return *m_cartridge; }
+    sim::FaultyCartridge &cartridge() { return *m_cartridge; }
     sim::UsbFirmware &firmware() { return *m_firmware; }
 
     struct Bus;  // the umockdev side, internal
@@ -97,7 +95,7 @@ public:
 private:
     void setUp(bool cartridgeAttached);
 
-    std::unique_ptr<sim::VirtualCartridge> m_cartridge;
+    std::unique_ptr<sim::FaultyCartridge> m_cartridge;
     std::unique_ptr<sim::UsbFirmware> m_firmware;
     std::unique_ptr<Bus> m_bus;
     std::string m_error;

@@ -1,11 +1,15 @@
 // The flashkeep-proxy program, driven byte by byte over its socket: malformed and truncated
-// requests, clients that vanish mid-request, one client at a time, persistence, test faults.
+// requests, clients that vanish mid-request, one client at a time, persistence, the default
+// volume start, memory while opening an image; and the test-only flashkeep-proxy-testing with
+// its faults.
 
 #include "proxyprocess.h"
+#include "romfsdevice.h"
 #include "tcp.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -98,7 +102,24 @@ const QByteArray AckOk = hex("5432" "00000000" "00000000" "00000000");
 const QByteArray StatusOk = hex("01");
 const QByteArray StatusFailed = hex("00");
 
+using Program = ProxyProcess::Program;
+
+// The highest resident set size of a running process so far, in KiB; -1 when unknown.
+qint64 residentPeakKib(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(ProxyProcess::Program)
 
 class ProxyProgramTest : public QObject
 {
@@ -118,9 +139,25 @@ private:
             qWarning() << m_proxy.errorText();
         return started;
     }
+    // The test-only proxy, with faults.
+    bool startFaultyProxy(const QStringList &faults)
+    {
+        const bool started = m_faulty.start(imagePath(), SmallFlash + faults);
+        if (!started)
+            qWarning() << m_faulty.errorText();
+        return started;
+    }
+    // Runs PROGRAM with ARGS in the test's folder to its end; false when it did not end in time.
+    bool runToEnd(Program program, const QStringList &args, QProcess *process)
+    {
+        process->setWorkingDirectory(m_dir.path());
+        process->start(ProxyProcess::programPath(program), args);
+        return process->waitForFinished(10000);
+    }
 
     QTemporaryDir m_dir;
     ProxyProcess m_proxy;
+    ProxyProcess m_faulty{Program::Testing};
 
 private slots:
     void init()
@@ -131,12 +168,13 @@ private slots:
     void cleanup()
     {
         m_proxy.stop();
+        m_faulty.stop();
         tcp_set_time_limits(0, 0);
     }
 
     void newImageIsBlankAndInfoCarriesTheOptions()
     {
-        QVERIFY(startProxy({"--size", "256K", "--start", "64K", "--version", "2.7"}));
+        QVERIFY(startProxy({"--size", "256K", "--start", "64K", "--firmware", "2.7"}));
         QCOMPARE(imageBytes(), QByteArray(FlashSize, '\xff'));
         Client client(m_proxy.port());
         QVERIFY(client.ok());
@@ -326,8 +364,8 @@ private slots:
 
     void refusesTheNthSectorOperation()
     {
-        QVERIFY(startProxy(SmallFlash + QStringList{"--refuse-sector-op", "2"}));
-        Client client(m_proxy.port());
+        QVERIFY(startFaultyProxy(QStringList{"--refuse-sector-op", "2"}));
+        Client client(m_faulty.port());
         QCOMPARE(client.ack(0x234C), AckOk);
         const QByteArray data = pattern(Sector, 5);
         QCOMPARE(client.erase(0x10000), StatusOk);
@@ -338,29 +376,29 @@ private slots:
 
     void aRefusedReadClosesTheConnection()
     {
-        QVERIFY(startProxy(SmallFlash + QStringList{"--refuse-sector-op", "1"}));
-        Client client(m_proxy.port());
+        QVERIFY(startFaultyProxy(QStringList{"--refuse-sector-op", "1"}));
+        Client client(m_faulty.port());
         QVERIFY(client.send(header(2, 0, 16)));
         QVERIFY(client.closedByProxy());
     }
 
     void dropsTheNthRequest()
     {
-        QVERIFY(startProxy(SmallFlash + QStringList{"--drop-at-request", "3"}));
+        QVERIFY(startFaultyProxy(QStringList{"--drop-at-request", "3"}));
         {
-            Client client(m_proxy.port());
+            Client client(m_faulty.port());
             QCOMPARE(client.ack(0x2345).left(2), hex("5432"));
             QCOMPARE(client.ack(0x234C), AckOk);
             QCOMPARE(client.ack(0x2345), QByteArray());
         }
-        Client again(m_proxy.port());
+        Client again(m_faulty.port());
         QCOMPARE(again.ack(0x234D), AckOk);
     }
 
     void refusesCommandsAsAsked()
     {
-        QVERIFY(startProxy(SmallFlash + QStringList{"--refuse-command", "0x234C:2", "--refuse-command", "0x234F"}));
-        Client client(m_proxy.port());
+        QVERIFY(startFaultyProxy(QStringList{"--refuse-command", "0x234C:2", "--refuse-command", "0x234F"}));
+        Client client(m_faulty.port());
         const QByteArray refused = hex("0001" "00000000" "00000000" "00000000");
         QCOMPARE(client.ack(0x234C), AckOk);
         QCOMPARE(client.ack(0x234C), refused);
@@ -402,27 +440,57 @@ private slots:
 
     void commandLineFailures_data()
     {
+        QTest::addColumn<Program>("program");
         QTest::addColumn<QStringList>("args");
-        QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no cartridge") << QStringList{} << 2 << "give --image PATH or --usb";
-        QTest::newRow("unknown option") << QStringList{"--image", "x.img", "--frobnicate"} << 2
+        const Program shipped = Program::Installed;
+        const Program testing = Program::Testing;
+        QTest::newRow("no cartridge") << shipped << QStringList{} << "give --image PATH or --usb";
+        QTest::newRow("unknown option") << shipped << QStringList{"--image", "x.img", "--frobnicate"}
                                         << "unknown option --frobnicate";
-        QTest::newRow("testing option with usb") << QStringList{"--usb", "--delay-ms", "1,1,1"} << 2
-                                                 << "apply to --image only";
+        QTest::newRow("delay with usb") << shipped << QStringList{"--usb", "--delay-ms", "1,1,1"}
+                                        << "apply to --image only";
+        QTest::newRow("start outside the flash")
+            << shipped << QStringList{"--image", "x.img", "--size", "1M", "--start", "1M"}
+            << "--start must lie inside the flash";
+        QTest::newRow("listen without a port") << shipped << QStringList{"--image", "x.img", "--listen", "localhost"}
+                                               << "invalid value for --listen: localhost (it needs a port";
+        QTest::newRow("listen on a bad port") << shipped << QStringList{"--image", "x.img", "--listen=[::1]:65536"}
+                                              << "the port must be a number from 0 to 65535";
+        QTest::newRow("bare ipv6 listen") << shipped << QStringList{"--image", "x.img", "--listen", "::1:6464"}
+                                          << "invalid value for --listen: ::1:6464";
+        QTest::newRow("old version option") << shipped << QStringList{"--image", "x.img", "--version", "1.3"}
+                                            << "--firmware X.Y";
+        // The shipped proxy knows no fault at all.
+        for (const char *fault : {"--refuse-sector-op", "--drop-at-request", "--refuse-command"})
+            QTest::newRow(fault) << shipped << QStringList{"--image", "x.img", fault, "1"}
+                                 << QStringLiteral("unknown option %1").arg(QLatin1String(fault));
+        QTest::newRow("fault with usb") << testing << QStringList{"--usb", "--drop-at-request", "1"}
+                                        << "apply to --image only";
+        QTest::newRow("sector op 0") << testing << QStringList{"--image", "x.img", "--refuse-sector-op", "0"}
+                                     << "invalid value for --refuse-sector-op: 0";
+        QTest::newRow("request 0") << testing << QStringList{"--image", "x.img", "--drop-at-request", "0"}
+                                   << "invalid value for --drop-at-request: 0";
+        QTest::newRow("code too big") << testing << QStringList{"--image", "x.img", "--refuse-command", "0x12345"}
+                                      << "invalid value for --refuse-command: 0x12345";
+        QTest::newRow("occurrence 0") << testing << QStringList{"--image", "x.img", "--refuse-command", "0x234C:0"}
+                                      << "invalid value for --refuse-command: 0x234C:0";
+        QTest::newRow("two occurrences") << testing
+                                         << QStringList{"--image", "x.img", "--refuse-command=0x234C:1:2"}
+                                         << "invalid value for --refuse-command: 0x234C:1:2";
     }
     void commandLineFailures()
     {
+        QFETCH(Program, program);
         QFETCH(QStringList, args);
-        QFETCH(int, exitCode);
         QFETCH(QString, message);
         QProcess process;
-        process.start(ProxyProcess::programPath(), args);
-        QVERIFY(process.waitForFinished(10000));
-        QCOMPARE(process.exitCode(), exitCode);
+        QVERIFY(runToEnd(program, args, &process));
+        QCOMPARE(process.exitCode(), 2);
         QVERIFY(process.readAllStandardOutput().isEmpty());
         const QString printed = QString::fromLocal8Bit(process.readAllStandardError());
         QVERIFY2(printed.contains(message), qPrintable(printed));
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("x.img"))));
     }
 
     void existingImageOfAnotherSizeIsLeftAlone()
@@ -438,17 +506,98 @@ private slots:
         QCOMPARE(imageBytes(), QByteArray(128 * 1024, '\x5a'));
     }
 
-    void helpExplainsEverything()
+    void helpAndVersion_data()
     {
-        QProcess process;
-        process.start(ProxyProcess::programPath(), {"--help"});
-        QVERIFY(process.waitForFinished(10000));
-        QCOMPARE(process.exitCode(), 0);
-        const QString help = QString::fromLocal8Bit(process.readAllStandardOutput());
-        for (const char *text : {"--image", "--size", "--start", "--version", "--usb", "--listen", "Testing",
-                                 "--refuse-sector-op", "--drop-at-request", "--delay-ms", "--refuse-command",
-                                 "127.0.0.1:6464", "authentication", "SIGTERM"})
-            QVERIFY2(help.contains(QLatin1String(text)), text);
+        QTest::addColumn<Program>("program");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        const QStringList everyone{"--image", "--size", "--start", "--firmware", "--delay-ms", "--usb",
+                                   "--listen", "--help", "--version", "127.0.0.1:6464", "authentication",
+                                   "SIGTERM", "flash"};
+        const QStringList faults{"Testing", "--refuse-sector-op", "--drop-at-request", "--refuse-command"};
+        QTest::newRow("shipped") << Program::Installed << "flashkeep-proxy" << everyone << faults;
+        QTest::newRow("testing") << Program::Testing << "flashkeep-proxy-testing" << everyone + faults
+                                 << QStringList{};
+    }
+    void helpAndVersion()
+    {
+        QFETCH(Program, program);
+        QFETCH(QString, name);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        QProcess help;
+        QVERIFY(runToEnd(program, {"--help"}, &help));
+        QCOMPARE(help.exitCode(), 0);
+        const QString text = QString::fromLocal8Bit(help.readAllStandardOutput());
+        QVERIFY2(text.startsWith(QStringLiteral("Usage: %1 --image PATH").arg(name)), qPrintable(text));
+        for (const QString &option : shown)
+            QVERIFY2(text.contains(option), qPrintable(option));
+        for (const QString &option : hidden)
+            QVERIFY2(!text.contains(option), qPrintable(option));
+
+        QProcess version;
+        QVERIFY(runToEnd(program, {"--version"}, &version));
+        QCOMPARE(version.exitCode(), 0);
+        QCOMPARE(QString::fromLocal8Bit(version.readAllStandardOutput()),
+                 QStringLiteral("%1 %2\n").arg(name, QLatin1String(FLASHKEEP_VERSION)));
+    }
+
+    // Without --start the volume begins at 1 MiB when a volume fits behind it, else at 32 KiB;
+    // either way the device can format it.
+    void defaultStartFitsTheFlash_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<qint64>("existingImage");  // bytes of an image made beforehand, or 0
+        QTest::addColumn<quint32>("start");
+        QTest::newRow("smallest flash") << QStringList{"--size", "64K"} << qint64(0) << 0x8000u;
+        QTest::newRow("1 MiB") << QStringList{"--size", "1M"} << qint64(0) << 0x8000u;
+        QTest::newRow("tables but no data behind 1 MiB") << QStringList{"--size", "1032K"} << qint64(0) << 0x8000u;
+        QTest::newRow("one data sector behind 1 MiB") << QStringList{"--size", "1036K"} << qint64(0) << 0x100000u;
+        QTest::newRow("2 MiB") << QStringList{"--size", "2M"} << qint64(0) << 0x100000u;
+        QTest::newRow("existing 1 MiB image") << QStringList{} << qint64(1024 * 1024) << 0x8000u;
+        QTest::newRow("explicit start") << QStringList{"--size", "1M", "--start", "0x10000"} << qint64(0) << 0x10000u;
+    }
+    void defaultStartFitsTheFlash()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(qint64, existingImage);
+        QFETCH(quint32, start);
+        if (existingImage > 0) {
+            QFile file(imagePath());
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(existingImage));
+        }
+        QVERIFY(startProxy(args));
+        RomfsDevice device;
+        QVERIFY2(device.connectRemote(QHostAddress::LocalHost, m_proxy.port()), qPrintable(device.lastError()));
+        QCOMPARE(device.info().start, start);
+        QString error;
+        QVERIFY2(device.format(&error), qPrintable(error));
+        // Room for data, too.
+        QVERIFY(device.freeSpace(&error) >= ROMFS_SECTOR_SIZE);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        device.disconnect();
+    }
+
+    // The image goes straight into the cartridge's flash; a second copy on the way would double
+    // what the proxy holds. (VmHWM of the proxy's own memory: the peak a child reports to wait4
+    // also counts what the forked test process held before the exec.)
+    void openingALargeImageHoldsItOnce()
+    {
+        constexpr qint64 ImageSize = 128 * 1024 * 1024;
+        {
+            QFile file(imagePath());
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(ImageSize));  // sparse: no disk used
+        }
+        QVERIFY(startProxy({}));
+        const qint64 peakKib = residentPeakKib(m_proxy.processId());
+        QVERIFY(peakKib > 0);
+        // Under the sanitizers the proxy carries their shadow memory too: an eighth more.
+        const qint64 limitKib = ImageSize * 3 / 2 / 1024;
+        QVERIFY2(peakKib < limitKib, qPrintable(QStringLiteral("peak %1 KiB, limit %2 KiB").arg(peakKib).arg(limitKib)));
+        QVERIFY2(peakKib > ImageSize / 1024, "the image is not in memory at all");
+        Client client(m_proxy.port());
+        QCOMPARE(client.ack(0x2345), hex("5432" "00100000" "08000000" "00000103"));
     }
 };
 

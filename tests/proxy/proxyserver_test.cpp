@@ -17,10 +17,10 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Records the requests that reach it; every sector operation succeeds.
-class RecordingBackend : public sim::ProxyBackend {
+class RecordingBackend : public proxy::ProxyBackend {
 public:
     uint64_t flashSize() const override { return 16 * 4096; }
-    sim::CartridgeAck command(uint16_t code) override
+    ack_header command(uint16_t code) override
     {
         calls.push_back("command " + std::to_string(code));
         return {0x5432, 1, 2, 3};
@@ -65,7 +65,7 @@ struct RunningServer : ::testing::Test {
     }
     tcp_connection *connect() { return tcp_open(TCP_CLIENT, "127.0.0.1", server.port(), 0); }
 
-    sim::ProxyServer server;
+    proxy::ProxyServer server;
     RecordingBackend backend;
     std::atomic<bool> stop{false};
     std::future<bool> done;
@@ -162,7 +162,7 @@ TEST(ProxyServerAddress, LoopbackOrNot)
     for (const Case &c : {Case{"127.0.0.1", true, "127.0.0.1:"}, Case{"::1", true, "[::1]:"},
                           Case{"0.0.0.0", false, "0.0.0.0:"}, Case{"localhost", true, ""}}) {
         SCOPED_TRACE(c.host);
-        sim::ProxyServer server;
+        proxy::ProxyServer server;
         std::string error;
         if (!server.listen(c.host, 0, &error)) {
             EXPECT_STREQ(c.host, "::1") << error;  // only IPv6 may be missing on a machine
@@ -177,7 +177,7 @@ TEST(ProxyServerAddress, LoopbackOrNot)
 
 TEST(ProxyServerAddress, UnknownHostFails)
 {
-    sim::ProxyServer server;
+    proxy::ProxyServer server;
     std::string error;
     EXPECT_FALSE(server.listen("no-such-host.invalid", 0, &error));
     EXPECT_FALSE(error.empty());

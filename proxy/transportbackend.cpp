@@ -4,13 +4,13 @@
 
 #include <cstdio>
 
-sim::CartridgeAck TransportBackend::command(uint16_t code)
+ack_header TransportBackend::command(uint16_t code)
 {
     // A type of 0 tells the client that the cartridge could not be reached at all.
     ack_header ack{0, 0, 0, 0};
     QString error;
     settle(m_transport.sendCommand(code, &ack, &error), error);
-    return {ack.type, ack.start, ack.size, ack.version};
+    return ack;
 }
 
 bool TransportBackend::start(std::string *error)

@@ -2,8 +2,9 @@
 
 // The cartridge's USB side as a state machine on top of the virtual cartridge: it takes the
 // host's OUT packets and produces the IN packets the host reads back. No USB and no threads here;
-// the test bench's USB emulation (or anything else) moves the packets.
+// the tests' USB emulation moves the packets.
 
+#include "cartridgeprotocol.h"
 #include "virtualcartridge.h"
 
 #include <cstddef>
@@ -15,11 +16,6 @@ namespace sim {
 
 class UsbFirmware {
 public:
-    static constexpr size_t RequestSize = 6;
-    static constexpr size_t AckSize = 14;
-    static constexpr size_t PacketSize = 64;
-    static constexpr uint32_t ChunksPerSector = VirtualCartridge::SectorSize / PacketSize;
-
     enum class State { Idle, WriteData, Reading };
 
     explicit UsbFirmware(VirtualCartridge &cartridge);
@@ -38,9 +34,9 @@ public:
     bool detached() const { return m_detached; }
     State state() const { return m_state; }
 
-    // Fault injection: the n-th acknowledgement from now (1 = the next) carries the refusal code
-    // `type`. The cartridge still does what was asked; only its answer changes.
-    void refuseAck(uint64_t n, uint16_t type = VirtualCartridge::AckRefused)
+    // The n-th acknowledgement from now (1 = the next) carries the refusal code `type`. The
+    // cartridge still does what was asked; only its answer changes.
+    void refuseAck(uint64_t n, uint16_t type = ACK_REFUSED)
     {
         m_refuseAckIn = n;
         m_refusalType = type;
@@ -49,7 +45,7 @@ public:
 private:
     void handleRequest(uint16_t code, uint32_t argument);
     void handleChunk(const uint8_t *data);
-    void sendAck(const CartridgeAck &ack);
+    void sendAck(const ack_header &ack);
     void sendAck(bool ok);
     void sendReadPacket(uint32_t receivedSoFar);
     bool loadReadWindow(uint32_t position);
@@ -59,7 +55,7 @@ private:
     State m_state = State::Idle;
     bool m_detached = false;
     uint64_t m_refuseAckIn = 0;
-    uint16_t m_refusalType = VirtualCartridge::AckRefused;
+    uint16_t m_refusalType = ACK_REFUSED;
 
     // Sector write in progress.
     uint32_t m_writeOffset = 0;

@@ -1,26 +1,22 @@
 #pragma once
 
-// The network proxy's side of the proxy protocol: a listening socket that serves one client at a
-// time and carries its requests to a cartridge (a virtual one, or anything else behind
-// ProxyBackend). Every field travels big-endian:
+// The network proxy's side of the proxy protocol (the PROXY_OP_* requests of
+// cartridgeprotocol.h): a listening socket that serves one client at a time and carries its
+// requests to a cartridge behind ProxyBackend (a virtual one, or a real one on USB). No Qt.
 //
-//   kind 0  command  u16 code, u32 argument          -> 14-byte ack (u16 type, u32 start, size, version)
-//   kind 1  erase    u32 offset, u32 length (0)       -> 1 status byte, 0 = failed
-//   kind 2  read     u32 offset, u32 length           -> exactly length flash bytes
-//   kind 3  write    u32 offset, u32 length (4096), 4096 bytes -> 1 status byte
-//
-// A request that cannot be answered in this format (unknown kind, a write length other than
-// 4096, a read outside the flash or longer than MaxReadLength, a read the cartridge fails) ends
-// the connection; a sector change outside the flash or misaligned is refused with status 0. No
-// request ever reaches bytes outside the flash.
+// A request that cannot be answered in the protocol (unknown kind, a write length other than
+// 4096, a read outside the flash or longer than PROXY_MAX_READ_LENGTH, a read the cartridge
+// fails) ends the connection; a sector change outside the flash or misaligned is refused with
+// status 0. No request ever reaches bytes outside the flash.
 
-#include "virtualcartridge.h"
+#include "cartridgeprotocol.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
-namespace sim {
+namespace proxy {
 
 // What the proxy forwards requests to.
 class ProxyBackend {
@@ -31,7 +27,7 @@ public:
     virtual uint64_t flashSize() const = 0;
     // Called once per complete request; false closes the connection instead of answering.
     virtual bool beginRequest() { return true; }
-    virtual CartridgeAck command(uint16_t code) = 0;
+    virtual ack_header command(uint16_t code) = 0;
     virtual bool erase(uint32_t offset) = 0;                       // aligned, inside the flash
     virtual bool write(uint32_t offset, const uint8_t *data) = 0;  // aligned, inside the flash
     virtual bool read(uint32_t offset, uint8_t *buffer, uint32_t length) = 0;  // inside the flash
@@ -41,33 +37,11 @@ public:
     virtual void sessionEnded() {}
 };
 
-// Serves a VirtualCartridge and writes its image out whenever a client that changed it pauses
-// or leaves, so that little is lost even if the proxy is killed.
-class CartridgeBackend : public ProxyBackend {
-public:
-    explicit CartridgeBackend(VirtualCartridge &cartridge) : m_cartridge(cartridge) {}
-
-    uint64_t flashSize() const override { return m_cartridge.flash().size(); }
-    bool beginRequest() override { return m_cartridge.beginRequest(); }
-    CartridgeAck command(uint16_t code) override { return m_cartridge.command(code); }
-    bool erase(uint32_t offset) override { return m_cartridge.erase(offset); }
-    bool write(uint32_t offset, const uint8_t *data) override { return m_cartridge.write(offset, data); }
-    bool read(uint32_t offset, uint8_t *buffer, uint32_t length) override
-    {
-        return m_cartridge.read(offset, buffer, length);
-    }
-    void idle() override;
-    void sessionEnded() override;
-
-private:
-    VirtualCartridge &m_cartridge;
-};
-
 enum class SessionEnd {
     ClientClosed,  // the client closed the connection between requests
     Truncated,     // the client closed or stalled in the middle of a request
     Malformed,     // a request that cannot be answered in the protocol
-    Dropped,       // the backend asked to drop the connection (fault injection)
+    Dropped,       // the backend asked to drop the connection
     ReadFailed,    // the backend failed a read, which the protocol cannot refuse
     SendFailed,    // the reply could not be sent
     Stopped,       // the server was told to stop
@@ -77,7 +51,6 @@ const char *describe(SessionEnd end);
 
 class ProxyServer {
 public:
-    static constexpr uint32_t MaxReadLength = 1024 * 1024;
     // A request that sees no byte for this long is abandoned, as is a reply the client won't take.
     static constexpr int DefaultStallLimitMs = 20000;
 
@@ -114,4 +87,4 @@ private:
     std::FILE *m_log = nullptr;
 };
 
-} // namespace sim
+} // namespace proxy

@@ -1,14 +1,15 @@
 #include "proxyoptions.h"
 
+#include "address.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <functional>
 #include <map>
 
 namespace {
 
-std::optional<uint64_t> parseNumber(const std::string &text, std::string *rest = nullptr)
+std::optional<uint64_t> parseLeadingNumber(const std::string &text, std::string *rest)
 {
     if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
         return std::nullopt;
@@ -17,10 +18,7 @@ std::optional<uint64_t> parseNumber(const std::string &text, std::string *rest =
     const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
     if (errno != 0 || end == text.c_str())
         return std::nullopt;
-    if (rest)
-        *rest = end;
-    else if (*end != '\0')
-        return std::nullopt;
+    *rest = end;
     return value;
 }
 
@@ -52,10 +50,19 @@ bool parseVersion(const std::string &text, uint32_t *version)
 
 } // namespace
 
+std::optional<uint64_t> parseNumber(const std::string &text)
+{
+    std::string rest;
+    const auto value = parseLeadingNumber(text, &rest);
+    if (!value || !rest.empty())
+        return std::nullopt;
+    return value;
+}
+
 std::optional<uint64_t> parseByteCount(const std::string &text)
 {
     std::string suffix;
-    const auto value = parseNumber(text, &suffix);
+    const auto value = parseLeadingNumber(text, &suffix);
     if (!value)
         return std::nullopt;
     uint64_t unit = 1;
@@ -70,41 +77,22 @@ std::optional<uint64_t> parseByteCount(const std::string &text)
     return *value * unit;
 }
 
-bool parseHostPort(const std::string &text, std::string *host, uint16_t *port)
-{
-    const auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0)
-        return false;
-    std::string name = text.substr(0, colon);
-    if (name.front() == '[') {
-        if (name.size() < 3 || name.back() != ']')
-            return false;
-        name = name.substr(1, name.size() - 2);
-    } else if (name.find(':') != std::string::npos) {
-        return false;  // a bare IPv6 address needs brackets to tell its colons from the port's
-    }
-    const auto number = parseNumber(text.substr(colon + 1));
-    if (!number || *number > 65535)
-        return false;
-    *host = name;
-    *port = uint16_t(*number);
-    return true;
-}
-
-bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *options, std::string *error)
+bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *options, std::string *error,
+                       const std::vector<ProxyExtraOption> &extraOptions)
 {
     ProxyOptions parsed;
-    bool sawSize = false, sawStart = false, sawVersion = false;
+    bool imageOnlyGiven = false;
+    std::string listenError;
 
     using Handler = std::function<bool(const std::string &)>;
-    const std::map<std::string, Handler> withValue = {
+    std::map<std::string, Handler> withValue = {
         {"--image", [&](const std::string &v) { parsed.imagePath = v; return !v.empty(); }},
         {"--size", [&](const std::string &v) {
              const auto size = parseByteCount(v);
              if (!size || *size % 4096 != 0 || *size < MinFlashSize || *size > MaxFlashSize)
                  return false;
              parsed.flashSize = uint32_t(*size);
-             sawSize = true;
+             imageOnlyGiven = true;
              return true;
          }},
         {"--start", [&](const std::string &v) {
@@ -112,18 +100,24 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
              if (!start || *start >= MaxFlashSize)
                  return false;
              parsed.volumeStart = uint32_t(*start);
-             sawStart = true;
+             imageOnlyGiven = true;
              return true;
          }},
-        {"--version", [&](const std::string &v) { sawVersion = true; return parseVersion(v, &parsed.version); }},
-        {"--listen", [&](const std::string &v) { return parseHostPort(v, &parsed.listenHost, &parsed.listenPort); }},
-        {"--refuse-sector-op", [&](const std::string &v) {
-             const auto n = parseNumber(v);
-             return n && *n > 0 && (parsed.refuseSectorOp = *n, true);
+        {"--firmware", [&](const std::string &v) {
+             imageOnlyGiven = true;
+             return parseVersion(v, &parsed.firmware);
          }},
-        {"--drop-at-request", [&](const std::string &v) {
-             const auto n = parseNumber(v);
-             return n && *n > 0 && (parsed.dropAtRequest = *n, true);
+        {"--listen", [&](const std::string &v) {
+             const tcp_address_rules listening{0, true};
+             tcp_address address;
+             const tcp_address_error result = tcp_parse_address(v, &address, listening);
+             if (result != tcp_address_error::none) {
+                 listenError = tcp_address_problem(result, listening);
+                 return false;
+             }
+             parsed.listenHost = address.host;
+             parsed.listenPort = address.port;
+             return true;
          }},
         {"--delay-ms", [&](const std::string &v) {
              const auto parts = split(v, ',');
@@ -136,26 +130,16 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
                      return false;
                  *targets[i] = uint32_t(*ms);
              }
-             return true;
-         }},
-        {"--refuse-command", [&](const std::string &v) {
-             const auto parts = split(v, ':');
-             if (parts.size() > 2)
-                 return false;
-             const auto code = parseNumber(parts[0]);
-             if (!code || *code > 0xFFFF)
-                 return false;
-             RefusedCommandOption rule{uint16_t(*code), 0};
-             if (parts.size() == 2) {
-                 const auto n = parseNumber(parts[1]);
-                 if (!n || *n == 0)
-                     return false;
-                 rule.occurrence = *n;
-             }
-             parsed.refusedCommands.push_back(rule);
+             imageOnlyGiven = true;
              return true;
          }},
     };
+    for (const ProxyExtraOption &extra : extraOptions) {
+        withValue[extra.name] = [&imageOnlyGiven, take = extra.take](const std::string &v) {
+            imageOnlyGiven = true;
+            return take(v);
+        };
+    }
 
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
@@ -164,8 +148,18 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
             value = name.substr(equals + 1);
             name = name.substr(0, equals);
         }
-        if (name == "--help" || name == "-h") {
+        if ((name == "--help" || name == "-h") && !value) {
             parsed.help = true;
+            continue;
+        }
+        if (name == "--version") {
+            // It used to set the cartridge's firmware version; say where that went.
+            if (value || (i + 1 < args.size() && args[i + 1].rfind('-', 0) != 0)) {
+                *error = "--version takes no value; the firmware version the cartridge reports is "
+                         "--firmware X.Y";
+                return false;
+            }
+            parsed.version = true;
             continue;
         }
         if (name == "--usb" && !value) {
@@ -186,11 +180,13 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
         }
         if (!handler->second(*value)) {
             *error = "invalid value for " + name + ": " + *value;
+            if (!listenError.empty())
+                *error += " (" + listenError + ")";
             return false;
         }
     }
 
-    if (parsed.help) {
+    if (parsed.help || parsed.version) {
         *options = parsed;
         return true;
     }
@@ -198,11 +194,11 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
         *error = parsed.usb ? "--usb and --image exclude each other" : "give --image PATH or --usb";
         return false;
     }
-    if (parsed.usb && (sawSize || sawStart || sawVersion || parsed.hasTestFaults())) {
-        *error = "--size, --start, --version and the testing options apply to --image only";
+    if (parsed.usb && imageOnlyGiven) {
+        *error = "--size, --start, --firmware, --delay-ms and the testing options apply to --image only";
         return false;
     }
-    if (parsed.flashSize && parsed.volumeStart >= *parsed.flashSize) {
+    if (parsed.flashSize && parsed.volumeStart && *parsed.volumeStart >= *parsed.flashSize) {
         *error = "--start must lie inside the flash";
         return false;
     }
@@ -210,11 +206,14 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
     return true;
 }
 
-std::string proxyHelpText()
+std::string proxyHelpText(const std::string &program, const std::string &extraSection)
 {
-    return R"(Usage: flashkeep-proxy --image PATH [--size BYTES] [--start BYTES] [--version X.Y] [--listen HOST:PORT]
-       flashkeep-proxy --usb [--listen HOST:PORT]
-
+    const std::string indent(program.size(), ' ');
+    std::string text = "Usage: " + program + " --image PATH [--size BYTES] [--start BYTES] [--firmware X.Y]\n"
+                       "       " + indent + " [--delay-ms ERASE,WRITE,READ] [--listen HOST:PORT]\n"
+                       "       " + program + " --usb [--listen HOST:PORT]\n"
+                       "       " + program + " --help | --version\n";
+    text += R"(
 Serves a Zephrin cartridge to Flashkeep's Connect Remote over TCP, so that a cartridge on one
 machine can be used from another.
 
@@ -225,8 +224,12 @@ Cartridge:
                       (SIGINT or SIGTERM).
   --size BYTES        Flash size of a new image (default 64M; K and M suffixes, a multiple of 4096).
                       An existing image keeps its size; giving a different one is an error.
-  --start BYTES       Where the ROMFS volume may begin, as the cartridge reports it (default 1M).
-  --version X.Y       Firmware version the cartridge reports (default 1.3).
+  --start BYTES       Where the ROMFS volume may begin, as the cartridge reports it (default 1M,
+                      or 32K on a flash too small to hold a volume behind 1M).
+  --firmware X.Y      Firmware version the cartridge reports (default 1.3).
+  --delay-ms ERASE,WRITE,READ
+                      Make the virtual cartridge as slow as a real cartridge's flash: every erase,
+                      write and read of a sector takes this many milliseconds (default 0,0,0).
   --usb               Serve the cartridge attached to this machine over USB instead.
 
 Network:
@@ -239,15 +242,12 @@ The first line on standard output is "flashkeep-proxy listening on HOST:PORT" wi
 port. One client is served at a time; a client arriving meanwhile is turned away. Requests that
 break the protocol are refused or end that client's connection; they never touch bytes outside the
 flash.
-
-Testing (virtual cartridge only; counts start at 1):
-  --refuse-sector-op N       Refuse the N-th sector operation (erase, write or read). A refused
-                             read closes the connection, since a read cannot be refused on the wire.
-  --drop-at-request N        Close the connection instead of answering the N-th request.
-  --delay-ms ERASE,WRITE,READ  Wait this many milliseconds in every erase, write and read.
-  --refuse-command CODE[:N]  Refuse the command CODE (e.g. 0x234C) every time, or only its N-th
-                             occurrence. May be given several times.
-
-  --help              Show this text.
 )";
+    if (!extraSection.empty())
+        text += "\n" + extraSection;
+    text += R"(
+  --help              Show this text.
+  --version           Show the program's version.
+)";
+    return text;
 }

@@ -8,14 +8,30 @@ constexpr int StopLimitMs = 20000;
 const QByteArray ListeningPrefix = "flashkeep-proxy listening on ";
 } // namespace
 
+ProxyProcess::ProxyProcess(Program program)
+    : m_program(programPath(program))
+{
+}
+
+ProxyProcess::ProxyProcess(const QString &programPath)
+    : m_program(programPath)
+{
+}
+
 ProxyProcess::~ProxyProcess()
 {
     stop();
 }
 
-QString ProxyProcess::programPath()
+QString ProxyProcess::programPath(Program program)
 {
-    return QStringLiteral(FLASHKEEP_PROXY_PATH);
+    if (program == Program::Installed)
+        return QStringLiteral(FLASHKEEP_PROXY_PATH);
+#ifdef FLASHKEEP_PROXY_TESTING_PATH
+    return QStringLiteral(FLASHKEEP_PROXY_TESTING_PATH);
+#else
+    return QString();
+#endif
 }
 
 bool ProxyProcess::start(const QString &imagePath, const QStringList &extraArgs)
@@ -25,12 +41,16 @@ bool ProxyProcess::start(const QString &imagePath, const QStringList &extraArgs)
     m_exitCode = -1;
     m_error.clear();
     m_stderr.clear();
+    if (m_program.isEmpty()) {
+        m_error = QStringLiteral("flashkeep-proxy-testing is built only with the tests");
+        return false;
+    }
     QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--image"), imagePath};
     args += extraArgs;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(programPath(), args);
+    m_process.start(m_program, args);
     if (!m_process.waitForStarted(StartLimitMs)) {
-        m_error = QStringLiteral("cannot start %1: %2").arg(programPath(), m_process.errorString());
+        m_error = QStringLiteral("cannot start %1: %2").arg(m_program, m_process.errorString());
         return false;
     }
 

@@ -16,15 +16,11 @@
 #include <functional>
 #include <vector>
 
-namespace sim {
+namespace proxy {
 
 namespace {
 
-constexpr uint16_t KindCommand = 0;
-constexpr uint16_t KindErase = 1;
-constexpr uint16_t KindRead = 2;
-constexpr uint16_t KindWrite = 3;
-constexpr uint32_t Sector = VirtualCartridge::SectorSize;
+constexpr uint32_t Sector = ROMFS_SECTOR_SIZE;
 
 // How often a waiting server looks at its stop flag.
 constexpr int PollSliceMs = 100;
@@ -32,17 +28,6 @@ constexpr int PollSliceMs = 100;
 constexpr int IdleAfterMs = 1000;
 
 using Clock = std::chrono::steady_clock;
-
-uint16_t be16(const uint8_t *p) { return uint16_t(p[0] << 8 | p[1]); }
-uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-void putBe16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
-void putBe32(uint8_t *p, uint32_t v)
-{
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
 
 std::string formatAddress(const sockaddr_storage &address)
 {
@@ -190,20 +175,6 @@ bool sectorInside(uint32_t offset, uint64_t flashSize)
 }
 
 } // namespace
-
-void CartridgeBackend::idle()
-{
-    sessionEnded();
-}
-
-void CartridgeBackend::sessionEnded()
-{
-    if (!m_cartridge.isDirty())
-        return;
-    std::string error;
-    if (!m_cartridge.save(&error))
-        std::fprintf(stderr, "flashkeep-proxy: cannot write the image: %s\n", error.c_str());
-}
 
 const char *describe(SessionEnd end)
 {
@@ -369,43 +340,39 @@ SessionEnd ProxyServer::serve(int socket, ProxyBackend &backend, const std::atom
     std::vector<uint8_t> data;
 
     for (;;) {
-        uint8_t kindBytes[2];
-        Io io = channel.receive(kindBytes, 2, true);
+        uint8_t kindBytes[PROXY_KIND_SIZE];
+        Io io = channel.receive(kindBytes, sizeof kindBytes, true);
         if (io != Io::Ok)
             return endFor(io, false);
-        const uint16_t kind = be16(kindBytes);
+        const uint16_t kind = wire::get_be16(kindBytes);
 
-        if (kind == KindCommand) {
-            uint8_t body[6];
+        if (kind == PROXY_OP_COMMAND) {
+            uint8_t body[PROXY_COMMAND_REQUEST_SIZE - PROXY_KIND_SIZE];
             if ((io = channel.receive(body, sizeof body, false)) != Io::Ok)
                 return endFor(io, true);
             if (!backend.beginRequest())
                 return SessionEnd::Dropped;
-            const CartridgeAck ack = backend.command(be16(body));
-            uint8_t reply[14];
-            putBe16(reply, ack.type);
-            putBe32(reply + 2, ack.start);
-            putBe32(reply + 6, ack.size);
-            putBe32(reply + 10, ack.version);
+            uint8_t reply[sizeof(ack_header)];
+            wire::put_ack_be(reply, backend.command(wire::get_be16(body)));
             if (channel.send(reply, sizeof reply) != Io::Ok)
                 return SessionEnd::SendFailed;
             continue;
         }
 
-        if (kind != KindErase && kind != KindRead && kind != KindWrite) {
+        if (kind != PROXY_OP_ERASE && kind != PROXY_OP_READ && kind != PROXY_OP_WRITE) {
             backend.beginRequest();
             log("unknown request kind " + std::to_string(kind));
             return SessionEnd::Malformed;
         }
 
-        uint8_t header[8];
+        uint8_t header[PROXY_SECTOR_HEADER_SIZE - PROXY_KIND_SIZE];
         if ((io = channel.receive(header, sizeof header, false)) != Io::Ok)
             return endFor(io, true);
-        const uint32_t offset = be32(header);
-        const uint32_t length = be32(header + 4);
+        const uint32_t offset = wire::get_be32(header);
+        const uint32_t length = wire::get_be32(header + 4);
         const uint64_t flashSize = backend.flashSize();
 
-        if (kind == KindWrite) {
+        if (kind == PROXY_OP_WRITE) {
             // The data that follows has the length the client claims; only a sector can be taken.
             if (length != Sector) {
                 backend.beginRequest();
@@ -423,7 +390,7 @@ SessionEnd ProxyServer::serve(int socket, ProxyBackend &backend, const std::atom
             continue;
         }
 
-        if (kind == KindErase) {
+        if (kind == PROXY_OP_ERASE) {
             if (!backend.beginRequest())
                 return SessionEnd::Dropped;
             const uint8_t status = sectorInside(offset, flashSize) && backend.erase(offset) ? 1 : 0;
@@ -434,7 +401,7 @@ SessionEnd ProxyServer::serve(int socket, ProxyBackend &backend, const std::atom
 
         // A read has no status: one that cannot be served ends the connection.
         const bool proceed = backend.beginRequest();
-        if (length > MaxReadLength || uint64_t(offset) + length > flashSize) {
+        if (length > PROXY_MAX_READ_LENGTH || uint64_t(offset) + length > flashSize) {
             log("read of " + std::to_string(length) + " bytes at " + std::to_string(offset) + " refused");
             return SessionEnd::Malformed;
         }
@@ -448,4 +415,4 @@ SessionEnd ProxyServer::serve(int socket, ProxyBackend &backend, const std::atom
     }
 }
 
-} // namespace sim
+} // namespace proxy

@@ -42,7 +42,7 @@ public:
 
 private:
     UsbEmulation &m_usb;
-    sim::ProxyServer m_server;
+    proxy::ProxyServer m_server;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::unique_ptr<RemoteTransport> m_client;

@@ -7,7 +7,7 @@
 class RomfsTransport;
 
 // Carries proxy requests to a cartridge through one of the program's own transports (USB).
-class TransportBackend : public sim::ProxyBackend
+class TransportBackend : public proxy::ProxyBackend
 {
 public:
     explicit TransportBackend(RomfsTransport &transport) : m_transport(transport) {}
@@ -16,7 +16,7 @@ public:
     bool start(std::string *error);
 
     uint64_t flashSize() const override { return m_flashSize; }
-    sim::CartridgeAck command(uint16_t code) override;
+    ack_header command(uint16_t code) override;
     bool erase(uint32_t offset) override;
     bool write(uint32_t offset, const uint8_t *data) override;
     bool read(uint32_t offset, uint8_t *buffer, uint32_t length) override;

@@ -4,16 +4,21 @@
 #include <QString>
 #include <QStringList>
 
-// The real flashkeep-proxy, serving an image file on a free loopback port for one test.
+// A proxy program serving an image file on a free loopback port, for one test or benchmark run:
+// the shipped flashkeep-proxy, or flashkeep-proxy-testing, which adds the fault options.
 class ProxyProcess
 {
 public:
-    ProxyProcess() = default;
+    enum class Program { Installed, Testing };
+
+    explicit ProxyProcess(Program program = Program::Installed);
+    // Any other build of the program.
+    explicit ProxyProcess(const QString &programPath);
     ~ProxyProcess();
     ProxyProcess(const ProxyProcess &) = delete;
     ProxyProcess &operator=(const ProxyProcess &) = delete;
 
-    // Runs "flashkeep-proxy --listen 127.0.0.1:0 --image IMAGEPATH EXTRAARGS..." and waits for its
+    // Runs "PROGRAM --listen 127.0.0.1:0 --image IMAGEPATH EXTRAARGS..." and waits for its
     // listening line. False (with the reason in errorText()) when it did not come up.
     bool start(const QString &imagePath, const QStringList &extraArgs = {});
     quint16 port() const { return m_port; }
@@ -29,9 +34,11 @@ public:
     QString errorOutput();
     QString errorText() const { return m_error; }
 
-    static QString programPath();
+    // Empty for the testing program in a build without the tests.
+    static QString programPath(Program program = Program::Installed);
 
 private:
+    QString m_program;
     QProcess m_process;
     QByteArray m_stderr;
     quint16 m_port = 0;

@@ -1,0 +1,34 @@
+#include "faultycartridge.h"
+
+namespace sim {
+
+void FaultyCartridge::refuseCommand(uint16_t code, uint64_t n)
+{
+    m_refusedCommands.push_back({code, n, 0});
+}
+
+bool FaultyCartridge::dropsRequest()
+{
+    return m_dropAtRequest != 0 && counters().requests == m_dropAtRequest;
+}
+
+bool FaultyCartridge::refusesCommand(uint16_t code)
+{
+    bool refused = false;
+    for (RefusedCommand &rule : m_refusedCommands) {
+        if (rule.code != code)
+            continue;
+        ++rule.seen;
+        if (rule.occurrence == 0 || rule.seen == rule.occurrence)
+            refused = true;
+    }
+    return refused;
+}
+
+bool FaultyCartridge::refusesSectorOperation()
+{
+    ++m_sectorOps;
+    return m_refuseSectorOp != 0 && m_sectorOps == m_refuseSectorOp;
+}
+
+} // namespace sim

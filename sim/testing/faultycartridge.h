@@ -1,0 +1,46 @@
+#pragma once
+
+// A virtual cartridge that fails when a test tells it to: it refuses the n-th sector operation
+// or a command, or drops the link at the n-th request. Only the tests and the test-only proxy
+// program use it; the cartridge that users run never fails on purpose.
+
+#include "virtualcartridge.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace sim {
+
+class FaultyCartridge : public VirtualCartridge {
+public:
+    using VirtualCartridge::VirtualCartridge;
+
+    // Counts start at 1 and run over the cartridge's whole life; 0 switches the fault off.
+    // The n-th erase, write or read fails (a refused read ends the proxy's connection, since a
+    // read has no status on the wire).
+    void refuseSectorOperation(uint64_t n) { m_refuseSectorOp = n; }
+    // The link is dropped instead of answering the n-th request.
+    void dropAtRequest(uint64_t n) { m_dropAtRequest = n; }
+    // The command CODE is refused: its n-th occurrence only, or every time when n is 0.
+    void refuseCommand(uint16_t code, uint64_t n = 0);
+    void clearRefusedCommands() { m_refusedCommands.clear(); }
+
+protected:
+    bool dropsRequest() override;
+    bool refusesCommand(uint16_t code) override;
+    bool refusesSectorOperation() override;
+
+private:
+    struct RefusedCommand {
+        uint16_t code;
+        uint64_t occurrence;  // 0: every time
+        uint64_t seen;
+    };
+
+    uint64_t m_sectorOps = 0;
+    uint64_t m_refuseSectorOp = 0;
+    uint64_t m_dropAtRequest = 0;
+    std::vector<RefusedCommand> m_refusedCommands;
+};
+
+} // namespace sim

@@ -1,0 +1,74 @@
+// flashkeep-proxy-testing: flashkeep-proxy serving a FaultyCartridge, with options that make it
+// fail on purpose, for the end-to-end tests. Built with the tests only and never installed.
+
+#include "faultycartridge.h"
+#include "proxyprogram.h"
+
+#include <memory>
+
+namespace {
+
+struct RefusedCommand {
+    uint16_t code = 0;
+    uint64_t occurrence = 0;  // 0: every time
+};
+
+struct Faults {
+    uint64_t refuseSectorOp = 0;
+    uint64_t dropAtRequest = 0;
+    std::vector<RefusedCommand> refusedCommands;
+};
+
+// A count from 1 up.
+bool takeCount(const std::string &text, uint64_t *count)
+{
+    const auto n = parseNumber(text);
+    if (!n || *n == 0)
+        return false;
+    *count = *n;
+    return true;
+}
+
+// CODE or CODE:N.
+bool takeRefusedCommand(const std::string &text, std::vector<RefusedCommand> *rules)
+{
+    const auto colon = text.find(':');
+    const auto code = parseNumber(text.substr(0, colon));
+    if (!code || *code > 0xFFFF)
+        return false;
+    RefusedCommand rule{uint16_t(*code), 0};
+    if (colon != std::string::npos && !takeCount(text.substr(colon + 1), &rule.occurrence))
+        return false;
+    rules->push_back(rule);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Faults faults;
+    ProxyVariant variant;
+    variant.name = "flashkeep-proxy-testing";
+    variant.extraOptions = {
+        {"--refuse-sector-op", [&](const std::string &v) { return takeCount(v, &faults.refuseSectorOp); }},
+        {"--drop-at-request", [&](const std::string &v) { return takeCount(v, &faults.dropAtRequest); }},
+        {"--refuse-command", [&](const std::string &v) { return takeRefusedCommand(v, &faults.refusedCommands); }},
+    };
+    variant.extraHelp = R"(Testing (virtual cartridge only; counts start at 1):
+  --refuse-sector-op N       Refuse the N-th sector operation (erase, write or read). A refused
+                             read closes the connection, since a read cannot be refused on the wire.
+  --drop-at-request N        Close the connection instead of answering the N-th request.
+  --refuse-command CODE[:N]  Refuse the command CODE (e.g. 0x234C) every time, or only its N-th
+                             occurrence. May be given several times.
+)";
+    variant.makeCartridge = [&faults](const sim::CartridgeConfig &config) {
+        auto cartridge = std::make_unique<sim::FaultyCartridge>(config);
+        cartridge->refuseSectorOperation(faults.refuseSectorOp);
+        cartridge->dropAtRequest(faults.dropAtRequest);
+        for (const RefusedCommand &rule : faults.refusedCommands)
+            cartridge->refuseCommand(rule.code, rule.occurrence);
+        return std::unique_ptr<sim::VirtualCartridge>(std::move(cartridge));
+    };
+    return runProxyProgram(argc, argv, variant);
+}

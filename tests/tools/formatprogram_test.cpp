@@ -1,0 +1,113 @@
+// The flashkeep-format program, run as the run script runs it: against flashkeep-proxy, with
+// the address written as a user writes it.
+
+#include "proxyprocess.h"
+#include "romfsdevice.h"
+
+#include <QHostAddress>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class FormatProgramTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Run {
+        int exitCode = -1;
+        QString out;
+        QString err;
+    };
+    static Run run(const QStringList &args)
+    {
+        QProcess process;
+        process.start(QStringLiteral(FLASHKEEP_FORMAT_PATH), args);
+        Run result;
+        if (!process.waitForFinished(30000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        result.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+
+private slots:
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");  // the start of standard output
+        QTest::addColumn<QString>("err");  // a piece of standard error
+        QTest::newRow("version") << QStringList{"--version"} << 0
+                                 << QStringLiteral("flashkeep-format %1\n").arg(QLatin1String(FLASHKEEP_VERSION))
+                                 << QString();
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: flashkeep-format HOST:PORT" << QString();
+        QTest::newRow("nothing") << QStringList{} << 2 << QString() << "give the proxy's address";
+        QTest::newRow("two addresses") << QStringList{"127.0.0.1:1", "127.0.0.1:2"} << 2 << QString()
+                                       << "give exactly one address";
+        QTest::newRow("unknown option") << QStringList{"--force"} << 2 << QString() << "Usage:";
+        QTest::newRow("no port") << QStringList{"127.0.0.1"} << 2 << QString()
+                                 << "invalid address 127.0.0.1: it needs a port";
+        QTest::newRow("port 0") << QStringList{"127.0.0.1:0"} << 2 << QString()
+                                << "the port must be a number from 1 to 65535";
+        QTest::newRow("bare ipv6") << QStringList{"::1:6464"} << 2 << QString() << "it needs a port";
+        QTest::newRow("bad host") << QStringList{"bad..host:6464"} << 2 << QString() << "the host must be";
+        QTest::newRow("nobody listening") << QStringList{"127.0.0.1:1"} << 1 << QString()
+                                          << "Cannot connect to ROMFS proxy at 127.0.0.1:1";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Run result = run(args);
+        QCOMPARE(result.exitCode, exitCode);
+        QVERIFY2(result.out.startsWith(out), qPrintable(result.out));
+        if (out.isEmpty())
+            QVERIFY2(result.out.isEmpty(), qPrintable(result.out));
+        QVERIFY2(result.err.contains(err), qPrintable(result.err));
+        if (err.isEmpty())
+            QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+    }
+
+    // A blank cartridge gets a volume the device can list, whichever way the address is written.
+    void formatsTheVolumeBehindTheProxy_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("address") << "127.0.0.1";
+        QTest::newRow("host name") << "localhost";
+    }
+    void formatsTheVolumeBehindTheProxy()
+    {
+        QFETCH(QString, host);
+        QTemporaryDir dir;
+        ProxyProcess proxy;
+        QVERIFY2(proxy.start(dir.filePath(QStringLiteral("cart.img")), {QStringLiteral("--size"), QStringLiteral("2M")}),
+                 qPrintable(proxy.errorText()));
+        RomfsDevice device;
+        QVERIFY2(device.connectRemote(QHostAddress::LocalHost, proxy.port()), qPrintable(device.lastError()));
+        QString error;
+        device.list(QStringLiteral("/"), &error);
+        QVERIFY2(!error.isEmpty(), "a blank flash already holds a volume");
+        device.disconnect();
+
+        const QString address = QStringLiteral("%1:%2").arg(host).arg(proxy.port());
+        const Run result = run({address});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out, QStringLiteral("flashkeep-format: the volume at %1 is formatted\n").arg(address));
+
+        QVERIFY2(device.connectRemote(QHostAddress::LocalHost, proxy.port()), qPrintable(device.lastError()));
+        error.clear();
+        device.list(QStringLiteral("/"), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(device.freeSpace(&error) > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(FormatProgramTest)
+#include "formatprogram_test.moc"
