@@ -37,16 +37,8 @@ const char *const romfs_errlist[13] = {
 
 namespace {
 
-constexpr uint32_t kSectorSize = 4096;
-constexpr uint32_t kEntrySize = 64;
-constexpr uint16_t kNoSector = 0xFFFF;
+using namespace romfs_format_facts;
 constexpr uint32_t kNoSlot = 0xFFFF;
-constexpr uint8_t kSlotFree = 0xFF;
-constexpr uint8_t kSlotDeleted = 0xFE;
-constexpr size_t kNameMax = 53;
-constexpr uint8_t kDirAttr = 0x18;
-constexpr uint8_t kTypeDir = 3;
-constexpr uint8_t kMaxDirId = 15;
 
 // Set by a mount whose table reads all succeeded; cleared when the geometry changes.
 bool g_mounted = false;

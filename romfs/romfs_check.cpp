@@ -9,14 +9,9 @@
 
 namespace {
 
-constexpr uint32_t kSectorSize = 4096;
-constexpr uint32_t kEntrySize = 64;
-constexpr size_t kNameMax = 53;
-constexpr uint16_t kNone = 0xFFFF;
-constexpr uint8_t kSlotFree = 0xFF;
-constexpr uint8_t kSlotDeleted = 0xFE;
-constexpr uint8_t kTypeDir = 3;
-constexpr uint32_t kDirIds = 16;
+using namespace romfs_format_facts;
+constexpr uint16_t kNone = kNoSector;
+constexpr uint32_t kDirIds = kMaxDirId + 1;
 constexpr uint32_t kNo = ROMFS_FINDING_NONE;
 // Sector numbers are 16 bits wide; a flash of up to 4 GiB has at most 4096 list slots.
 constexpr uint32_t kMaxSectors = 0x10000;

@@ -1,15 +1,30 @@
 // Engine internals shared by the engine's own units and driven directly by tests. Not for the program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct romfs_list_entry;
+
+// Facts of the on-flash format that the engine's units share (see docs/romfs-format.md).
+namespace romfs_format_facts {
+constexpr uint32_t kSectorSize = 4096;
+constexpr uint32_t kEntrySize = 64;
+constexpr uint16_t kNoSector = 0xFFFF;   // a free map entry
+constexpr uint8_t kSlotFree = 0xFF;      // first name byte of a free slot
+constexpr uint8_t kSlotDeleted = 0xFE;   // first name byte of a deleted slot
+constexpr size_t kNameMax = 53;
+constexpr uint8_t kDirAttr = 0x18;
+constexpr uint8_t kTypeDir = 3;
+constexpr uint8_t kMaxDirId = 15;
+} // namespace romfs_format_facts
 
 // Frees the slots of deleted entries and their sectors, in memory only.
 // Returns true when at least one slot was reclaimed.
 bool romfs_garbage_collect();
 
-// Writes both tables whole to flash; false when a sector function failed.
+// Writes the table sectors that changed (all of them without a shadow); false when a sector
+// function failed.
 bool romfs_flush();
 
 // Lowest sector that files may use: everything below holds the firmware and the tables.
