@@ -205,6 +205,7 @@ bool VirtualCartridge::erase(uint32_t offset)
     pause(m_eraseDelayMs);
     std::memset(m_flash.data() + offset, 0xFF, SectorSize);
     m_dirty = true;
+    erased(offset);
     return true;
 }
 

@@ -75,6 +75,8 @@ protected:
     virtual bool refusesCommand(uint16_t /*code*/) { return false; }
     // True: this erase, write or read fails and leaves the flash alone.
     virtual bool refusesSectorOperation() { return false; }
+    // Told after each erase has changed the flash, before the request is answered.
+    virtual void erased(uint32_t /*offset*/) {}
 
 private:
     bool sectorRangeValid(uint32_t offset) const;

@@ -1,5 +1,8 @@
 #include "faultycartridge.h"
 
+#include <csignal>
+#include <string>
+
 namespace sim {
 
 void FaultyCartridge::refuseCommand(uint16_t code, uint64_t n)
@@ -29,6 +32,15 @@ bool FaultyCartridge::refusesSectorOperation()
 {
     ++m_sectorOps;
     return m_refuseSectorOp != 0 && m_sectorOps == m_refuseSectorOp;
+}
+
+void FaultyCartridge::erased(uint32_t)
+{
+    if (m_powerCutAfterErase == 0 || ++m_erases != m_powerCutAfterErase)
+        return;
+    std::string error;
+    save(&error);
+    std::raise(SIGKILL);
 }
 
 } // namespace sim

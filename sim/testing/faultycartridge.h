@@ -24,11 +24,15 @@ public:
     // The command CODE is refused: its n-th occurrence only, or every time when n is 0.
     void refuseCommand(uint16_t code, uint64_t n = 0);
     void clearRefusedCommands() { m_refusedCommands.clear(); }
+    // Power fails right after the n-th erase: the image is written out as the flash then holds
+    // it and the process dies at once (SIGKILL), as a cartridge would lose power mid-change.
+    void powerCutAfterErase(uint64_t n) { m_powerCutAfterErase = n; }
 
 protected:
     bool dropsRequest() override;
     bool refusesCommand(uint16_t code) override;
     bool refusesSectorOperation() override;
+    void erased(uint32_t offset) override;
 
 private:
     struct RefusedCommand {
@@ -40,6 +44,8 @@ private:
     uint64_t m_sectorOps = 0;
     uint64_t m_refuseSectorOp = 0;
     uint64_t m_dropAtRequest = 0;
+    uint64_t m_powerCutAfterErase = 0;
+    uint64_t m_erases = 0;
     std::vector<RefusedCommand> m_refusedCommands;
 };
 

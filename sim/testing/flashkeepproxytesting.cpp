@@ -16,6 +16,7 @@ struct RefusedCommand {
 struct Faults {
     uint64_t refuseSectorOp = 0;
     uint64_t dropAtRequest = 0;
+    uint64_t powerCutAfterErase = 0;
     std::vector<RefusedCommand> refusedCommands;
 };
 
@@ -53,12 +54,15 @@ int main(int argc, char **argv)
     variant.extraOptions = {
         {"--refuse-sector-op", [&](const std::string &v) { return takeCount(v, &faults.refuseSectorOp); }},
         {"--drop-at-request", [&](const std::string &v) { return takeCount(v, &faults.dropAtRequest); }},
+        {"--power-cut-after-erase", [&](const std::string &v) { return takeCount(v, &faults.powerCutAfterErase); }},
         {"--refuse-command", [&](const std::string &v) { return takeRefusedCommand(v, &faults.refusedCommands); }},
     };
     variant.extraHelp = R"(Testing (virtual cartridge only; counts start at 1):
   --refuse-sector-op N       Refuse the N-th sector operation (erase, write or read). A refused
                              read closes the connection, since a read cannot be refused on the wire.
   --drop-at-request N        Close the connection instead of answering the N-th request.
+  --power-cut-after-erase N  Write the image out right after the N-th erase and die (SIGKILL),
+                             as a cartridge that loses power between an erase and its write.
   --refuse-command CODE[:N]  Refuse the command CODE (e.g. 0x234C) every time, or only its N-th
                              occurrence. May be given several times.
 )";
@@ -66,6 +70,7 @@ int main(int argc, char **argv)
         auto cartridge = std::make_unique<sim::FaultyCartridge>(config);
         cartridge->refuseSectorOperation(faults.refuseSectorOp);
         cartridge->dropAtRequest(faults.dropAtRequest);
+        cartridge->powerCutAfterErase(faults.powerCutAfterErase);
         for (const RefusedCommand &rule : faults.refusedCommands)
             cartridge->refuseCommand(rule.code, rule.occurrence);
         return std::unique_ptr<sim::VirtualCartridge>(std::move(cartridge));

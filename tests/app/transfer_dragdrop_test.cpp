@@ -109,7 +109,11 @@ void DragDropTest::drops()
     QVERIFY(dropOnto(listView(window()), urls));
 
     QVERIFY(script.seenSummaries().isEmpty());
-    QCOMPARE(descriptions, uploadOrder);
+    // Uploads are verified by default: each file is read back after it is written.
+    QStringList passes;
+    for (const QString &upload : uploadOrder)
+        passes << upload << QString(upload).replace(QLatin1String("Uploading"), QLatin1String("Verifying"));
+    QCOMPARE(descriptions, passes);
     QCOMPARE(countdownsOf(texts), countdowns);
     QStringList expectedNames;
     for (const QString &description : uploadOrder)

@@ -4,10 +4,12 @@
 // exactly as the operation leaves it, never anything else, and never a success that did not
 // happen. The volume must then take a further upload and give it back.
 
+#include "proxyprocess.h"
 #include "romfsdevice_cartridge.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -329,6 +331,82 @@ private slots:
                     QCOMPARE(back.readAll(), pattern(5000, 9));
                 }
             }
+        }
+    }
+
+    // The cartridge loses power right after each erase of a change in turn (its process is
+    // killed with the flash as it then was); a new device on the restarted cartridge finds the
+    // volume as it was or as the change leaves it.
+    void powerCutAfterEveryErase()
+    {
+        sim::CartridgeConfig config;
+        config.flashSize = 8u << 20;
+        config.volumeStart = 64u << 10;
+        const std::vector<uint8_t> base = baseVolume(config);
+        QVERIFY(!base.empty());
+        QTemporaryDir dir;
+        const QString image = dir.filePath(QStringLiteral("cart.img"));
+        const QStringList geometry{QStringLiteral("--size"), QStringLiteral("8M"), QStringLiteral("--start"),
+                                   QStringLiteral("64K")};
+        const auto restoreImage = [&] {
+            QFile file(image);
+            return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && file.write(reinterpret_cast<const char *>(base.data()), qint64(base.size())) == qint64(base.size());
+        };
+
+        for (const Operation &op : {Operations[0], Operations[1], Operations[3]}) {
+            std::optional<Snapshot> before, after;
+            {
+                QVERIFY(restoreImage());
+                ProxyProcess proxy;
+                QVERIFY2(proxy.start(image, geometry), qPrintable(proxy.errorText()));
+                RomfsDevice device;
+                QVERIFY(device.connectRemote(QHostAddress::LocalHost, proxy.port()));
+                before = snapshotOf(device);
+                QString error;
+                QVERIFY2(op.run(device, dir.path(), &error), qPrintable(error));
+                after = snapshotOf(device);
+            }
+            QVERIFY(before && after);
+
+            bool cut = true;
+            int cuts = 0;
+            for (int k = 1; cut; ++k) {
+                const QByteArray where = QByteArray(op.name) + " power cut after erase " + QByteArray::number(k);
+                QDir(journalFolder()).removeRecursively();
+                QVERIFY(restoreImage());
+                bool ok = false;
+                QString error;
+                {
+                    ProxyProcess dying(ProxyProcess::Program::Testing);
+                    QVERIFY2(dying.start(image, geometry + QStringList{QStringLiteral("--power-cut-after-erase"),
+                                                                       QString::number(k)}),
+                             qPrintable(dying.errorText()));
+                    RomfsDevice device;
+                    QVERIFY(device.connectRemote(QHostAddress::LocalHost, dying.port()));
+                    ok = op.run(device, dir.path(), &error);
+                    cut = dying.waitForExit(ok ? 200 : 5000);
+                    cuts += cut;
+                    if (!cut)
+                        dying.stop();
+                }
+                ProxyProcess proxy;
+                QVERIFY2(proxy.start(image, geometry), qPrintable(proxy.errorText()));
+                RomfsDevice again;
+                QVERIFY(again.connectRemote(QHostAddress::LocalHost, proxy.port()));
+                const std::optional<Snapshot> seen = snapshotOf(again);
+                QVERIFY2(seen, where.constData());
+                const bool isOld = *seen == *before;
+                const bool isNew = *seen == *after;
+                QVERIFY2(isOld || isNew, (where + ": " + seen->describe().toUtf8()).constData());
+                if (ok)
+                    QVERIFY2(isNew, (where + ": reported success, but the change is not there").constData());
+                else if (isNew)
+                    QVERIFY2(error.contains(QLatin1String(Completing)), (where + ": " + error.toUtf8()).constData());
+                QVERIFY2(again.makeDirectory(QStringLiteral("/later"), &error), (where + ": " + error.toUtf8()).constData());
+                QVERIFY(k < 50);
+            }
+            QVERIFY2(cuts > 0, op.name);
         }
     }
 
