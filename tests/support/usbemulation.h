@@ -8,7 +8,7 @@
 // /sys only when a context is created, so build the one UsbEmulation of a process at the very
 // start of main(): before QCoreApplication, before any other thread and before libusb_init.
 // The emulated /sys is process-wide; keep USB tests in executables of their own, run through
-// umockdev-wrapper (see flashkeep_add_usb_test in usb.cmake).
+// umockdev-wrapper (register them with USB in flashkeep_add_test).
 
 #include "faultycartridge.h"
 #include "usbfirmware.h"
