@@ -19,7 +19,7 @@
 
 namespace {
 
-enum class Fault { None, Refuse, Cut };
+enum class Fault { None, Refuse, Cut, FlipData };
 
 // The cartridge behind a link that fails as told: one refused sector request, or a link that is
 // cut at one request and stays dead until it is opened again.
@@ -63,7 +63,12 @@ public:
     }
     bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error) override
     {
-        return pass(true, error) && keep(m_inner.readSector(offset, buffer, length, error));
+        if (!pass(true, error) || !keep(m_inner.readSector(offset, buffer, length, error)))
+            return false;
+        // A cell that does not hold what was programmed: data sectors read back one bit off.
+        if (m_fault == Fault::FlipData && offset >= quint32(m_at) && length > 0)
+            buffer[0] ^= 0x01;
+        return true;
     }
 
 private:
@@ -408,6 +413,34 @@ private slots:
             }
             QVERIFY2(cuts > 0, op.name);
         }
+    }
+
+    // A file that does not read back as written is never committed, nor the folder made for it.
+    void aFileThatDoesNotReadBackIsNotCommitted()
+    {
+        sim::CartridgeConfig config;
+        config.flashSize = 8u << 20;
+        config.volumeStart = 64u << 10;
+        const std::vector<uint8_t> base = baseVolume(config);
+        QVERIFY(!base.empty());
+        QDir(journalFolder()).removeRecursively();
+        sim::VirtualCartridge cartridge(config);
+        cartridge.flash() = base;
+        FaultyDevice device;
+        FaultyTransport *link = nullptr;
+        QVERIFY(device.connect(cartridge, Fault::None, 0, &link));
+        const std::optional<Snapshot> before = snapshotOf(device);
+        QVERIFY(before);
+        device.setVerifyUploads(true);
+        QTemporaryDir scratch;
+        uint32_t mapSize = 0, listSize = 0;
+        romfs_get_buffers_sizes(config.flashSize, &mapSize, &listSize);
+        link->arm(Fault::FlipData, int(config.volumeStart + mapSize + listSize));
+        QString error;
+        QVERIFY(!uploadNew(device, scratch.path(), &error));
+        QCOMPARE(error, QStringLiteral("Verify failed: /newdir/file.bin does not read back as written"));
+        link->arm(Fault::None, 0);
+        QCOMPARE(snapshotOf(device), before);
     }
 
     // A journal that cannot be written stops the change before anything is erased, and says where.
