@@ -352,7 +352,9 @@ void MainWindow::showInfo(const QString &message)
 bool MainWindow::confirm(const QString &title, const QString &text) const
 {
     auto *self = const_cast<MainWindow *>(this);
-    return QMessageBox::question(self, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    // Every question asked here guards a step the user may not want to take: Enter must not take it.
+    return QMessageBox::question(self, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+        == QMessageBox::Yes;
 }
 
 QString MainWindow::requestText(const QString &title, const QString &label, const QString &text) const

@@ -1070,8 +1070,16 @@ void MainWindowTest::formatsTheVolume()
     goTo(window, QStringLiteral("/sub"));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("x")});
 
-    m_answers->thenPress(QMessageBox::No);
+    // Enter (the default button) keeps the cartridge as it is.
+    m_answers->then([](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (!box || !box->defaultButton() || box->standardButton(box->defaultButton()) != QMessageBox::No)
+            return false;
+        box->defaultButton()->click();
+        return true;
+    });
     trigger(window, "actionFormat");
+    QCOMPARE(m_answers->unexpected(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Format"));
     QCOMPARE(m_answers->last().text, QStringLiteral("This will erase the entire cartridge. Continue?"));
     QCOMPARE(window.device().list(QStringLiteral("/sub"), &error).size(), 1);
