@@ -137,22 +137,18 @@ bool EngineLink::beginTableWrite()
     record.volumeStart = m_volumeStart;
     record.tableSectors = romfs_table_sector_count();
     QList<quint32> changed;
+    QList<MountedTableSector> onFlash;
     for (uint32_t i = 0; i < record.tableSectors; ++i) {
-        if (!romfs_table_sector_changed(i))
-            continue;
         romfs_table_sector sector{};
         romfs_table_sector_at(i, &sector);
         // Without a shadow the old bytes are not known; the engine always has one here.
         if (!sector.on_flash)
             return refuse(QStringLiteral("the tables as on flash are not known"));
+        onFlash.append({sector.offset, sector.on_flash});
+        if (!romfs_table_sector_changed(i))
+            continue;
         record.sectors.append({sector.offset, sectorBytes(sector.on_flash), sectorBytes(sector.in_memory)});
         changed.append(sector.offset);
-    }
-    QList<MountedTableSector> onFlash;
-    for (uint32_t i = 0; i < record.tableSectors; ++i) {
-        romfs_table_sector sector{};
-        romfs_table_sector_at(i, &sector);
-        onFlash.append({sector.offset, sector.on_flash});
     }
     record.unchangedDigest = tableDigest(onFlash, changed);
     write.written = QList<bool>(record.sectors.size(), false);

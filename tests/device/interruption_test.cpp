@@ -208,6 +208,24 @@ const Operation Operations[] = {
 
 const char *const Completing = "The change is kept on this computer";
 
+// What a new device finds after an interrupted operation: the volume exactly as before or as
+// after, success only for a change that is there, and failure for one that is there only with
+// the word that it will be completed. Empty when all holds, else what is wrong.
+QString judgeOutcome(RomfsDevice &again, const Snapshot &before, const Snapshot &after, bool ok, const QString &error)
+{
+    const std::optional<Snapshot> seen = snapshotOf(again);
+    if (!seen)
+        return QStringLiteral("the volume cannot be read");
+    const bool isNew = *seen == after;
+    if (!isNew && !(*seen == before))
+        return seen->describe();
+    if (ok && !isNew)
+        return QStringLiteral("reported success, but the change is not there");
+    if (!ok && isNew && !error.contains(QLatin1String(Completing)))
+        return QStringLiteral("reported plain failure for a change that is there: ") + error;
+    return {};
+}
+
 } // namespace
 
 class InterruptionTest : public QObject
@@ -310,16 +328,8 @@ private slots:
                     FaultyDevice again;
                     FaultyTransport *link = nullptr;
                     QVERIFY(again.connect(cartridge, Fault::None, 0, &link));
-                    const std::optional<Snapshot> seen = snapshotOf(again);
-                    QVERIFY2(seen, where.constData());
-                    const bool isOld = *seen == *before;
-                    const bool isNew = *seen == *after;
-                    QVERIFY2(isOld || isNew, (where + ": " + seen->describe().toUtf8()).constData());
-                    if (ok)
-                        QVERIFY2(isNew, (where + ": reported success, but the change is not there").constData());
-                    else if (isNew)
-                        QVERIFY2(error.contains(QLatin1String(Completing)),
-                                 (where + ": reported plain failure for a change that is there: " + error.toUtf8()).constData());
+                    const QString problem = judgeOutcome(again, *before, *after, ok, error);
+                    QVERIFY2(problem.isEmpty(), (where + ": " + problem.toUtf8()).constData());
 
                     // Still usable.
                     const QString local = QDir(scratch.path()).filePath(QStringLiteral("later.bin"));
@@ -399,15 +409,8 @@ private slots:
                 QVERIFY2(proxy.start(image, geometry), qPrintable(proxy.errorText()));
                 RomfsDevice again;
                 QVERIFY(again.connectRemote(QHostAddress::LocalHost, proxy.port()));
-                const std::optional<Snapshot> seen = snapshotOf(again);
-                QVERIFY2(seen, where.constData());
-                const bool isOld = *seen == *before;
-                const bool isNew = *seen == *after;
-                QVERIFY2(isOld || isNew, (where + ": " + seen->describe().toUtf8()).constData());
-                if (ok)
-                    QVERIFY2(isNew, (where + ": reported success, but the change is not there").constData());
-                else if (isNew)
-                    QVERIFY2(error.contains(QLatin1String(Completing)), (where + ": " + error.toUtf8()).constData());
+                const QString problem = judgeOutcome(again, *before, *after, ok, error);
+                QVERIFY2(problem.isEmpty(), (where + ": " + problem.toUtf8()).constData());
                 QVERIFY2(again.makeDirectory(QStringLiteral("/later"), &error), (where + ": " + error.toUtf8()).constData());
                 QVERIFY(k < 50);
             }
