@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QSet>
 #include <QtDebug>
 
 #include <array>
@@ -195,6 +196,7 @@ void RomfsDevice::tearDown()
     m_engineLink.reset();
     m_transport.reset();
     m_spiMode = false;
+    m_mounted = false;
     m_transportType = NoTransport;
     emit connectionStateChanged(false);
 }
@@ -361,12 +363,8 @@ bool RomfsDevice::runRomfsOperation(const std::function<bool(QString *)> &operat
     if (!ensureTransport(error))
         return false;
     m_engineLink->beginFrame();
-    if (!enterSpiMode(error))
+    if (!openFrame(error))
         return false;
-    if (!settleInterruptedChange(error)) {
-        leaveSpiMode();
-        return false;
-    }
     QString local;
     QString *err = error ? error : &local;
     bool ok = operation(err);
@@ -378,8 +376,43 @@ bool RomfsDevice::runRomfsOperation(const std::function<bool(QString *)> &operat
         setError(reason + QStringLiteral(". The change is kept on this computer and will be completed the next "
                                          "time the cartridge is reached."), err);
     }
-    leaveSpiMode();
+    // A failed operation may have left the tables unmounted or ahead of the flash.
+    if (!ok)
+        m_mounted = false;
+    if (m_actionDepth == 0)
+        leaveSpiMode();
     return ok;
+}
+
+// Switches the flash over and mounts the volume, unless an action holds it mounted already.
+bool RomfsDevice::openFrame(QString *error)
+{
+    if (m_spiMode && m_mounted)
+        return true;
+    if (!enterSpiMode(error))
+        return false;
+    if ((!m_mounted && !restartRomfs(error)) || !settleInterruptedChange(error)) {
+        leaveSpiMode();
+        return false;
+    }
+    return true;
+}
+
+RomfsDevice::ActionScope::ActionScope(RomfsDevice &device)
+    : m_device(device)
+{
+    ++m_device.m_actionDepth;
+}
+
+RomfsDevice::ActionScope::~ActionScope()
+{
+    m_device.endAction();
+}
+
+void RomfsDevice::endAction()
+{
+    if (--m_actionDepth == 0)
+        leaveSpiMode();
 }
 
 // A change that an earlier frame left half written is finished before anything else is done;
@@ -424,11 +457,6 @@ bool RomfsDevice::enterSpiMode(QString *error)
     if (!m_transport->sendCommand(CMD_SPI_MODE, nullptr, error))
         return false;
     m_spiMode = true;
-    if (!restartRomfs(error)) {
-        // The cartridge cannot run from flash left in SPI mode.
-        leaveSpiMode();
-        return false;
-    }
     return true;
 }
 
@@ -441,6 +469,8 @@ bool RomfsDevice::leaveSpiMode()
     if (!ok)
         qWarning().noquote() << "Failed to switch flash back to quad mode:" << error;
     m_spiMode = false;
+    // Once the cartridge has its flash back, the volume may change behind our tables.
+    m_mounted = false;
     return ok;
 }
 
@@ -462,10 +492,12 @@ bool RomfsDevice::restartRomfs(QString *error)
                            reinterpret_cast<uint8_t *>(m_listShadow.data()), listSize);
     auto *map = reinterpret_cast<uint16_t *>(m_mapBuffer.data());
     auto *list = reinterpret_cast<uint8_t *>(m_listBuffer.data());
+    m_mounted = false;
     if (!romfs_start(m_info.start, m_info.size, map, list)) {
         setError(withTransportReason(QStringLiteral("Cannot start ROMFS")), error);
         return false;
     }
+    m_mounted = true;
     return true;
 }
 
@@ -517,24 +549,116 @@ QString RomfsDevice::engineText(uint32_t status) const
 QList<RomfsEntry> RomfsDevice::list(const QString &path, QString *error)
 {
     QList<RomfsEntry> result;
+    if (!listWithUsage(path, &result, nullptr, error))
+        result.clear();
+    return result;
+}
+
+namespace {
+
+VolumeUsage mountedUsage()
+{
+    romfs_usage usage{};
+    romfs_get_usage(&usage);
+    return {usage.data_bytes, usage.free_bytes, int(usage.entries_total), int(usage.entries_free),
+            int(usage.folders_total), int(usage.folders_free)};
+}
+
+} // namespace
+
+bool RomfsDevice::listWithUsage(const QString &path, QList<RomfsEntry> *entries, VolumeUsage *usage, QString *error)
+{
     const bool ok = runRomfsOperation(
         [&](QString *err) {
             if (!requireVolume(err))
                 return false;
             // A string of our own, so that text the caller left in theirs is not taken for a failure.
             QString listError;
-            result = readDirectory(path, &listError);
-            if (listError.isEmpty())
-                return true;
-            *err = listError;
-            return false;
+            *entries = readDirectory(path, &listError);
+            if (!listError.isEmpty()) {
+                *err = listError;
+                return false;
+            }
+            if (usage)
+                *usage = mountedUsage();
+            return true;
         },
         error);
     if (!ok && error && error->isEmpty())
         *error = m_lastError;
-    if (!ok)
-        result.clear();
-    return result;
+    return ok;
+}
+
+bool RomfsDevice::volumeUsage(VolumeUsage *usage, QString *error)
+{
+    return runRomfsOperation(
+        [&](QString *err) {
+            if (!requireVolume(err))
+                return false;
+            *usage = mountedUsage();
+            return true;
+        },
+        error);
+}
+
+bool RomfsDevice::checkUploadPlan(const QList<PlannedUpload> &plan, QString *error)
+{
+    return runRomfsOperation(
+        [&](QString *err) {
+            if (!requireVolume(err))
+                return false;
+            QSet<QString> newFolders;
+            int newFiles = 0;
+            quint64 bytesNeeded = 0;
+            for (const PlannedUpload &item : plan) {
+                const QStringList names = item.remotePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                QString folder;
+                for (qsizetype i = 0; i < names.size(); ++i) {
+                    const qsizetype length = names[i].toUtf8().size();
+                    if (length > qsizetype(ROMFS_NAME_MAX)) {
+                        setError(tr("The name is too long for the cartridge (%1 bytes, at most %2): %3")
+                                     .arg(length).arg(ROMFS_NAME_MAX).arg(item.localPath),
+                                 err);
+                        return false;
+                    }
+                    if (i == names.size() - 1 && !item.isFolder)
+                        break;
+                    folder += QLatin1Char('/') + names[i];
+                    romfs_dir existing{};
+                    if (!newFolders.contains(folder)
+                        && romfs_dir_open_path(folder.toUtf8().constData(), &existing) != ROMFS_NOERR)
+                        newFolders.insert(folder);
+                }
+                if (!item.isFolder) {
+                    ++newFiles;
+                    bytesNeeded += (item.size + ChunkSize - 1) / ChunkSize * ChunkSize;
+                }
+            }
+            const VolumeUsage usage = mountedUsage();
+            const int entriesNeeded = newFiles + int(newFolders.size());
+            if (entriesNeeded > usage.entriesFree) {
+                setError(tr("The cartridge has %1 free entries; this upload needs %2.")
+                             .arg(usage.entriesFree).arg(entriesNeeded),
+                         err);
+                return false;
+            }
+            if (newFolders.size() > usage.foldersFree) {
+                setError(tr("The cartridge holds at most %1 folders; this upload needs %2 more than are free.")
+                             .arg(usage.foldersTotal).arg(newFolders.size() - usage.foldersFree),
+                         err);
+                return false;
+            }
+            if (bytesNeeded > usage.freeBytes) {
+                const QLocale locale;
+                setError(tr("Not enough free space: this upload needs %1, %2 are free.")
+                             .arg(locale.formattedDataSize(qint64(bytesNeeded), 1, QLocale::DataSizeIecFormat),
+                                  locale.formattedDataSize(qint64(usage.freeBytes), 1, QLocale::DataSizeIecFormat)),
+                         err);
+                return false;
+            }
+            return true;
+        },
+        error);
 }
 
 QList<RomfsEntry> RomfsDevice::readDirectory(const QString &path, QString *error)
@@ -630,6 +754,79 @@ bool RomfsDevice::renameEntry(const QString &sourcePath, const QString &destinat
             return ROMFS_ERR_NO_ENTRY;
         return romfs_rename_path(from.constData(), to.constData(), createParents);
     }, error);
+}
+
+bool RomfsDevice::removeEntries(const QStringList &paths, QString *error)
+{
+    m_cancelRequested = false;
+    return runRomfsOperation(
+        [&](QString *err) {
+            if (!requireWritableVolume(err))
+                return false;
+            QList<QByteArray> order;
+            for (const QString &path : paths) {
+                if (!collectRemovals(path, &order, err))
+                    return false;
+            }
+            // Every removal is one table write at the end, so a failure or Cancel half way
+            // leaves the volume as it was.
+            romfs_begin_change();
+            for (qsizetype i = 0; i < order.size(); ++i) {
+                const QByteArray &bytes = order[i];
+                const QString path = QString::fromUtf8(bytes);
+                emit operationProgress(tr("Deleting %1").arg(path), quint64(i + 1), quint64(order.size()));
+                romfs_list_entry entry{};
+                uint32_t status = romfs_get_entry_path(bytes.constData(), &entry);
+                if (status == ROMFS_NOERR)
+                    status = (entry.attr >> 3) == DirectoryType ? romfs_rmdir_path(bytes.constData())
+                                                                : romfs_delete_path(bytes.constData());
+                if (status != ROMFS_NOERR) {
+                    romfs_end_change(false);
+                    setError(tr("Delete failed for %1: %2").arg(path, engineText(status)), err);
+                    return false;
+                }
+                if (m_cancelRequested) {
+                    romfs_end_change(false);
+                    setError(tr("Delete canceled"), err);
+                    return false;
+                }
+            }
+            const uint32_t committed = romfs_end_change(true);
+            if (committed == ROMFS_NOERR)
+                return true;
+            setError(QStringLiteral("Delete failed: %1").arg(engineText(committed)), err);
+            return false;
+        },
+        error);
+}
+
+// Appends PATH to ORDER after everything inside it, each entry once.
+bool RomfsDevice::collectRemovals(const QString &path, QList<QByteArray> *order, QString *error)
+{
+    const QByteArray bytes = toPathBytes(path);
+    if (order->contains(bytes))
+        return true;
+    romfs_list_entry entry{};
+    const uint32_t status = hasEmbeddedZero(bytes) ? uint32_t(ROMFS_ERR_NO_ENTRY)
+                                                   : romfs_get_entry_path(bytes.constData(), &entry);
+    if (status != ROMFS_NOERR) {
+        setError(tr("Delete failed for %1: %2").arg(path, engineText(status)), error);
+        return false;
+    }
+    if ((entry.attr >> 3) == DirectoryType && bytes != "/") {
+        QString listError;
+        const QList<RomfsEntry> children = readDirectory(QString::fromUtf8(bytes), &listError);
+        if (!listError.isEmpty()) {
+            setError(listError, error);
+            return false;
+        }
+        for (const RomfsEntry &child : children) {
+            if (!collectRemovals(child.path, order, error))
+                return false;
+        }
+    }
+    order->append(bytes);
+    return true;
 }
 
 // ---- upload ----

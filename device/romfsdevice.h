@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,24 @@ struct VolumeFinding {
     QString text;
     bool damage = false;      // false for notes (space that can be freed)
     bool repairable = false;  // repairVolume resolves it
+};
+
+// What the volume holds and can still take.
+struct VolumeUsage {
+    quint64 totalBytes = 0;   // the data area
+    quint64 freeBytes = 0;
+    int entriesTotal = 0;     // list entries, the volume's own three included
+    int entriesFree = 0;
+    int foldersTotal = 0;
+    int foldersFree = 0;
+};
+
+// One file (or folder) a batch means to put on the volume.
+struct PlannedUpload {
+    QString localPath;
+    QString remotePath;       // absolute on the volume
+    quint64 size = 0;
+    bool isFolder = false;
 };
 
 // The one object the window talks to: owns the transport, and runs every filesystem
@@ -68,9 +87,19 @@ public:
     bool repairVolume(QList<VolumeFinding> *removed, QString *error = nullptr);
 
     QList<RomfsEntry> list(const QString &path, QString *error = nullptr);
+    bool volumeUsage(VolumeUsage *usage, QString *error = nullptr);
+    // A listing and the figures of the volume it belongs to, from one mount.
+    bool listWithUsage(const QString &path, QList<RomfsEntry> *entries, VolumeUsage *usage,
+                       QString *error = nullptr);
+    // Whether the volume can take the whole batch, before any of it is written: every new name
+    // fits, and there are entries, folders and space enough. ERROR names the first problem.
+    bool checkUploadPlan(const QList<PlannedUpload> &plan, QString *error = nullptr);
     bool makeDirectory(const QString &path, QString *error = nullptr);
     bool removeDirectory(const QString &path, QString *error = nullptr);
     bool removeEntry(const QString &path, QString *error = nullptr);
+    // Removes files and folders (with everything in them) in one change: all of them or, on a
+    // failure or Cancel, none. Reports "Deleting NAME" progress per entry.
+    bool removeEntries(const QStringList &paths, QString *error = nullptr);
     bool renameEntry(const QString &sourcePath, const QString &destinationPath, bool createParents,
                      QString *error = nullptr);
 
@@ -78,6 +107,21 @@ public:
     bool uploadFile(const QString &localPath, const QString &remotePath, bool convertByteOrder,
                     int piBusFix, QString *error = nullptr);
     bool downloadFile(const QString &remotePath, const QString &localPath, QString *error = nullptr);
+
+    // Keeps the volume mounted from one call to the next while it lives, so that one user
+    // action (a command and the listing after it) reads the tables once. Keep it short: the
+    // cartridge cannot run from its flash meanwhile.
+    class ActionScope
+    {
+    public:
+        explicit ActionScope(RomfsDevice &device);
+        ~ActionScope();
+        ActionScope(const ActionScope &) = delete;
+        ActionScope &operator=(const ActionScope &) = delete;
+
+    private:
+        RomfsDevice &m_device;
+    };
 
     // The operation frame. The operation always receives a valid error string.
     bool runRomfsOperation(const std::function<bool(QString *)> &operation, QString *error = nullptr);
@@ -113,11 +157,14 @@ protected:
 
 private:
     bool ensureTransport(QString *error);
+    bool openFrame(QString *error);
     bool enterSpiMode(QString *error);
     bool leaveSpiMode();
     bool restartRomfs(QString *error);
     void setError(const QString &text, QString *error);
     QList<RomfsEntry> readDirectory(const QString &path, QString *error);
+    bool collectRemovals(const QString &path, QList<QByteArray> *order, QString *error);
+    void endAction();
     void tearDown();
     bool requireVolume(QString *error);
     bool requireWritableVolume(QString *error);
@@ -140,6 +187,10 @@ private:
     QByteArray m_listBuffer;
     QByteArray m_ioBuffer;
     bool m_spiMode = false;
+    // The engine holds the tables as they are on flash (cleared by a failed operation, which
+    // may leave them unmounted or ahead of the flash).
+    bool m_mounted = false;
+    int m_actionDepth = 0;
     QString m_lastError;
     bool m_cancelRequested = false;
     // Registered for the engine in place of m_transport: forwards, keeps the first failure of a

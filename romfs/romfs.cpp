@@ -846,6 +846,25 @@ uint32_t romfs_free()
     return static_cast<uint32_t>(sectors * kSectorSize);
 }
 
+bool romfs_get_usage(romfs_usage *usage)
+{
+    *usage = romfs_usage{};
+    if (!g_mounted)
+        return false;
+    const uint32_t first = reserved_end(), limit = sector_limit();
+    usage->data_bytes = limit > first ? (limit - first) * kSectorSize : 0;
+    usage->free_bytes = romfs_free();
+    usage->entries_total = slot_count();
+    for (uint32_t i = 0; i < usage->entries_total; ++i)
+        if (!slot_live(i))
+            ++usage->entries_free;
+    usage->folders_total = kMaxDirId;
+    for (uint32_t id = 1; id <= kMaxDirId; ++id)
+        if (!dir_id_valid(id))
+            ++usage->folders_free;
+    return true;
+}
+
 const char *romfs_strerror(uint32_t code)
 {
     return code < 13 ? romfs_errlist[code] : "Unknown";

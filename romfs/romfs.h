@@ -14,6 +14,9 @@
 
 #include <cstdint>
 
+// The longest name an entry can hold, in bytes (the name field keeps a terminating zero).
+constexpr uint32_t ROMFS_NAME_MAX = 53;
+
 struct romfs_list_entry {            // exactly 64 bytes, the on-flash layout
     uint8_t  name[54];
     uint8_t  attr;
@@ -73,6 +76,18 @@ bool        romfs_start(uint32_t start, uint32_t flash_size, uint16_t *map_buffe
 int         romfs_format();
 // Free bytes: free data sectors plus those deleted files still hold, x 4096; 0 if not mounted.
 uint32_t    romfs_free();
+// What the mounted volume can still take. Entries and folders run out long before space does on
+// small flashes, so callers check all three before a batch of changes.
+struct romfs_usage {
+    uint32_t data_bytes;      // the data area: every sector files may use, x 4096
+    uint32_t free_bytes;      // as romfs_free()
+    uint32_t entries_total;   // list slots, the volume's own three included
+    uint32_t entries_free;    // free slots plus those deleted entries hold
+    uint32_t folders_total;   // folder ids (15)
+    uint32_t folders_free;
+};
+// False (and zeros) when nothing is mounted.
+bool        romfs_get_usage(romfs_usage *usage);
 // The message of codes 0..12; "Unknown" for any other value.
 const char *romfs_strerror(uint32_t code);
 // True when the mounted volume carries the three reserved entries (slots 0-2, live, types 0-2)

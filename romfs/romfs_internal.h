@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "romfs.h"
+
 struct romfs_list_entry;
 
 // Facts of the on-flash format that the engine's units share (see docs/romfs-format.md).
@@ -13,7 +15,7 @@ constexpr uint32_t kEntrySize = 64;
 constexpr uint16_t kNoSector = 0xFFFF;   // a free map entry
 constexpr uint8_t kSlotFree = 0xFF;      // first name byte of a free slot
 constexpr uint8_t kSlotDeleted = 0xFE;   // first name byte of a deleted slot
-constexpr size_t kNameMax = 53;
+constexpr size_t kNameMax = ROMFS_NAME_MAX;
 constexpr uint8_t kDirAttr = 0x18;
 constexpr uint8_t kTypeDir = 3;
 constexpr uint8_t kMaxDirId = 15;

@@ -368,6 +368,34 @@ Den Eintrag verwerfen?</translation>
         <source>Verifying %1</source>
         <translation>%1 wird überprüft</translation>
     </message>
+    <message>
+        <source>The name is too long for the cartridge (%1 bytes, at most %2): %3</source>
+        <translation>Der Name ist zu lang für das Modul (%1 Bytes, höchstens %2): %3</translation>
+    </message>
+    <message>
+        <source>The cartridge has %1 free entries; this upload needs %2.</source>
+        <translation>Das Modul hat %1 freie Einträge; dieses Hochladen braucht %2.</translation>
+    </message>
+    <message>
+        <source>The cartridge holds at most %1 folders; this upload needs %2 more than are free.</source>
+        <translation>Das Modul fasst höchstens %1 Ordner; dieses Hochladen braucht %2 mehr, als frei sind.</translation>
+    </message>
+    <message>
+        <source>Not enough free space: this upload needs %1, %2 are free.</source>
+        <translation>Nicht genug freier Platz: Dieses Hochladen braucht %1, frei sind %2.</translation>
+    </message>
+    <message>
+        <source>Deleting %1</source>
+        <translation>%1 wird gelöscht</translation>
+    </message>
+    <message>
+        <source>Delete failed for %1: %2</source>
+        <translation>Löschen von %1 fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>Delete canceled</source>
+        <translation>Löschen abgebrochen</translation>
+    </message>
 </context>
 <context>
     <name>RomfsModel</name>

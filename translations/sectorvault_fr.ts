@@ -368,6 +368,34 @@ Abandonner l’enregistrement ?</translation>
         <source>Verifying %1</source>
         <translation>Vérification de %1</translation>
     </message>
+    <message>
+        <source>The name is too long for the cartridge (%1 bytes, at most %2): %3</source>
+        <translation>Le nom est trop long pour la cartouche (%1 octets, au plus %2) : %3</translation>
+    </message>
+    <message>
+        <source>The cartridge has %1 free entries; this upload needs %2.</source>
+        <translation>La cartouche a %1 entrées libres ; ce téléversement en demande %2.</translation>
+    </message>
+    <message>
+        <source>The cartridge holds at most %1 folders; this upload needs %2 more than are free.</source>
+        <translation>La cartouche contient au plus %1 dossiers ; ce téléversement en demande %2 de plus que ceux qui sont libres.</translation>
+    </message>
+    <message>
+        <source>Not enough free space: this upload needs %1, %2 are free.</source>
+        <translation>Espace libre insuffisant : ce téléversement demande %1, %2 sont libres.</translation>
+    </message>
+    <message>
+        <source>Deleting %1</source>
+        <translation>Suppression de %1</translation>
+    </message>
+    <message>
+        <source>Delete failed for %1: %2</source>
+        <translation>Échec de la suppression de %1 : %2</translation>
+    </message>
+    <message>
+        <source>Delete canceled</source>
+        <translation>Suppression annulée</translation>
+    </message>
 </context>
 <context>
     <name>RomfsModel</name>

@@ -374,6 +374,131 @@ private slots:
         QCOMPARE(after->tables(), before->tables());
     }
 
+    // Several entries, folders with everything in them, in one change: all or nothing.
+    void removeEntries_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("message");   // empty: succeeds
+        QTest::addColumn<QStringList>("left");  // names in the root afterwards
+        QTest::newRow("files and a full folder") << QStringList{"/other.bin", "/dir"} << QString()
+                                                 << QStringList{"firmware", "flashlist", "flashmap"};
+        QTest::newRow("a folder and something inside it") << QStringList{"/dir/sub/deep.bin", "/dir"} << QString()
+                                                          << QStringList{"firmware", "flashlist", "flashmap", "other.bin"};
+        QTest::newRow("a missing entry stops all")
+            << QStringList{"/other.bin", "/nothing"} << "Delete failed for /nothing: No list entry"
+            << QStringList{"firmware", "flashlist", "flashmap", "dir", "other.bin"};
+        QTest::newRow("the volume's own entry stops all")
+            << QStringList{"/dir", "/flashmap"} << "Delete failed for /flashmap: Operation error"
+            << QStringList{"firmware", "flashlist", "flashmap", "dir", "other.bin"};
+    }
+
+    void removeEntries()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, message);
+        QFETCH(QStringList, left);
+        if (skippedOnSlowLink({"files and a full folder", "a missing entry stops all"}))
+            QSKIP("the fast links cover this row");
+        QVERIFY(writeLocal(local("a.bin"), pattern(5000)));
+        QVERIFY(device().makeDirectory("/dir/sub"));
+        QVERIFY(device().uploadFile(local("a.bin"), "/dir/file.bin", false, -1));
+        QVERIFY(device().uploadFile(local("a.bin"), "/dir/sub/deep.bin", false, -1));
+        QVERIFY(device().uploadFile(local("a.bin"), "/other.bin", false, -1));
+        const quint64 freeBefore = device().freeSpace();
+        auto before = checkpoint();
+        QVERIFY(before);
+
+        QStringList progress;
+        connect(&device(), &RomfsDevice::operationProgress, this,
+                [&](const QString &description, quint64 done, quint64 total) {
+                    progress << QStringLiteral("%1 %2/%3").arg(description).arg(done).arg(total);
+                });
+        QString error;
+        const bool ok = device().removeEntries(paths, &error);
+        QCOMPARE(error, message);
+        QCOMPARE(ok, message.isEmpty());
+        QStringList names;
+        for (const RomfsEntry &entry : device().list("/"))
+            names << entry.name;
+        QCOMPARE(names, left);
+        if (ok) {
+            QVERIFY(device().freeSpace() > freeBefore);
+            QCOMPARE(progress.last(), QStringLiteral("Deleting %1 %2/%2").arg(paths.last()).arg(progress.size()));
+        }
+
+        auto after = settle();
+        if (!ok)
+            QCOMPARE(after->tables(), before->tables());
+    }
+
+    // A batch is measured against the volume before any of it is written.
+    void checkUploadPlan_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("fits") << "fits" << QString();
+        QTest::newRow("53-byte names fit") << "53" << QString();
+        QTest::newRow("name too long") << "long"
+                                       << "The name is too long for the cartridge (56 bytes, at most 53): /local/" + QString(52, 'n') + ".z64";
+        QTest::newRow("folder name too long") << "longfolder"
+                                              << "The name is too long for the cartridge (54 bytes, at most 53): /local/f";
+        QTest::newRow("entries") << "entries" << "The cartridge has %1 free entries; this upload needs %2.";
+        QTest::newRow("folders") << "folders" << "The cartridge holds at most 15 folders; this upload needs 2 more than are free.";
+        QTest::newRow("space") << "space" << "Not enough free space: this upload needs %1, %2 are free.";
+    }
+
+    void checkUploadPlan()
+    {
+        QFETCH(QString, shape);
+        QFETCH(QString, message);
+        QVERIFY(device().makeDirectory("/dir"));
+        VolumeUsage usage;
+        QVERIFY(device().volumeUsage(&usage));
+        QCOMPARE(usage.foldersFree, usage.foldersTotal - 1);
+        QCOMPARE(usage.entriesFree, usage.entriesTotal - 4);
+        QVERIFY(usage.freeBytes > 0 && usage.freeBytes <= usage.totalBytes);
+
+        QList<PlannedUpload> plan;
+        const auto file = [&](const QString &remote, quint64 size) {
+            plan.append({"/local/" + remote.section('/', -1), remote, size, false});
+        };
+        if (shape == "fits" || shape == "space") {
+            // Existing folders cost nothing; a new one costs an entry and a folder.
+            file("/dir/a.bin", 10);
+            plan.append({"/local/new", "/dir/new", 0, true});
+            file("/dir/new/b.bin", shape == "fits" ? usage.freeBytes - 4096 : usage.freeBytes);
+        } else if (shape == "53" || shape == "long") {
+            file("/dir/ok.bin", 1);
+            file("/" + QString(shape == "53" ? 49 : 52, 'n') + ".z64", 1);
+            if (shape == "long")
+                file("/" + QString(60, 'x'), 1);  // a later offender is not the one named
+        } else if (shape == "longfolder") {
+            plan.append({"/local/f", "/dir/" + QString(54, 'f'), 0, true});
+        } else if (shape == "entries") {
+            for (int i = 0; i <= usage.entriesFree; ++i)
+                file(QStringLiteral("/f%1").arg(i), 0);
+            message = message.arg(usage.entriesFree).arg(usage.entriesFree + 1);
+        } else if (shape == "folders") {
+            for (int i = 0; i < usage.foldersFree + 2; ++i)
+                plan.append({"/local", QStringLiteral("/dir/d%1").arg(i), 0, true});
+            // The entries must not be the first limit reached.
+            QVERIFY(usage.foldersFree + 2 <= usage.entriesFree);
+        }
+        if (shape == "space") {
+            const QLocale locale;
+            message = message.arg(locale.formattedDataSize(qint64(usage.freeBytes + 4096), 1, QLocale::DataSizeIecFormat),
+                                  locale.formattedDataSize(qint64(usage.freeBytes), 1, QLocale::DataSizeIecFormat));
+        }
+        auto before = checkpoint();
+        QVERIFY(before);
+
+        QString error;
+        QCOMPARE(device().checkUploadPlan(plan, &error), message.isEmpty());
+        QCOMPARE(error, message);
+        auto after = settle();
+        QCOMPARE(after->tables(), before->tables());
+    }
+
     // ---- upload ----
 
     void uploadStoresBytes_data()

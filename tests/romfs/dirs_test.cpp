@@ -432,3 +432,57 @@ TEST(TableWriteFailure, EachStepIsReportedAndLeavesAKnownMix)
 }
 
 } // namespace
+
+namespace {
+
+// What the volume can still take follows every kind of change, and counts what a delete holds
+// as free (the next change collects it).
+TEST_F(Dirs, UsageFollowsChanges)
+{
+    const auto usage = [] {
+        romfs_usage u{};
+        EXPECT_TRUE(romfs_get_usage(&u));
+        return u;
+    };
+    const romfs_usage fresh = usage();
+    EXPECT_EQ(fresh.entries_total, romfs_slot_count());
+    EXPECT_EQ(fresh.entries_free, fresh.entries_total - 3);
+    EXPECT_EQ(fresh.folders_total, 15u);
+    EXPECT_EQ(fresh.folders_free, 15u);
+    EXPECT_EQ(fresh.free_bytes, romfs_free());
+    EXPECT_EQ(fresh.data_bytes, (romfs_sector_limit() - romfs_first_data_sector()) * kSector);
+    EXPECT_EQ(fresh.free_bytes, fresh.data_bytes);
+
+    struct Step {
+        const char *what;
+        uint32_t (*change)();
+        int entries, folders, sectors;  // free after the step, relative to a fresh volume
+    };
+    const Step steps[] = {
+        {"mkdir a/b", [] { return romfs_mkdir_path("a/b", true, nullptr); }, -2, -2, 0},
+        {"file in a", [] {
+             romfs_file f{};
+             uint8_t io[kSector];
+             std::vector<uint8_t> data(kSector + 1, 7);
+             romfs_create_path("a/f", &f, 0, 31, io, false);
+             romfs_write_file(data.data(), uint32_t(data.size()), &f);
+             return romfs_close_file(&f);
+         }, -3, -2, -2},
+        {"delete the file", [] { return romfs_delete_path("a/f"); }, -2, -2, 0},
+        {"rmdir b", [] { return romfs_rmdir_path("a/b"); }, -1, -1, 0},
+    };
+    for (const Step &step : steps) {
+        ASSERT_EQ(step.change(), ROMFS_NOERR) << step.what;
+        const romfs_usage now = usage();
+        EXPECT_EQ(int(now.entries_free) - int(fresh.entries_free), step.entries) << step.what;
+        EXPECT_EQ(int(now.folders_free) - int(fresh.folders_free), step.folders) << step.what;
+        EXPECT_EQ(int(now.free_bytes / kSector) - int(fresh.free_bytes / kSector), step.sectors) << step.what;
+    }
+
+    romfs_usage none{1, 1, 1, 1, 1, 1};
+    romfs_get_buffers_sizes(64 * kMiB, nullptr, nullptr);  // new sizes unmount
+    EXPECT_FALSE(romfs_get_usage(&none));
+    EXPECT_EQ(none.entries_total, 0u);
+}
+
+} // namespace
