@@ -5,6 +5,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -68,6 +69,7 @@ bool EngineLink::sendCommand(quint16 command, ack_header *reply, QString *error)
 
 bool EngineLink::eraseSector(quint32 offset, QString *error)
 {
+    m_readAhead.clear();
     if (alreadyWritten(offset))
         return true;
     const bool ok = m_target->eraseSector(offset, error);
@@ -76,6 +78,7 @@ bool EngineLink::eraseSector(quint32 offset, QString *error)
 
 bool EngineLink::writeSector(quint32 offset, const quint8 *data, QString *error)
 {
+    m_readAhead.clear();
     if (alreadyWritten(offset))
         return true;
     const bool ok = m_target->writeSector(offset, data, error);
@@ -100,7 +103,50 @@ bool EngineLink::recover(quint32 offset, QString *error)
 
 bool EngineLink::readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error)
 {
-    return note(m_target->readSector(offset, buffer, length, error));
+    if (!readAheadCovers(offset, length)) {
+        const quint32 runStart = offset - offset % ROMFS_SECTOR_SIZE;
+        const quint32 run = plannedRunAt(offset / ROMFS_SECTOR_SIZE);
+        if (run <= ROMFS_SECTOR_SIZE || offset + quint64(length) > runStart + quint64(run))
+            return note(m_target->readSector(offset, buffer, length, error));
+        m_readAhead.resize(run);
+        m_readAheadOffset = runStart;
+        if (!note(m_target->readSector(runStart, reinterpret_cast<quint8 *>(m_readAhead.data()), run, error))) {
+            m_readAhead.clear();
+            return false;
+        }
+    }
+    std::memcpy(buffer, m_readAhead.constData() + (offset - m_readAheadOffset), length);
+    return true;
+}
+
+bool EngineLink::readAheadCovers(quint32 offset, quint32 length) const
+{
+    return !m_readAhead.isEmpty() && offset >= m_readAheadOffset
+           && quint64(offset) + length <= quint64(m_readAheadOffset) + quint64(m_readAhead.size());
+}
+
+void EngineLink::planReads(QList<quint32> sectors)
+{
+    m_readPlan = std::move(sectors);
+    m_planCursor = 0;
+    m_readAhead.clear();
+}
+
+// Bytes of the run of consecutive planned sectors that starts at SECTOR, capped at the link's
+// longest read; 0 when SECTOR is not planned.
+quint32 EngineLink::plannedRunAt(quint32 sector)
+{
+    qsizetype at = m_readPlan.indexOf(sector, m_planCursor);
+    if (at < 0)
+        at = m_readPlan.indexOf(sector);
+    if (at < 0)
+        return 0;
+    const quint32 longest = std::max(m_target->maxReadLength(), ROMFS_SECTOR_SIZE) / ROMFS_SECTOR_SIZE;
+    qsizetype end = at + 1;
+    while (end < m_readPlan.size() && quint32(end - at) < longest && m_readPlan[end] == m_readPlan[end - 1] + 1)
+        ++end;
+    m_planCursor = end;
+    return quint32(end - at) * ROMFS_SECTOR_SIZE;
 }
 
 void EngineLink::beginFrame()
@@ -108,6 +154,7 @@ void EngineLink::beginFrame()
     m_firstFailure.clear();
     // What a frame left unfinished is now only the record on disk.
     m_tableWrite.reset();
+    planReads({});
 }
 
 bool EngineLink::note(bool ok)

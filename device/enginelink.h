@@ -9,7 +9,9 @@
 //  - when a table sector fails, the link is opened again once and the rest of the table write is
 //    written from the record before the engine hears of any failure;
 //  - at the start of a frame, a record left by an interrupted table write is finished if the
-//    cartridge still matches it.
+//    cartridge still matches it;
+//  - reads the engine is known to be about to make (the tables, a file's chain) are fetched as
+//    runs of consecutive sectors in one request each, where the link takes long reads.
 
 #include "romfstransport.h"
 #include "tablejournal.h"
@@ -30,8 +32,11 @@ public:
     bool writeSector(quint32 offset, const quint8 *data, QString *error = nullptr) override;
     bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error = nullptr) override;
 
-    // A new frame: no failure seen yet.
+    // A new frame: no failure seen yet, nothing planned or read ahead.
     void beginFrame();
+    // The sectors (numbers) the engine reads next, in order. A read of one of them fetches the
+    // run of consecutive planned sectors that starts there, up to the link's longest read.
+    void planReads(QList<quint32> sectors);
     // What the link said about the first failed sector request of this frame, or nothing.
     QString firstFailure() const { return m_firstFailure; }
 
@@ -65,6 +70,8 @@ private:
     };
 
     bool note(bool ok);
+    quint32 plannedRunAt(quint32 sector);
+    bool readAheadCovers(quint32 offset, quint32 length) const;
     bool recover(quint32 offset, QString *error);
     bool isJournaled(quint32 offset) const;
     bool alreadyWritten(quint32 offset) const;
@@ -78,4 +85,9 @@ private:
     quint32 m_volumeStart;
     QString m_firstFailure;
     std::optional<TableWrite> m_tableWrite;
+    QList<quint32> m_readPlan;
+    qsizetype m_planCursor = 0;
+    // Bytes read ahead from m_readAheadOffset; dropped by any erase or write.
+    QByteArray m_readAhead;
+    quint32 m_readAheadOffset = 0;
 };

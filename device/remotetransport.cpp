@@ -35,7 +35,23 @@ bool RemoteTransport::connectDevice(QString *error)
     m_link = tcp_open(TCP_CLIENT, hostText.constData(), m_port, 0);
     if (!m_link)
         return fail(QStringLiteral("Cannot connect to ROMFS proxy at %1:%2").arg(m_host, QString::number(m_port)), error);
+    m_link->cancel = m_cancel;
+    m_link->io_limit_ms = m_waitLimitMs;
     return true;
+}
+
+void RemoteTransport::setCancelFlag(const std::atomic<bool> *flag)
+{
+    m_cancel = flag;
+    if (m_link)
+        m_link->cancel = flag;
+}
+
+void RemoteTransport::setWaitLimit(int milliseconds)
+{
+    m_waitLimitMs = milliseconds;
+    if (m_link)
+        m_link->io_limit_ms = milliseconds;
 }
 
 void RemoteTransport::disconnectDevice()

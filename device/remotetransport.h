@@ -27,6 +27,11 @@ public:
     bool writeSector(quint32 offset, const quint8 *data, QString *error = nullptr) override;
     bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error = nullptr) override;
 
+    void setCancelFlag(const std::atomic<bool> *flag) override;
+    void setWaitLimit(int milliseconds) override;
+    // The proxy serves reads of up to a mebibyte.
+    quint32 maxReadLength() const override { return PROXY_MAX_READ_LENGTH; }
+
     bool isConnected() const { return m_link != nullptr; }
 
 private:
@@ -38,4 +43,6 @@ private:
     QString m_host;
     quint16 m_port = 0;
     tcp_connection *m_link = nullptr;
+    const std::atomic<bool> *m_cancel = nullptr;
+    int m_waitLimitMs = 0;
 };

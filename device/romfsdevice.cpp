@@ -15,9 +15,11 @@
 #include <QLocale>
 #include <QSaveFile>
 #include <QSet>
+#include <QThread>
 #include <QtDebug>
 
 #include <array>
+#include <vector>
 #include <optional>
 #include <utility>
 
@@ -84,26 +86,118 @@ qint64 readChunk(QFile &file, QByteArray &chunk)
     return filled;
 }
 
+// The sectors of FILE in reading order, so that its consecutive ones can come in long reads.
+// Leaves the record as it was; a chain that cannot be followed plans nothing.
+QList<quint32> fileChain(romfs_file *file)
+{
+    const uint32_t status = file->status;
+    std::vector<uint16_t> chain((quint64(file->entry.size) + ChunkSize - 1) / ChunkSize);
+    const uint32_t n = chain.empty() ? 0 : romfs_read_map_table(chain.data(), uint32_t(chain.size()), file);
+    file->status = status;
+    return n == chain.size() ? QList<quint32>(chain.begin(), chain.end()) : QList<quint32>();
+}
+
 } // namespace
 
 RomfsDevice::RomfsDevice(QObject *parent)
     : QObject(parent)
     , m_ioBuffer(ChunkSize, '\0')
 {
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("RomfsDevice"));
+    m_workerContext = new QObject;
+    m_workerContext->moveToThread(m_thread);
+    m_thread->start();
 }
 
 RomfsDevice::~RomfsDevice()
 {
-    disconnect();
+    // A call still waiting on a link that does not answer gives up at once.
+    m_cancelRequested = true;
+    runOnWorker([this] { disconnectNow(); }, false);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_workerContext;
+    delete m_thread;
+}
+
+// ---- the device's thread ----
+
+template <typename Work>
+auto RomfsDevice::call(Work &&work) -> decltype(work())
+{
+    using Result = decltype(work());
+    if constexpr (std::is_void_v<Result>) {
+        runOnWorker([&] { work(); });
+    } else {
+        std::optional<Result> result;
+        runOnWorker([&] { result.emplace(work()); });
+        return std::move(*result);
+    }
+}
+
+void RomfsDevice::runOnWorker(const std::function<void()> &job, bool freshCancel)
+{
+    if (QThread::currentThread() == m_thread) {
+        job();
+        return;
+    }
+    // A request to stop belongs to the call that was running when it was made.
+    if (m_busyDepth == 0 && freshCancel)
+        m_cancelRequested = false;
+    if (m_busyDepth++ == 0)
+        emit busyChanged(true);
+    bool done = false;
+    QMetaObject::invokeMethod(m_workerContext, [&] {
+        job();
+        QMetaObject::invokeMethod(this, [&done] { done = true; }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+    // Calls made from slots run meanwhile queue behind this one on the device's thread.
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (--m_busyDepth == 0)
+        emit busyChanged(false);
+}
+
+void RomfsDevice::notify(std::function<void()> emitter)
+{
+    if (QThread::currentThread() != m_thread)
+        emitter();
+    else
+        QMetaObject::invokeMethod(this, std::move(emitter), Qt::QueuedConnection);
+}
+
+void RomfsDevice::beginProgress()
+{
+    m_progressStarted = false;
+}
+
+void RomfsDevice::reportProgress(const QString &description, quint64 processed, quint64 total)
+{
+    // About 20 reports a second are all a person can follow.
+    constexpr qint64 ProgressIntervalMs = 50;
+    if (m_progressStarted && processed < total && m_progressClock.elapsed() < ProgressIntervalMs)
+        return;
+    m_progressStarted = true;
+    m_progressClock.start();
+    if (QThread::currentThread() != m_thread) {
+        emit operationProgress(description, processed, total);
+        return;
+    }
+    // Waits for the slots, so that a Cancel asked for in one is seen before the next chunk.
+    QMetaObject::invokeMethod(this, [&] { emit operationProgress(description, processed, total); },
+                              Qt::BlockingQueuedConnection);
 }
 
 // ---- connection ----
 
 bool RomfsDevice::connectUsb()
 {
-    if (m_transportType != NoTransport)
-        disconnect();
-    return connectTransport(std::make_unique<UsbTransport>(this), UsbTransportType);
+    return call([&] {
+        if (m_transportType != NoTransport)
+            disconnect();
+        return connectTransport(std::make_unique<UsbTransport>(), UsbTransportType);
+    });
 }
 
 bool RomfsDevice::connectRemote(const QHostAddress &address, quint16 port)
@@ -113,38 +207,52 @@ bool RomfsDevice::connectRemote(const QHostAddress &address, quint16 port)
 
 bool RomfsDevice::connectRemote(const QString &host, quint16 port)
 {
-    if (m_transportType != NoTransport)
-        disconnect();
-    return connectTransport(std::make_unique<RemoteTransport>(host, port, this), RemoteTransportType);
+    return call([&] {
+        if (m_transportType != NoTransport)
+            disconnect();
+        return connectTransport(std::make_unique<RemoteTransport>(host, port), RemoteTransportType);
+    });
 }
 
 bool RomfsDevice::connectTransport(std::unique_ptr<RomfsTransport> transport, int type)
 {
+    // The link is used on the device's thread only.
+    if (!transport->parent() && transport->thread() == QThread::currentThread())
+        transport->moveToThread(m_thread);
+    return call([&] { return connectTransportNow(std::move(transport), type); });
+}
+
+bool RomfsDevice::connectTransportNow(std::unique_ptr<RomfsTransport> transport, int type)
+{
     if (m_transportType != NoTransport)
-        disconnect();
-    if (!transport->parent())
-        transport->setParent(this);
+        disconnectNow();
 
     QString error;
     if (!transport->connectDevice(&error)) {
-        m_lastError = error;
+        setError(error, nullptr);
         return false;
     }
 
     m_transport = std::move(transport);
     m_transportType = type;
-    if (!m_transport->sendCommand(CMD_INFO, &m_info, &error)) {
-        m_lastError = error;
+    ack_header info{};
+    if (!m_transport->sendCommand(CMD_INFO, &info, &error)) {
+        setError(error, nullptr);
         tearDown();
         return false;
     }
+    {
+        const QMutexLocker locker(&m_stateMutex);
+        m_info = info;
+    }
+    m_transport->setCancelFlag(&m_cancelRequested);
     // Copies: the reply record is packed, and a reference into it would be misaligned.
-    const quint32 flashSize = m_info.size, volumeStart = m_info.start;
+    const quint32 flashSize = info.size, volumeStart = info.start;
     m_engineLink = std::make_unique<EngineLink>(m_transport.get(), &m_journal, flashSize, volumeStart);
     m_staleJournalReported = false;
     registerRomfsTransport(m_engineLink.get());
     romfs_set_table_write_hook(&RomfsDevice::tableWriteHook, this);
-    emit connectionStateChanged(true);
+    notify([this] { emit connectionStateChanged(true); });
     return true;
 }
 
@@ -163,21 +271,31 @@ QString RomfsDevice::sectorFailure() const
 
 bool RomfsDevice::hasStaleJournal() const
 {
-    return m_engineLink && m_engineLink->hasJournal();
+    // The record belongs to the link, which only the device's thread touches.
+    return const_cast<RomfsDevice *>(this)->call([&] {
+        return m_engineLink && m_engineLink->hasJournal();
+    });
 }
 
 bool RomfsDevice::discardJournal(QString *error)
 {
-    if (!m_engineLink)
-        return true;
-    QString message;
-    if (m_engineLink->discardJournal(&message))
-        return true;
-    setError(message, error);
-    return false;
+    return call([&] {
+        if (!m_engineLink)
+            return true;
+        QString message;
+        if (m_engineLink->discardJournal(&message))
+            return true;
+        setError(message, error);
+        return false;
+    });
 }
 
 void RomfsDevice::disconnect()
+{
+    call([this] { disconnectNow(); });
+}
+
+void RomfsDevice::disconnectNow()
 {
     if (m_transportType == NoTransport)
         return;
@@ -197,8 +315,9 @@ void RomfsDevice::tearDown()
     m_transport.reset();
     m_spiMode = false;
     m_mounted = false;
+    m_actionDepth = 0;
     m_transportType = NoTransport;
-    emit connectionStateChanged(false);
+    notify([this] { emit connectionStateChanged(false); });
 }
 
 bool RomfsDevice::isConnected() const
@@ -213,11 +332,13 @@ int RomfsDevice::transportType() const
 
 QString RomfsDevice::lastError() const
 {
+    const QMutexLocker locker(&m_stateMutex);
     return m_lastError;
 }
 
 ack_header RomfsDevice::info() const
 {
+    const QMutexLocker locker(&m_stateMutex);
     return m_info;
 }
 
@@ -225,38 +346,46 @@ ack_header RomfsDevice::info() const
 
 bool RomfsDevice::reboot(QString *error)
 {
-    return ensureTransport(error) && m_transport->sendCommand(CMD_REBOOT, nullptr, error);
+    return call([&] {
+        return ensureTransport(error) && m_transport->sendCommand(CMD_REBOOT, nullptr, error);
+    });
 }
 
 bool RomfsDevice::bootloader(QString *error)
 {
-    return ensureTransport(error) && m_transport->sendCommand(CMD_BOOTLOADER, nullptr, error);
+    return call([&] {
+        return ensureTransport(error) && m_transport->sendCommand(CMD_BOOTLOADER, nullptr, error);
+    });
 }
 
 quint64 RomfsDevice::freeSpace(QString *error)
 {
-    quint64 freeBytes = 0;
-    const bool ok = runRomfsOperation(
-        [&](QString *err) {
-            if (!requireVolume(err))
-                return false;
-            freeBytes = romfs_free();
-            return true;
-        },
-        error);
-    return ok ? freeBytes : 0;
+    return call([&] {
+        quint64 freeBytes = 0;
+        const bool ok = runRomfsOperation(
+            [&](QString *err) {
+                if (!requireVolume(err))
+                    return false;
+                freeBytes = romfs_free();
+                return true;
+            },
+            error);
+        return ok ? freeBytes : 0;
+    });
 }
 
 bool RomfsDevice::format(QString *error)
 {
-    return runRomfsOperation(
-        [&](QString *err) {
-            if (romfs_format() != 0)
-                return true;
-            setError(withTransportReason(QStringLiteral("Format failed")), err);
-            return false;
-        },
-        error);
+    return call([&] {
+        return runRomfsOperation(
+            [&](QString *err) {
+                if (romfs_format() != 0)
+                    return true;
+                setError(withTransportReason(QStringLiteral("Format failed")), err);
+                return false;
+            },
+            error);
+    });
 }
 
 // ---- volume check and repair ----
@@ -326,39 +455,48 @@ void collectFinding(const romfs_finding *finding, void *context)
 
 bool RomfsDevice::checkVolume(QList<VolumeFinding> *findings, QString *error)
 {
-    QList<VolumeFinding> found;
-    const bool ok = runRomfsOperation(
-        [&](QString *) {
-            romfs_check(&collectFinding, &found);
-            return true;
-        },
-        error);
-    if (findings)
-        *findings = found;
-    return ok;
+    return call([&] {
+        QList<VolumeFinding> found;
+        const bool ok = runRomfsOperation(
+            [&](QString *) {
+                romfs_check(&collectFinding, &found);
+                return true;
+            },
+            error);
+        if (findings)
+            *findings = found;
+        return ok;
+    });
 }
 
 bool RomfsDevice::repairVolume(QList<VolumeFinding> *removed, QString *error)
 {
-    QList<VolumeFinding> gone;
-    const bool ok = runRomfsOperation(
-        [&](QString *err) {
-            if (!requireVolume(err))
+    return call([&] {
+        QList<VolumeFinding> gone;
+        const bool ok = runRomfsOperation(
+            [&](QString *err) {
+                if (!requireVolume(err))
+                    return false;
+                if (romfs_repair(&collectFinding, &gone) == ROMFS_NOERR)
+                    return true;
+                setError(withTransportReason(QStringLiteral("Repair failed")), err);
                 return false;
-            if (romfs_repair(&collectFinding, &gone) == ROMFS_NOERR)
-                return true;
-            setError(withTransportReason(QStringLiteral("Repair failed")), err);
-            return false;
-        },
-        error);
-    if (removed)
-        *removed = gone;
-    return ok;
+            },
+            error);
+        if (removed)
+            *removed = gone;
+        return ok;
+    });
 }
 
 // ---- the frame ----
 
 bool RomfsDevice::runRomfsOperation(const std::function<bool(QString *)> &operation, QString *error)
+{
+    return call([&] { return runFrame(operation, error); });
+}
+
+bool RomfsDevice::runFrame(const std::function<bool(QString *)> &operation, QString *error)
 {
     if (!ensureTransport(error))
         return false;
@@ -401,17 +539,18 @@ bool RomfsDevice::openFrame(QString *error)
 RomfsDevice::ActionScope::ActionScope(RomfsDevice &device)
     : m_device(device)
 {
-    ++m_device.m_actionDepth;
+    m_device.call([this] { ++m_device.m_actionDepth; });
 }
 
 RomfsDevice::ActionScope::~ActionScope()
 {
-    m_device.endAction();
+    m_device.call([this] { m_device.endAction(); });
 }
 
 void RomfsDevice::endAction()
 {
-    if (--m_actionDepth == 0)
+    // A disconnect in between has ended every action already.
+    if (m_actionDepth > 0 && --m_actionDepth == 0)
         leaveSpiMode();
 }
 
@@ -424,11 +563,11 @@ bool RomfsDevice::settleInterruptedChange(QString *error)
     case EngineLink::Recovery::None:
         return true;
     case EngineLink::Recovery::Completed:
-        emit volumeNotice(message);
+        notify([this, message] { emit volumeNotice(message); });
         return restartRomfs(error);
     case EngineLink::Recovery::Stale:
         if (!std::exchange(m_staleJournalReported, true))
-            emit staleJournalFound(message);
+            notify([this, message] { emit staleJournalFound(message); });
         return true;
     case EngineLink::Recovery::Failed:
         break;
@@ -464,8 +603,13 @@ bool RomfsDevice::leaveSpiMode()
 {
     if (!m_transport || !m_spiMode)
         return true;
+    // A link that answers does so at once; one that just timed out must not hold the caller
+    // for a second full limit.
+    constexpr int SwitchBackLimitMs = 2000;
     QString error;
+    m_transport->setWaitLimit(SwitchBackLimitMs);
     const bool ok = m_transport->sendCommand(CMD_QUAD_MODE, nullptr, &error);
+    m_transport->setWaitLimit(0);
     if (!ok)
         qWarning().noquote() << "Failed to switch flash back to quad mode:" << error;
     m_spiMode = false;
@@ -490,6 +634,12 @@ bool RomfsDevice::restartRomfs(QString *error)
         m_listShadow.resize(listSize);
     romfs_set_table_shadow(reinterpret_cast<uint16_t *>(m_mapShadow.data()), mapSize,
                            reinterpret_cast<uint8_t *>(m_listShadow.data()), listSize);
+    // The tables lie in one run of sectors: one long read where the link takes it.
+    QList<quint32> tableSectors;
+    const quint64 firstTableSector = romfs_tables_offset(m_info.start) / ChunkSize;
+    for (quint64 i = 0; i < (quint64(mapSize) + listSize) / ChunkSize; ++i)
+        tableSectors.append(quint32(firstTableSector + i));
+    m_engineLink->planReads(tableSectors);
     auto *map = reinterpret_cast<uint16_t *>(m_mapBuffer.data());
     auto *list = reinterpret_cast<uint8_t *>(m_listBuffer.data());
     m_mounted = false;
@@ -503,7 +653,10 @@ bool RomfsDevice::restartRomfs(QString *error)
 
 void RomfsDevice::setError(const QString &text, QString *error)
 {
-    m_lastError = text;
+    {
+        const QMutexLocker locker(&m_stateMutex);
+        m_lastError = text;
+    }
     if (error)
         *error = text;
 }
@@ -568,97 +721,105 @@ VolumeUsage mountedUsage()
 
 bool RomfsDevice::listWithUsage(const QString &path, QList<RomfsEntry> *entries, VolumeUsage *usage, QString *error)
 {
-    const bool ok = runRomfsOperation(
-        [&](QString *err) {
-            if (!requireVolume(err))
-                return false;
-            // A string of our own, so that text the caller left in theirs is not taken for a failure.
-            QString listError;
-            *entries = readDirectory(path, &listError);
-            if (!listError.isEmpty()) {
-                *err = listError;
-                return false;
-            }
-            if (usage)
-                *usage = mountedUsage();
-            return true;
-        },
-        error);
-    if (!ok && error && error->isEmpty())
-        *error = m_lastError;
-    return ok;
+    return call([&] {
+        const bool ok = runRomfsOperation(
+            [&](QString *err) {
+                if (!requireVolume(err))
+                    return false;
+                // A string of our own, so that text the caller left in theirs is not taken for a failure.
+                QString listError;
+                const QList<RomfsEntry> listed = readDirectory(path, &listError);
+                if (entries)
+                    *entries = listed;
+                if (!listError.isEmpty()) {
+                    *err = listError;
+                    return false;
+                }
+                if (usage)
+                    *usage = mountedUsage();
+                return true;
+            },
+            error);
+        if (!ok && error && error->isEmpty())
+            *error = lastError();
+        return ok;
+    });
 }
 
 bool RomfsDevice::volumeUsage(VolumeUsage *usage, QString *error)
 {
-    return runRomfsOperation(
-        [&](QString *err) {
-            if (!requireVolume(err))
-                return false;
-            *usage = mountedUsage();
-            return true;
-        },
-        error);
+    return call([&] {
+        return runRomfsOperation(
+            [&](QString *err) {
+                if (!requireVolume(err))
+                    return false;
+                *usage = mountedUsage();
+                return true;
+            },
+            error);
+    });
 }
 
 bool RomfsDevice::checkUploadPlan(const QList<PlannedUpload> &plan, QString *error)
 {
-    return runRomfsOperation(
-        [&](QString *err) {
-            if (!requireVolume(err))
-                return false;
-            QSet<QString> newFolders;
-            int newFiles = 0;
-            quint64 bytesNeeded = 0;
-            for (const PlannedUpload &item : plan) {
-                const QStringList names = item.remotePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-                QString folder;
-                for (qsizetype i = 0; i < names.size(); ++i) {
-                    const qsizetype length = names[i].toUtf8().size();
-                    if (length > qsizetype(ROMFS_NAME_MAX)) {
-                        setError(tr("The name is too long for the cartridge (%1 bytes, at most %2): %3")
-                                     .arg(length).arg(ROMFS_NAME_MAX).arg(item.localPath),
-                                 err);
-                        return false;
+    return call([&] {
+        return runRomfsOperation(
+            [&](QString *err) {
+                if (!requireVolume(err))
+                    return false;
+                QSet<QString> newFolders;
+                int newFiles = 0;
+                quint64 bytesNeeded = 0;
+                for (const PlannedUpload &item : plan) {
+                    const QStringList names = item.remotePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                    QString folder;
+                    for (qsizetype i = 0; i < names.size(); ++i) {
+                        const qsizetype length = names[i].toUtf8().size();
+                        if (length > qsizetype(ROMFS_NAME_MAX)) {
+                            setError(tr("The name is too long for the cartridge (%1 bytes, at most %2): %3")
+                                         .arg(length).arg(ROMFS_NAME_MAX).arg(item.localPath),
+                                     err);
+                            return false;
+                        }
+                        if (i == names.size() - 1 && !item.isFolder)
+                            break;
+                        folder += QLatin1Char('/') + names[i];
+                        romfs_dir existing{};
+                        if (!newFolders.contains(folder)
+                            && romfs_dir_open_path(folder.toUtf8().constData(), &existing) != ROMFS_NOERR)
+                            newFolders.insert(folder);
                     }
-                    if (i == names.size() - 1 && !item.isFolder)
-                        break;
-                    folder += QLatin1Char('/') + names[i];
-                    romfs_dir existing{};
-                    if (!newFolders.contains(folder)
-                        && romfs_dir_open_path(folder.toUtf8().constData(), &existing) != ROMFS_NOERR)
-                        newFolders.insert(folder);
+                    if (!item.isFolder) {
+                        ++newFiles;
+                        bytesNeeded += (item.size + ChunkSize - 1) / ChunkSize * ChunkSize;
+                    }
                 }
-                if (!item.isFolder) {
-                    ++newFiles;
-                    bytesNeeded += (item.size + ChunkSize - 1) / ChunkSize * ChunkSize;
+                const VolumeUsage usage = mountedUsage();
+                const int entriesNeeded = newFiles + int(newFolders.size());
+                if (entriesNeeded > usage.entriesFree) {
+                    setError(tr("The cartridge has %1 free entries; this upload needs %2.")
+                                 .arg(usage.entriesFree).arg(entriesNeeded),
+                             err);
+                    return false;
                 }
-            }
-            const VolumeUsage usage = mountedUsage();
-            const int entriesNeeded = newFiles + int(newFolders.size());
-            if (entriesNeeded > usage.entriesFree) {
-                setError(tr("The cartridge has %1 free entries; this upload needs %2.")
-                             .arg(usage.entriesFree).arg(entriesNeeded),
-                         err);
-                return false;
-            }
-            if (newFolders.size() > usage.foldersFree) {
-                setError(tr("The cartridge holds at most %1 folders; this upload needs %2 more than are free.")
-                             .arg(usage.foldersTotal).arg(newFolders.size() - usage.foldersFree),
-                         err);
-                return false;
-            }
-            if (bytesNeeded > usage.freeBytes) {
-                const QLocale locale;
-                setError(tr("Not enough free space: this upload needs %1, %2 are free.")
-                             .arg(locale.formattedDataSize(qint64(bytesNeeded), 1, QLocale::DataSizeIecFormat),
-                                  locale.formattedDataSize(qint64(usage.freeBytes), 1, QLocale::DataSizeIecFormat)),
-                         err);
-                return false;
-            }
-            return true;
-        },
-        error);
+                if (newFolders.size() > usage.foldersFree) {
+                    setError(tr("The cartridge holds at most %1 folders; this upload needs %2 more than are free.")
+                                 .arg(usage.foldersTotal).arg(newFolders.size() - usage.foldersFree),
+                             err);
+                    return false;
+                }
+                if (bytesNeeded > usage.freeBytes) {
+                    const QLocale locale;
+                    setError(tr("Not enough free space: this upload needs %1, %2 are free.")
+                                 .arg(locale.formattedDataSize(qint64(bytesNeeded), 1, QLocale::DataSizeIecFormat),
+                                      locale.formattedDataSize(qint64(usage.freeBytes), 1, QLocale::DataSizeIecFormat)),
+                             err);
+                    return false;
+                }
+                return true;
+            },
+            error);
+    });
 }
 
 QList<RomfsEntry> RomfsDevice::readDirectory(const QString &path, QString *error)
@@ -715,89 +876,98 @@ bool RomfsDevice::runPathOperation(const QString &messageTemplate,
 
 bool RomfsDevice::makeDirectory(const QString &path, QString *error)
 {
-    const QByteArray bytes = toPathBytes(path);
-    return runPathOperation(QStringLiteral("mkdir failed: %1"), [&]() -> uint32_t {
-        if (hasEmbeddedZero(bytes))
-            return ROMFS_ERR_NO_ENTRY;
-        romfs_dir made{};
-        return romfs_mkdir_path(bytes.constData(), true, &made);
-    }, error);
+    return call([&] {
+        const QByteArray bytes = toPathBytes(path);
+        return runPathOperation(QStringLiteral("mkdir failed: %1"), [&]() -> uint32_t {
+            if (hasEmbeddedZero(bytes))
+                return ROMFS_ERR_NO_ENTRY;
+            romfs_dir made{};
+            return romfs_mkdir_path(bytes.constData(), true, &made);
+        }, error);
+    });
 }
 
 bool RomfsDevice::removeDirectory(const QString &path, QString *error)
 {
-    const QByteArray bytes = toPathBytes(path);
-    return runPathOperation(QStringLiteral("rmdir failed: %1"), [&]() -> uint32_t {
-        if (hasEmbeddedZero(bytes))
-            return ROMFS_ERR_NO_ENTRY;
-        return romfs_rmdir_path(bytes.constData());
-    }, error);
+    return call([&] {
+        const QByteArray bytes = toPathBytes(path);
+        return runPathOperation(QStringLiteral("rmdir failed: %1"), [&]() -> uint32_t {
+            if (hasEmbeddedZero(bytes))
+                return ROMFS_ERR_NO_ENTRY;
+            return romfs_rmdir_path(bytes.constData());
+        }, error);
+    });
 }
 
 bool RomfsDevice::removeEntry(const QString &path, QString *error)
 {
-    const QByteArray bytes = toPathBytes(path);
-    return runPathOperation(QStringLiteral("Delete failed: %1"), [&]() -> uint32_t {
-        if (hasEmbeddedZero(bytes))
-            return ROMFS_ERR_NO_ENTRY;
-        return romfs_delete_path(bytes.constData());
-    }, error);
+    return call([&] {
+        const QByteArray bytes = toPathBytes(path);
+        return runPathOperation(QStringLiteral("Delete failed: %1"), [&]() -> uint32_t {
+            if (hasEmbeddedZero(bytes))
+                return ROMFS_ERR_NO_ENTRY;
+            return romfs_delete_path(bytes.constData());
+        }, error);
+    });
 }
 
 bool RomfsDevice::renameEntry(const QString &sourcePath, const QString &destinationPath,
                               bool createParents, QString *error)
 {
-    const QByteArray from = toPathBytes(sourcePath);
-    const QByteArray to = toPathBytes(destinationPath);
-    return runPathOperation(QStringLiteral("rename failed: %1"), [&]() -> uint32_t {
-        if (hasEmbeddedZero(from) || hasEmbeddedZero(to))
-            return ROMFS_ERR_NO_ENTRY;
-        return romfs_rename_path(from.constData(), to.constData(), createParents);
-    }, error);
+    return call([&] {
+        const QByteArray from = toPathBytes(sourcePath);
+        const QByteArray to = toPathBytes(destinationPath);
+        return runPathOperation(QStringLiteral("rename failed: %1"), [&]() -> uint32_t {
+            if (hasEmbeddedZero(from) || hasEmbeddedZero(to))
+                return ROMFS_ERR_NO_ENTRY;
+            return romfs_rename_path(from.constData(), to.constData(), createParents);
+        }, error);
+    });
 }
 
 bool RomfsDevice::removeEntries(const QStringList &paths, QString *error)
 {
-    m_cancelRequested = false;
-    return runRomfsOperation(
-        [&](QString *err) {
-            if (!requireWritableVolume(err))
+    return call([&] {
+        return runRomfsOperation(
+            [&](QString *err) {
+                if (!requireWritableVolume(err))
+                    return false;
+                QList<QByteArray> order;
+                for (const QString &path : paths) {
+                    if (!collectRemovals(path, &order, err))
+                        return false;
+                }
+                // Every removal is one table write at the end, so a failure or Cancel half way
+                // leaves the volume as it was.
+                romfs_begin_change();
+                for (qsizetype i = 0; i < order.size(); ++i) {
+                    const QByteArray &bytes = order[i];
+                    const QString path = QString::fromUtf8(bytes);
+                    reportProgress(tr("Deleting %1").arg(path), quint64(i + 1), quint64(order.size()));
+                    romfs_list_entry entry{};
+                    uint32_t status = romfs_get_entry_path(bytes.constData(), &entry);
+                    if (status == ROMFS_NOERR)
+                        status = (entry.attr >> 3) == DirectoryType ? romfs_rmdir_path(bytes.constData())
+                                                                    : romfs_delete_path(bytes.constData());
+                    if (status != ROMFS_NOERR) {
+                        romfs_end_change(false);
+                        setError(tr("Delete failed for %1: %2").arg(path, engineText(status)), err);
+                        return false;
+                    }
+                    if (m_cancelRequested) {
+                        romfs_end_change(false);
+                        setError(tr("Delete canceled"), err);
+                        return false;
+                    }
+                }
+                const uint32_t committed = romfs_end_change(true);
+                if (committed == ROMFS_NOERR)
+                    return true;
+                setError(QStringLiteral("Delete failed: %1").arg(engineText(committed)), err);
                 return false;
-            QList<QByteArray> order;
-            for (const QString &path : paths) {
-                if (!collectRemovals(path, &order, err))
-                    return false;
-            }
-            // Every removal is one table write at the end, so a failure or Cancel half way
-            // leaves the volume as it was.
-            romfs_begin_change();
-            for (qsizetype i = 0; i < order.size(); ++i) {
-                const QByteArray &bytes = order[i];
-                const QString path = QString::fromUtf8(bytes);
-                emit operationProgress(tr("Deleting %1").arg(path), quint64(i + 1), quint64(order.size()));
-                romfs_list_entry entry{};
-                uint32_t status = romfs_get_entry_path(bytes.constData(), &entry);
-                if (status == ROMFS_NOERR)
-                    status = (entry.attr >> 3) == DirectoryType ? romfs_rmdir_path(bytes.constData())
-                                                                : romfs_delete_path(bytes.constData());
-                if (status != ROMFS_NOERR) {
-                    romfs_end_change(false);
-                    setError(tr("Delete failed for %1: %2").arg(path, engineText(status)), err);
-                    return false;
-                }
-                if (m_cancelRequested) {
-                    romfs_end_change(false);
-                    setError(tr("Delete canceled"), err);
-                    return false;
-                }
-            }
-            const uint32_t committed = romfs_end_change(true);
-            if (committed == ROMFS_NOERR)
-                return true;
-            setError(QStringLiteral("Delete failed: %1").arg(engineText(committed)), err);
-            return false;
-        },
-        error);
+            },
+            error);
+    });
 }
 
 // Appends PATH to ORDER after everything inside it, each entry once.
@@ -834,17 +1004,18 @@ bool RomfsDevice::collectRemovals(const QString &path, QList<QByteArray> *order,
 bool RomfsDevice::uploadFile(const QString &localPath, const QString &remotePath, bool convertByteOrder,
                              int piBusFix, QString *error)
 {
-    m_cancelRequested = false;
-    const QFileInfo localInfo(localPath);
-    if (!localInfo.exists()) {
-        setError(QStringLiteral("Local file does not exist: %1").arg(localPath), error);
-        return false;
-    }
-    return runRomfsOperation(
-        [&](QString *err) {
-            return uploadBody(localPath, localInfo, remotePath, convertByteOrder, piBusFix, err);
-        },
-        error);
+    return call([&] {
+        const QFileInfo localInfo(localPath);
+        if (!localInfo.exists()) {
+            setError(QStringLiteral("Local file does not exist: %1").arg(localPath), error);
+            return false;
+        }
+        return runRomfsOperation(
+            [&](QString *err) {
+                return uploadBody(localPath, localInfo, remotePath, convertByteOrder, piBusFix, err);
+            },
+            error);
+    });
 }
 
 // Nothing reaches the volume's tables unless the whole file was read, checked and written: a
@@ -930,6 +1101,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         : tr("Uploading %1").arg(localInfo.fileName());
     quint64 count = 0;
     std::optional<QString> stop;
+    beginProgress();
     while (n > 0) {
         if (romfs_write_file(data, uint32_t(n), &file) == 0) {
             // A refused write must never end in a commit, whatever the record says.
@@ -939,8 +1111,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         }
         written.addData(QByteArrayView(chunk.constData(), n));
         count += quint64(n);
-        emit operationProgress(description, count, total);
-        QCoreApplication::processEvents();
+        reportProgress(description, count, total);
         if (m_cancelRequested) {
             stop = QStringLiteral("Upload canceled");
             break;
@@ -957,6 +1128,9 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
             break;
     }
 
+    // A write that failed because Cancel ended a wait on the link is a cancel too.
+    if (!stop && m_cancelRequested)
+        stop = QStringLiteral("Upload canceled");
     if (stop) {
         setError(*stop, err);
         abandonFile(&file);
@@ -1005,6 +1179,8 @@ bool RomfsDevice::verifyPendingUpload()
     if (romfs_open_path(pending.remotePath.constData(), &reader, reinterpret_cast<uint8_t *>(buffer.data()))
         != ROMFS_NOERR)
         return mismatch();
+    m_engineLink->planReads(fileChain(&reader));
+    beginProgress();
     const QString description = tr("Verifying %1").arg(pending.fileName);
     QCryptographicHash readBack(QCryptographicHash::Sha256);
     QByteArray chunk(ChunkSize, '\0');
@@ -1017,8 +1193,7 @@ bool RomfsDevice::verifyPendingUpload()
             break;
         readBack.addData(QByteArrayView(chunk.constData(), n));
         done += n;
-        emit operationProgress(description, done, pending.size);
-        QCoreApplication::processEvents();
+        reportProgress(description, done, pending.size);
     }
     romfs_close_file(&reader);
     return done == pending.size && readBack.result() == pending.digest ? true : mismatch();
@@ -1028,8 +1203,9 @@ bool RomfsDevice::verifyPendingUpload()
 
 bool RomfsDevice::downloadFile(const QString &remotePath, const QString &localPath, QString *error)
 {
-    m_cancelRequested = false;
-    return runRomfsOperation([&](QString *err) { return downloadBody(remotePath, localPath, err); }, error);
+    return call([&] {
+        return runRomfsOperation([&](QString *err) { return downloadBody(remotePath, localPath, err); }, error);
+    });
 }
 
 // The local file is written beside its final place and only moved there once the remote file
@@ -1054,6 +1230,8 @@ bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPa
         return false;
     }
 
+    m_engineLink->planReads(fileChain(&file));
+    beginProgress();
     const QString description = tr("Downloading %1").arg(remotePath);
     QByteArray chunk(ChunkSize, '\0');
     std::optional<QString> stop;
@@ -1066,8 +1244,7 @@ bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPa
             stop = QStringLiteral("Cannot write %1").arg(localPath);
             break;
         }
-        emit operationProgress(description, file.position, file.entry.size);
-        QCoreApplication::processEvents();
+        reportProgress(description, file.position, file.entry.size);
         if (m_cancelRequested) {
             stop = QStringLiteral("Download canceled");
             break;
@@ -1075,7 +1252,8 @@ bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPa
     }
 
     if (!stop && file.status != ROMFS_NOERR && file.status != ROMFS_ERR_EOF)
-        stop = QStringLiteral("Read failed: %1").arg(engineText(file.status));
+        stop = m_cancelRequested ? QStringLiteral("Download canceled")
+                                 : QStringLiteral("Read failed: %1").arg(engineText(file.status));
     romfs_close_file(&file);
     if (stop) {
         setError(*stop, err);

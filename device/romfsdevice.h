@@ -10,6 +10,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QElapsedTimer>
+#include <QMutex>
+
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +21,7 @@
 
 class EngineLink;
 class QFileInfo;
+class QThread;
 
 // One entry of a directory listing, as the model, the views and the transfers see it.
 struct RomfsEntry {
@@ -56,6 +61,12 @@ struct PlannedUpload {
 // The one object the window talks to: owns the transport, and runs every filesystem
 // operation in a frame that switches the flash to SPI mode, mounts the volume, runs the
 // engine and switches the flash back.
+//
+// All engine and link work runs on a thread of the device's own (the engine keeps one volume
+// in globals, so exactly one thread touches it). Every call still returns only when its work
+// is done, while the calling thread's event loop keeps running; signals are emitted on the
+// thread the device belongs to. operationProgress is delivered before the work goes on, at
+// most about 20 times a second; its slots must not call the device except requestCancel().
 class RomfsDevice : public QObject
 {
     Q_OBJECT
@@ -72,6 +83,8 @@ public:
     void disconnect();
     bool isConnected() const;
     int transportType() const;
+    // A call is running (the caller's event loop is pumped meanwhile).
+    bool isBusy() const { return m_busyDepth > 0; }
     QString lastError() const;
     ack_header info() const;
 
@@ -88,7 +101,7 @@ public:
 
     QList<RomfsEntry> list(const QString &path, QString *error = nullptr);
     bool volumeUsage(VolumeUsage *usage, QString *error = nullptr);
-    // A listing and the figures of the volume it belongs to, from one mount.
+    // A listing and the figures of the volume it belongs to, from one mount (either may be null).
     bool listWithUsage(const QString &path, QList<RomfsEntry> *entries, VolumeUsage *usage,
                        QString *error = nullptr);
     // Whether the volume can take the whole batch, before any of it is written: every new name
@@ -126,15 +139,15 @@ public:
     // The operation frame. The operation always receives a valid error string.
     bool runRomfsOperation(const std::function<bool(QString *)> &operation, QString *error = nullptr);
 
-    // Asks the transfer that is running to stop after its current chunk. Safe to call from a
-    // slot run by the event loop that the transfer pumps. Each uploadFile and downloadFile starts
-    // with no request pending; a stopped transfer fails with "Upload canceled" or
-    // "Download canceled" and leaves the volume and the local disk as they were.
+    // Asks the call that is running to stop: a transfer after its current chunk, a multi-delete
+    // before its table write, a wait on a link that does not answer within one slice. Safe from
+    // any thread. Every call starts with no request pending; a stopped transfer fails with
+    // "Upload canceled" or "Download canceled" and leaves the volume and the local disk as they were.
     void requestCancel();
 
     // Uploads read their data back before the file is committed (off unless asked for).
     void setVerifyUploads(bool verify) { m_verifyUploads = verify; }
-    bool verifyUploads() const { return m_verifyUploads; }
+    bool verifyUploads() const { return m_verifyUploads.load(); }
 
     // A record of an unfinished change that does not match the cartridge blocks every change
     // until it is discarded.
@@ -149,6 +162,8 @@ signals:
     // change is refused until the user discards it (discardJournal). Reported once per connection.
     void staleJournalFound(const QString &message);
     void operationProgress(const QString &description, quint64 processed, quint64 total);
+    // A call started (true) or the last running call ended (false).
+    void busyChanged(bool busy);
 
 protected:
     // Takes over an opened-or-openable transport and asks the cartridge for its geometry; the
@@ -156,6 +171,20 @@ protected:
     bool connectTransport(std::unique_ptr<RomfsTransport> transport, int type);
 
 private:
+    // Runs WORK on the device's thread and returns its result; the caller's event loop runs
+    // meanwhile. Called on the device's thread, it just runs WORK.
+    template <typename Work>
+    auto call(Work &&work) -> decltype(work());
+    void runOnWorker(const std::function<void()> &job, bool freshCancel = true);
+    // Emits on the device's own thread, without waiting for the slots.
+    void notify(std::function<void()> emitter);
+    // The progress of one file or pass: the first and last reports always, the rest throttled.
+    void beginProgress();
+    void reportProgress(const QString &description, quint64 processed, quint64 total);
+    QList<RomfsEntry> listNow(const QString &path, VolumeUsage *usage, QString *error, bool *ok);
+    bool connectTransportNow(std::unique_ptr<RomfsTransport> transport, int type);
+    void disconnectNow();
+    bool runFrame(const std::function<bool(QString *)> &operation, QString *error);
     bool ensureTransport(QString *error);
     bool openFrame(QString *error);
     bool enterSpiMode(QString *error);
@@ -180,7 +209,12 @@ private:
                     bool convert, int piBusFix, QString *error);
     bool downloadBody(const QString &remotePath, const QString &localPath, QString *error);
 
-    int m_transportType = NoTransport;
+    QThread *m_thread = nullptr;
+    QObject *m_workerContext = nullptr;
+    int m_busyDepth = 0;  // calls running, counted on the device's own thread
+    // Read from the caller's thread while the worker may write them.
+    std::atomic<int> m_transportType{NoTransport};
+    mutable QMutex m_stateMutex;  // m_info and m_lastError
     std::unique_ptr<RomfsTransport> m_transport;
     ack_header m_info{};
     QByteArray m_mapBuffer;
@@ -192,7 +226,9 @@ private:
     bool m_mounted = false;
     int m_actionDepth = 0;
     QString m_lastError;
-    bool m_cancelRequested = false;
+    std::atomic<bool> m_cancelRequested{false};
+    QElapsedTimer m_progressClock;
+    bool m_progressStarted = false;
     // Registered for the engine in place of m_transport: forwards, keeps the first failure of a
     // frame, and journals table writes in m_journal.
     std::unique_ptr<EngineLink> m_engineLink;
@@ -210,6 +246,6 @@ private:
         QByteArray digest;
         QString failure;
     };
-    bool m_verifyUploads = false;
+    std::atomic<bool> m_verifyUploads{false};
     std::optional<PendingVerify> m_pendingVerify;
 };

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
 // A link to the cartridge's flash. Every failing operation keeps its message in m_lastError
 // and copies it into the caller's string when one is given.
 class RomfsTransport : public QObject
@@ -20,6 +22,13 @@ public:
     virtual bool eraseSector(quint32 offset, QString *error = nullptr) = 0;
     virtual bool writeSector(quint32 offset, const quint8 *data, QString *error = nullptr) = 0;
     virtual bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error = nullptr) = 0;
+
+    // Ends the link's waits soon after *FLAG turns true (null: never); the flag outlives the link.
+    virtual void setCancelFlag(const std::atomic<bool> *flag) { Q_UNUSED(flag); }
+    // A limit for each wait of the requests that follow, in milliseconds (0: the link's own).
+    virtual void setWaitLimit(int milliseconds) { Q_UNUSED(milliseconds); }
+    // The longest read one request may ask for.
+    virtual quint32 maxReadLength() const { return ROMFS_SECTOR_SIZE; }
 
     // The latest failure, so that the device layer can tell the user what the link said.
     QString lastError() const { return m_lastError; }

@@ -1,5 +1,6 @@
 #include "tcp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -30,18 +31,23 @@ void report(const char *text)
 
 using Clock = std::chrono::steady_clock;
 
-// Waits until the socket is ready for EVENTS or the deadline passes. EINTR only shortens the wait.
-bool waitFor(int socket, short events, Clock::time_point deadline)
+// Waits until the socket is ready for EVENTS or the deadline passes. With CANCEL, a slice that
+// passes with nothing ready ends the wait once *CANCEL is true, so a link that answers is always
+// heard out. EINTR only shortens the wait.
+bool waitFor(int socket, short events, Clock::time_point deadline, const std::atomic<bool> *cancel = nullptr)
 {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return false;
+        const int slice = cancel ? std::min<int>(int(left.count()), TCP_WAIT_SLICE_MS) : int(left.count());
         pollfd entry{socket, events, 0};
-        const int ready = ::poll(&entry, 1, int(left.count()));
+        const int ready = ::poll(&entry, 1, slice);
         if (ready > 0)
             return true;  // ready, or an error that the next call will report
         if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready == 0 && cancel && cancel->load())
             return false;
     }
 }
@@ -49,6 +55,13 @@ bool waitFor(int socket, short events, Clock::time_point deadline)
 Clock::time_point deadlineIn(int ms)
 {
     return Clock::now() + std::chrono::milliseconds(ms);
+}
+
+// The wait for one step of a read or write on CONNECTION.
+bool waitForIo(const tcp_connection *connection, short events)
+{
+    const int limit = connection->io_limit_ms > 0 ? connection->io_limit_ms : g_ioLimitMs.load();
+    return waitFor(connection->socket, events, deadlineIn(limit), connection->cancel);
 }
 
 bool setBlocking(int socket, bool blocking)
@@ -274,7 +287,7 @@ int tcp_write(tcp_connection *connection, const void *data, int length)
     int sent = 0;
     while (sent < length) {
         // Each wait gives the peer the whole limit to take at least one more byte.
-        if (!waitFor(connection->socket, POLLOUT, deadlineIn(g_ioLimitMs))) {
+        if (!waitForIo(connection, POLLOUT)) {
             report("sendto()\n");
             report("tcp_write()\n");
             return 0;
@@ -300,7 +313,7 @@ int tcp_read(tcp_connection *connection, void *buffer, int length)
         return -1;
     }
     for (;;) {
-        if (!waitFor(connection->socket, POLLIN, deadlineIn(g_ioLimitMs))) {
+        if (!waitForIo(connection, POLLIN)) {
             report("recvfrom()\n");
             return -1;
         }

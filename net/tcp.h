@@ -3,6 +3,7 @@
 // A small blocking TCP link. Every failure prints one line to the standard error stream and is
 // reported through the result; there is no other error state.
 
+#include <atomic>
 #include <cstdint>
 #include <sys/socket.h>
 
@@ -20,7 +21,14 @@ struct tcp_connection {
     uint32_t type;
     uint32_t open_type;
     char *name;                // copy of the host text given to tcp_open (may be null)
+    // Set by the owner, read by every wait: a wait that hears nothing for TCP_WAIT_SLICE_MS ends
+    // once *cancel is true (null: never), and io_limit_ms replaces the library's limit when above 0.
+    const std::atomic<bool> *cancel;
+    int io_limit_ms;
 };
+
+// How often a wait looks at its connection's cancel flag.
+constexpr int TCP_WAIT_SLICE_MS = 100;
 
 // Nothing to start on POSIX systems; kept so callers need not know the platform. Returns 0.
 int winsock_init();

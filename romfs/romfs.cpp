@@ -661,6 +661,11 @@ uint32_t romfs_get_buffers_sizes(uint32_t flash_size, uint32_t *map_size, uint32
     return l;
 }
 
+uint64_t romfs_tables_offset(uint32_t start)
+{
+    return (uint64_t(start) + 32767) / 32768 * 32768;
+}
+
 bool romfs_start(uint32_t start, uint32_t flash_size, uint16_t *map_buffer, uint8_t *list_buffer)
 {
     g_mounted = false;
@@ -670,7 +675,7 @@ bool romfs_start(uint32_t start, uint32_t flash_size, uint16_t *map_buffer, uint
     romfs_flush_pending = false;
     flash_map_int = map_buffer;
     flash_list_int = list_buffer;
-    const uint64_t s = (uint64_t(start) + 32767) / 32768 * 32768;
+    const uint64_t s = romfs_tables_offset(start);
     flash_start = static_cast<uint32_t>(s);
     g_flash_size = flash_size;
     if (flash_map_size == 0 || flash_list_size == 0 || !map_buffer || !list_buffer)

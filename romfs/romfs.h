@@ -69,6 +69,9 @@ enum romfs_status : uint32_t {
 
 // Returns list table size L; stores L and map size M (bytes) in the non-null outs. New sizes unmount.
 uint32_t    romfs_get_buffers_sizes(uint32_t flash_size, uint32_t *map_size, uint32_t *list_size);
+// Where the tables of a volume that starts at START lie on flash: START rounded up to 32 KiB,
+// the list table first and the map table right after it.
+uint64_t    romfs_tables_offset(uint32_t start);
 // True once both tables are read (start rounded up to 32 KiB); false if unsized, a null buffer,
 // the tables past the flash's end, or a failed read. Checks no contents (see romfs_is_formatted).
 bool        romfs_start(uint32_t start, uint32_t flash_size, uint16_t *map_buffer, uint8_t *list_buffer);

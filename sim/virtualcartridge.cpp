@@ -158,6 +158,8 @@ bool VirtualCartridge::beginRequest()
 ack_header VirtualCartridge::command(uint16_t code)
 {
     ++m_counters.commands;
+    if (code == CMD_SPI_MODE)
+        ++m_counters.spiSwitches;
     ack_header ack{ACK_OK, 0, 0, 0};
     if (refusesCommand(code)) {
         ++m_counters.refusals;
@@ -193,6 +195,7 @@ ack_header VirtualCartridge::command(uint16_t code)
 bool VirtualCartridge::erase(uint32_t offset)
 {
     ++m_counters.erases;
+    ++m_counters.erasesAt[offset];
     if (refusesSectorOperation() || !sectorRangeValid(offset)) {
         ++m_counters.refusals;
         return false;
@@ -240,6 +243,8 @@ bool VirtualCartridge::write(uint32_t offset, const uint8_t *data)
 bool VirtualCartridge::read(uint32_t offset, uint8_t *buffer, uint32_t length)
 {
     ++m_counters.reads;
+    ++m_counters.readsAt[offset];
+    m_counters.readBytes += length;
     if (refusesSectorOperation() || uint64_t(offset) + length > m_flash.size()) {
         ++m_counters.refusals;
         return false;
@@ -247,7 +252,8 @@ bool VirtualCartridge::read(uint32_t offset, uint8_t *buffer, uint32_t length)
     // A read has no way to say no on either link, so it is served and only counted.
     if (!m_spiMode)
         ++m_counters.modeViolations;
-    pause(m_readDelayMs);
+    // The flash reads one sector at a time, however long the request.
+    pause(m_readDelayMs * uint32_t((uint64_t(length) + SectorSize - 1) / SectorSize));
     if (length)
         std::memcpy(buffer, m_flash.data() + offset, length);
     return true;

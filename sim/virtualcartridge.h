@@ -7,6 +7,7 @@
 #include "cartridgeprotocol.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct CartridgeCounters {
     uint64_t refusals = 0;    // requests answered with a failure
     uint64_t norViolations = 0;   // a write that needed a bit to go from 0 to 1
     uint64_t modeViolations = 0;  // a sector request outside SPI mode
+    uint64_t readBytes = 0;
+    uint64_t spiSwitches = 0;     // CMD_SPI_MODE requests
+    // Per offset asked for, so that a test can tell the volume's tables from file data.
+    std::map<uint32_t, uint64_t> erasesAt;
+    std::map<uint32_t, uint64_t> readsAt;
 };
 
 class VirtualCartridge {

@@ -1,9 +1,41 @@
 #include "faultycartridge.h"
 
 #include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace sim {
+
+// One "name value" line per figure, then "erase_at OFFSET N" and "read_at OFFSET N" lines; written
+// beside the file and renamed over it, so that a reader never sees half of it.
+bool FaultyCartridge::writeCounters(std::string *error) const
+{
+    const CartridgeCounters &c = counters();
+    std::ostringstream text;
+    text << "requests " << c.requests << "\ncommands " << c.commands << "\nspi_switches " << c.spiSwitches
+         << "\nerases " << c.erases << "\nwrites " << c.writes << "\nreads " << c.reads << "\nread_bytes "
+         << c.readBytes << "\nrefusals " << c.refusals << '\n';
+    for (const auto &[offset, n] : c.erasesAt)
+        text << "erase_at " << offset << ' ' << n << '\n';
+    for (const auto &[offset, n] : c.readsAt)
+        text << "read_at " << offset << ' ' << n << '\n';
+    const std::string temporary = m_countersPath + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << text.str();
+        if (!out.flush()) {
+            *error = "cannot write " + temporary;
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), m_countersPath.c_str()) != 0) {
+        *error = "cannot rename " + temporary;
+        return false;
+    }
+    return true;
+}
 
 void FaultyCartridge::refuseCommand(uint16_t code, uint64_t n)
 {
@@ -17,6 +49,11 @@ bool FaultyCartridge::dropsRequest()
 
 bool FaultyCartridge::refusesCommand(uint16_t code)
 {
+    if (!m_countersPath.empty()) {
+        std::string error;
+        if (!writeCounters(&error))
+            std::fprintf(stderr, "cannot write the counters: %s\n", error.c_str());
+    }
     bool refused = false;
     for (RefusedCommand &rule : m_refusedCommands) {
         if (rule.code != code)

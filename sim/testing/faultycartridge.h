@@ -7,6 +7,7 @@
 #include "virtualcartridge.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace sim {
@@ -27,6 +28,10 @@ public:
     // Power fails right after the n-th erase: the image is written out as the flash then holds
     // it and the process dies at once (SIGKILL), as a cartridge would lose power mid-change.
     void powerCutAfterErase(uint64_t n) { m_powerCutAfterErase = n; }
+    // Writes the counters to PATH at every command, so that a test can read what each operation
+    // (which ends with a command) asked of the flash.
+    void reportCountersTo(const std::string &path) { m_countersPath = path; }
+    bool writeCounters(std::string *error) const;
 
 protected:
     bool dropsRequest() override;
@@ -47,6 +52,7 @@ private:
     uint64_t m_powerCutAfterErase = 0;
     uint64_t m_erases = 0;
     std::vector<RefusedCommand> m_refusedCommands;
+    std::string m_countersPath;
 };
 
 } // namespace sim

@@ -18,6 +18,7 @@ struct Faults {
     uint64_t dropAtRequest = 0;
     uint64_t powerCutAfterErase = 0;
     std::vector<RefusedCommand> refusedCommands;
+    std::string countersPath;
 };
 
 // A count from 1 up.
@@ -56,6 +57,10 @@ int main(int argc, char **argv)
         {"--drop-at-request", [&](const std::string &v) { return takeCount(v, &faults.dropAtRequest); }},
         {"--power-cut-after-erase", [&](const std::string &v) { return takeCount(v, &faults.powerCutAfterErase); }},
         {"--refuse-command", [&](const std::string &v) { return takeRefusedCommand(v, &faults.refusedCommands); }},
+        {"--counters", [&](const std::string &v) {
+             faults.countersPath = v;
+             return !v.empty();
+         }},
     };
     variant.extraHelp = R"(Testing (virtual cartridge only; counts start at 1):
   --refuse-sector-op N       Refuse the N-th sector operation (erase, write or read). A refused
@@ -65,6 +70,8 @@ int main(int argc, char **argv)
                              as a cartridge that loses power between an erase and its write.
   --refuse-command CODE[:N]  Refuse the command CODE (e.g. 0x234C) every time, or only its N-th
                              occurrence. May be given several times.
+  --counters FILE            Write what was asked of the cartridge so far to FILE at every command
+                             (requests, erases, writes, reads by offset).
 )";
     variant.makeCartridge = [&faults](const sim::CartridgeConfig &config) {
         auto cartridge = std::make_unique<sim::FaultyCartridge>(config);
@@ -73,6 +80,8 @@ int main(int argc, char **argv)
         cartridge->powerCutAfterErase(faults.powerCutAfterErase);
         for (const RefusedCommand &rule : faults.refusedCommands)
             cartridge->refuseCommand(rule.code, rule.occurrence);
+        if (!faults.countersPath.empty())
+            cartridge->reportCountersTo(faults.countersPath);
         return std::unique_ptr<sim::VirtualCartridge>(std::move(cartridge));
     };
     return runProxyProgram(argc, argv, variant);

@@ -13,6 +13,7 @@
 namespace {
 
 constexpr int BigSize = 48 * 4096;
+constexpr int DownloadSize = 640 * 4096;
 
 // Runs its action once, as soon as the bar shows a quarter of the file named in the status text.
 class AtAQuarter : public QObject
@@ -128,10 +129,11 @@ void CancelTest::cancelStopsADownloadWithoutPartialFiles()
     m_cart = std::make_unique<CartridgeFixture>();
     QVERIFY2(m_cart->start(), qPrintable(m_cart->failure()));
     QVERIFY(m_cart->putRemote(QStringLiteral("/f/a.txt"), patternBytes(3000, 1)));
-    QVERIFY(m_cart->putRemote(QStringLiteral("/f/big.bin"), patternBytes(BigSize, 2)));
+    // Big enough for several of the long reads a download makes (a mebibyte each).
+    QVERIFY(m_cart->putRemote(QStringLiteral("/f/big.bin"), patternBytes(DownloadSize, 2)));
     QVERIFY(m_cart->putRemote(QStringLiteral("/f/c.txt"), patternBytes(3000, 3)));
-    // Now every sector read takes 20 ms.
-    QVERIFY2(m_cart->restart({QStringLiteral("--delay-ms"), QStringLiteral("0,0,20")}), qPrintable(m_cart->failure()));
+    // Now every sector read takes a millisecond.
+    QVERIFY2(m_cart->restart({QStringLiteral("--delay-ms"), QStringLiteral("0,0,1")}), qPrintable(m_cart->failure()));
     MainWindow &window = m_cart->window();
     QVERIFY(m_cart->writeLocal(QStringLiteral("dest/f/big.bin"), "the only copy"));
     QVERIFY(m_cart->selectRows({QStringLiteral("f")}));

@@ -51,6 +51,7 @@ class ProxyBackend : public Backend
 public:
     const sim::CartridgeConfig &config() const override { return m_config; }
     int transportType() const override { return RomfsDevice::RemoteTransportType; }
+    bool readsInRuns() const override { return true; }
 
     bool start(const QString &imagePath, uint64_t refuseSectorOp, QString *error) override
     {

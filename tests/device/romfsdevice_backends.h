@@ -33,9 +33,14 @@ public:
     // Slow links leave out the cases that move a whole flash's worth of data.
     virtual bool isSlow() const { return false; }
 
-    // Sector reads of one mount of this cartridge's volume.
+    // Consecutive sectors come in one read request where the link takes long reads.
+    virtual bool readsInRuns() const { return false; }
+
+    // Sector read requests of one mount of this cartridge's volume.
     int mountReads() const
     {
+        if (readsInRuns())
+            return 1;
         uint32_t mapSize = 0;
         uint32_t listSize = 0;
         romfs_get_buffers_sizes(config().flashSize, &mapSize, &listSize);

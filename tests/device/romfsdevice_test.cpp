@@ -89,9 +89,25 @@ QList<Progress> progressOf(const QSignalSpy &spy)
     return result;
 }
 
-char *toString(const Progress &p)
+// Progress comes at a human rate: SEEN must be reports of EVERYCHUNK, in order, with the first and
+// last report of each pass (description) among them. Empty when it is; else what is wrong.
+QString throttledProblem(const QList<Progress> &seen, const QList<Progress> &everyChunk)
 {
-    return qstrdup(qPrintable(QStringLiteral("[%1 %2/%3]").arg(p.description).arg(p.processed).arg(p.total)));
+    qsizetype at = 0;
+    for (const Progress &report : seen) {
+        while (at < everyChunk.size() && !(everyChunk[at] == report))
+            ++at;
+        if (at == everyChunk.size())
+            return QStringLiteral("unexpected or out of order: %1 %2/%3").arg(report.description).arg(report.processed).arg(report.total);
+        ++at;
+    }
+    for (qsizetype i = 0; i < everyChunk.size(); ++i) {
+        const bool firstOfPass = i == 0 || everyChunk[i - 1].description != everyChunk[i].description;
+        const bool lastOfPass = i + 1 == everyChunk.size() || everyChunk[i + 1].description != everyChunk[i].description;
+        if ((firstOfPass || lastOfPass) && !seen.contains(everyChunk[i]))
+            return QStringLiteral("missing: %1 %2/%3").arg(everyChunk[i].description).arg(everyChunk[i].processed).arg(everyChunk[i].total);
+    }
+    return {};
 }
 
 bool writeLocal(const QString &path, const QByteArray &content)
@@ -380,16 +396,17 @@ private slots:
         QTest::addColumn<QStringList>("paths");
         QTest::addColumn<QString>("message");   // empty: succeeds
         QTest::addColumn<QStringList>("left");  // names in the root afterwards
+        QTest::addColumn<int>("removed");       // entries, with what the folders held
         QTest::newRow("files and a full folder") << QStringList{"/other.bin", "/dir"} << QString()
-                                                 << QStringList{"firmware", "flashlist", "flashmap"};
+                                                 << QStringList{"firmware", "flashlist", "flashmap"} << 5;
         QTest::newRow("a folder and something inside it") << QStringList{"/dir/sub/deep.bin", "/dir"} << QString()
-                                                          << QStringList{"firmware", "flashlist", "flashmap", "other.bin"};
+                                                          << QStringList{"firmware", "flashlist", "flashmap", "other.bin"} << 4;
         QTest::newRow("a missing entry stops all")
             << QStringList{"/other.bin", "/nothing"} << "Delete failed for /nothing: No list entry"
-            << QStringList{"firmware", "flashlist", "flashmap", "dir", "other.bin"};
+            << QStringList{"firmware", "flashlist", "flashmap", "dir", "other.bin"} << 0;
         QTest::newRow("the volume's own entry stops all")
             << QStringList{"/dir", "/flashmap"} << "Delete failed for /flashmap: Operation error"
-            << QStringList{"firmware", "flashlist", "flashmap", "dir", "other.bin"};
+            << QStringList{"firmware", "flashlist", "flashmap", "dir", "other.bin"} << 0;
     }
 
     void removeEntries()
@@ -397,6 +414,7 @@ private slots:
         QFETCH(QStringList, paths);
         QFETCH(QString, message);
         QFETCH(QStringList, left);
+        QFETCH(int, removed);
         if (skippedOnSlowLink({"files and a full folder", "a missing entry stops all"}))
             QSKIP("the fast links cover this row");
         QVERIFY(writeLocal(local("a.bin"), pattern(5000)));
@@ -423,7 +441,8 @@ private slots:
         QCOMPARE(names, left);
         if (ok) {
             QVERIFY(device().freeSpace() > freeBefore);
-            QCOMPARE(progress.last(), QStringLiteral("Deleting %1 %2/%2").arg(paths.last()).arg(progress.size()));
+            QVERIFY(progress.first().endsWith(QStringLiteral(" 1/%1").arg(removed)));
+            QCOMPARE(progress.last(), QStringLiteral("Deleting %1 %2/%2").arg(paths.last()).arg(removed));
         }
 
         auto after = settle();
@@ -559,7 +578,7 @@ private slots:
             done = std::min<quint64>(done + 4096, total);
             expected.append({"Uploading image.rom" + suffix, done, total});
         }
-        QCOMPARE(progressOf(spy), expected);
+        QCOMPARE(throttledProblem(progressOf(spy), expected), QString());
 
         auto image = settle();
         QCOMPARE(image->file("/roms/image.rom"), stored);
@@ -682,14 +701,13 @@ private slots:
         auto canceling = connect(&device(), &RomfsDevice::operationProgress, this,
                                  [&](const QString &, quint64 processed, quint64) {
             seen << processed;
-            if (processed == 2 * 4096)
-                device().requestCancel();
+            device().requestCancel();
         });
         device().requestCancel();  // asked while idle: belongs to no transfer
         QString error;
         QVERIFY(!device().uploadFile(local("big.bin"), "/sub/big.bin", false, -1, &error));
         QCOMPARE(error, QStringLiteral("Upload canceled"));
-        QCOMPARE(seen, (QList<quint64>{4096, 8192}));
+        QCOMPARE(seen, (QList<quint64>{4096}));
         disconnect(canceling);
 
         // A cancel belongs to the transfer it was asked for, the next one runs.
@@ -742,7 +760,7 @@ private slots:
 
     // ---- download ----
 
-    void downloadReportsEveryChunk_data()
+    void downloadReportsProgress_data()
     {
         QTest::addColumn<int>("size");
         QTest::addColumn<QList<quint64>>("reports");
@@ -751,7 +769,7 @@ private slots:
         QTest::newRow("10000 bytes") << 10000 << QList<quint64>{4096, 8192, 10000};
     }
 
-    void downloadReportsEveryChunk()
+    void downloadReportsProgress()
     {
         QFETCH(int, size);
         QFETCH(QList<quint64>, reports);
@@ -764,7 +782,7 @@ private slots:
         QList<Progress> expected;
         for (quint64 done : reports)
             expected.append({QStringLiteral("Downloading /games/demo.z64"), done, quint64(size)});
-        QCOMPARE(progressOf(spy), expected);
+        QCOMPARE(throttledProblem(progressOf(spy), expected), QString());
         QVERIFY(QFile::exists(local("down.bin")));
         QCOMPARE(readLocal(local("down.bin")), pattern(size, 3));
     }
@@ -783,7 +801,7 @@ private slots:
         const QList<Progress> expected{
             {"Uploading save.bin", 4096, total}, {"Uploading save.bin", 8192, total}, {"Uploading save.bin", total, total},
             {"Verifying save.bin", 4096, total}, {"Verifying save.bin", 8192, total}, {"Verifying save.bin", total, total}};
-        QCOMPARE(progressOf(spy), expected);
+        QCOMPARE(throttledProblem(progressOf(spy), expected), QString());
         auto image = settle();
         QCOMPARE(image->file("/dir/save.bin"), content);
     }
@@ -925,8 +943,8 @@ private slots:
         QVERIFY(device().uploadFile(local("up.bin"), "/big.bin", false, -1));
         QVERIFY(writeLocal(local("existing.bin"), "keep me"));
         for (const QString &target : {local("existing.bin"), local("fresh.bin")}) {
-            // The mount's reads first, then the file's: its second sector fails.
-            QVERIFY(checkpoint(m_backend.mountReads() + 2));
+            // The mount's reads first, then the file's: its second sector (or its one long read) fails.
+            QVERIFY(checkpoint(m_backend.mountReads() + (m_backend.readsInRuns() ? 1 : 2)));
             QString error;
             QVERIFY(!device().downloadFile("/big.bin", target, &error));
             QVERIFY2(error.startsWith(QStringLiteral("Read failed: Operation error (")) && error.endsWith(')'),

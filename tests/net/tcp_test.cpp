@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -151,6 +152,48 @@ TEST_F(LoopbackPair, ReadGivesUpWhenNothingArrives)
     const auto waited = Clock::now() - begin;
     EXPECT_GE(waited, 250ms);
     EXPECT_LT(waited, 5s);
+}
+
+// A wait ends early when its connection asks for it: a cancel seen within a slice, or a limit of
+// its own; data that is there is still read at once.
+TEST_F(LoopbackPair, AWaitEndsOnCancelOrItsOwnLimit)
+{
+    connectBoth();
+    std::atomic<bool> cancel{false};
+    client->cancel = &cancel;
+    char byte = 0;
+    ASSERT_EQ(tcp_write(peer.get(), "x", 1), 1);
+    EXPECT_EQ(tcp_read(client.get(), &byte, 1), 1);
+
+    struct Case {
+        const char *what;
+        int ownLimitMs;
+        bool cancelAfter200ms;
+        std::chrono::milliseconds atLeast, below;
+    };
+    const Case cases[] = {
+        {"canceled from another thread", 0, true, 150ms, 1000ms},
+        {"a limit of its own", 300, false, 250ms, 2000ms},
+    };
+    for (const Case &c : cases) {
+        cancel = false;
+        client->io_limit_ms = c.ownLimitMs;
+        std::thread canceler;
+        if (c.cancelAfter200ms)
+            canceler = std::thread([&] {
+                std::this_thread::sleep_for(200ms);
+                cancel = true;
+            });
+        const auto begin = Clock::now();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(tcp_read(client.get(), &byte, 1), -1) << c.what;
+        testing::internal::GetCapturedStderr();
+        const auto waited = Clock::now() - begin;
+        if (canceler.joinable())
+            canceler.join();
+        EXPECT_GE(waited, c.atLeast) << c.what;
+        EXPECT_LT(waited, c.below) << c.what;
+    }
 }
 
 TEST_F(LoopbackPair, WriteGivesUpWhenThePeerStopsReading)
