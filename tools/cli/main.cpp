@@ -118,6 +118,10 @@ int main(int argc, char **argv)
     if (args.size() < spec->minArgs || (spec->maxArgs >= 0 && args.size() > spec->maxArgs))
         return usageError(Cli::tr("wrong number of arguments for %1").arg(spec->name), spec->name);
 
+    const QStringList conversions{QStringLiteral("auto"), QStringLiteral("always"), QStringLiteral("never")};
+    if (spec->name == QLatin1String("put") && !conversions.contains(parser.value(QStringLiteral("convert"))))
+        return usageError(Cli::tr("--convert takes auto, always or never"), spec->name);
+
     std::optional<quint32> newImageSize;
     const bool takesSize = std::any_of(spec->options.cbegin(), spec->options.cend(),
                                        [](const QCommandLineOption &o) { return o.names().contains(QStringLiteral("size")); });

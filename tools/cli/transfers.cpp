@@ -183,10 +183,6 @@ int runPut(CommandContext &c)
         convert = Convert::Always;
     else if (convertText == QLatin1String("never"))
         convert = Convert::Never;
-    else if (convertText != QLatin1String("auto")) {
-        Output::error(Cli::tr("--convert takes auto, always or never"));
-        return ExitUsage;
-    }
     const bool recursive = c.parser.isSet(QStringLiteral("recursive"));
     const bool force = c.parser.isSet(QStringLiteral("force"));
     device.setVerifyUploads(c.parser.isSet(QStringLiteral("verify")));
