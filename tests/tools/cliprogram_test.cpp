@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -718,6 +719,55 @@ private slots:
             QCOMPARE(QJsonDocument::fromJson(after.run({"--json", "df"}).out.toUtf8()).object().value("used_bytes").toInteger(), 0);
         } else {
             QCOMPARE(readFile(cartridge.image()), before);
+        }
+    }
+
+    // Progress on standard error only when it is a terminal, and not with --quiet.
+    void progressOnlyOnATerminal_data()
+    {
+        QTest::addColumn<bool>("terminal");
+        QTest::addColumn<bool>("quiet");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("terminal") << true << false << true;
+        QTest::newRow("terminal, quiet") << true << true << false;
+        QTest::newRow("pipe") << false << false << false;
+    }
+    void progressOnlyOnATerminal()
+    {
+        QFETCH(bool, terminal);
+        QFETCH(bool, quiet);
+        QFETCH(bool, shown);
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (terminal && script.isEmpty())
+            QSKIP("script(1) is needed to give the program a terminal");
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString big = fresh("big.bin");
+        QVERIFY(writeFile(big, pattern(40 * 4096, 4)));
+        QStringList args = cartridge.target();
+        if (quiet)
+            args << "--quiet";
+        args << "put" << big << "/big.bin";
+
+        QString err;
+        if (terminal) {
+            // script(1) runs the program on a pseudo-terminal and copies what it writes there.
+            QProcess process;
+            process.start(script, {"-qec", QStringLiteral(FLASHKEEP_CLI_PATH " ") + args.join(' '), "/dev/null"});
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 0);
+            err = QString::fromLocal8Bit(process.readAllStandardOutput());
+        } else {
+            const Run run = runCli(args);
+            QCOMPARE(run.exitCode, 0);
+            err = run.err;
+        }
+        if (shown) {
+            QVERIFY2(err.contains(QStringLiteral("big.bin [####################] 160.0 KiB / 160.0 KiB")), qPrintable(err));
+            QVERIFY2(err.contains(QStringLiteral("/s")) && err.contains(QStringLiteral(" left")), qPrintable(err));
+        } else {
+            QVERIFY2(err.trimmed().isEmpty(), qPrintable(err));
         }
     }
 
