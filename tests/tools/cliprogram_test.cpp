@@ -793,9 +793,10 @@ private slots:
         ProxyProcess proxy;
         QVERIFY(!proxy.start(cartridge.image()));
         QVERIFY2(proxy.errorText().contains("is in use by another program"), qPrintable(proxy.errorText()));
-        waiting.closeWriteChannel();
+        // Ctrl+C ends a question at once.
+        ::kill(pid_t(waiting.processId()), SIGINT);
         QVERIFY(waiting.waitForFinished(10000));
-        QCOMPARE(waiting.exitCode(), 1);
+        QCOMPARE(waiting.exitCode(), 130);
         // Once it has gone, so has the lock.
         QVERIFY(!QFile::exists(cartridge.image() + ".lock"));
         QVERIFY2(proxy.start(cartridge.image()), qPrintable(proxy.errorText()));

@@ -50,6 +50,11 @@ bool Interrupt::requested()
     return g_requested;
 }
 
+int Interrupt::wakeDescriptor()
+{
+    return g_pipe[0];
+}
+
 void Interrupt::onSignal()
 {
     char buffer[16];

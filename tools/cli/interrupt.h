@@ -21,6 +21,8 @@ public:
     void watch(RomfsDevice *device) { m_device = device; }
     // A signal has arrived (safe to ask at any time, also from loops that pump no events).
     static bool requested();
+    // Readable once a signal has arrived, for waits that are not the event loop's (-1 without).
+    static int wakeDescriptor();
 
 private:
     void onSignal();
