@@ -1,6 +1,7 @@
 #include "proxyprogram.h"
 
 #include "cartridgebackend.h"
+#include "imagelock.h"
 #include "proxyserver.h"
 #include "romfs.h"
 #include "transportbackend.h"
@@ -95,6 +96,17 @@ int serveImage(const ProxyOptions &options, const ProxyVariant &variant, proxy::
         return failure("--start must lie inside the flash");
     config.volumeStart = options.volumeStart.value_or(defaultVolumeStart(config.flashSize));
     config.version = options.firmware;
+
+    // Held until the image is written out for the last time.
+    sim::ImageLock lock;
+    switch (lock.acquire(options.imagePath, &error)) {
+    case sim::ImageLock::Result::Locked:
+        break;
+    case sim::ImageLock::Result::InUse:
+        return failure(sim::ImageLock::inUseMessage(options.imagePath));
+    case sim::ImageLock::Result::Failed:
+        return failure(error);
+    }
 
     const std::unique_ptr<sim::VirtualCartridge> cartridge =
         variant.makeCartridge ? variant.makeCartridge(config) : std::make_unique<sim::VirtualCartridge>(config);

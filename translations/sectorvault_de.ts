@@ -427,4 +427,567 @@ Den Eintrag verwerfen?</translation>
         <translation>Auf Standardwerte zurücksetzen</translation>
     </message>
 </context>
+<context>
+    <name>Cli</name>
+    <message>
+        <source>%1 does not exist on the cartridge</source>
+        <translation>%1 gibt es auf dem Modul nicht</translation>
+    </message>
+    <message>
+        <source>Firmware version: %1</source>
+        <translation>Firmware-Version: %1</translation>
+    </message>
+    <message>
+        <source>Flash size: %1 bytes</source>
+        <translation>Flash-Größe: %1 Bytes</translation>
+    </message>
+    <message>
+        <source>Volume start: %1</source>
+        <translation>Beginn des Volumes: %1</translation>
+    </message>
+    <message>
+        <source>Volume: none (format makes one)</source>
+        <translation>Volume: keines (format legt eines an)</translation>
+    </message>
+    <message>
+        <source>Volume: yes</source>
+        <translation>Volume: ja</translation>
+    </message>
+    <message>
+        <source>Total: %1 bytes</source>
+        <translation>Gesamt: %1 Bytes</translation>
+    </message>
+    <message>
+        <source>Used: %1 bytes</source>
+        <translation>Belegt: %1 Bytes</translation>
+    </message>
+    <message>
+        <source>Free: %1 bytes</source>
+        <translation>Frei: %1 Bytes</translation>
+    </message>
+    <message>
+        <source>List entries: %1 of %2 used</source>
+        <translation>Listeneinträge: %1 von %2 belegt</translation>
+    </message>
+    <message>
+        <source>Folders: %1 of %2 used</source>
+        <translation>Ordner: %1 von %2 belegt</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>Total: %1</source>
+        <translation>Gesamt: %1</translation>
+    </message>
+    <message>
+        <source>Used: %1</source>
+        <translation>Belegt: %1</translation>
+    </message>
+    <message>
+        <source>Free: %1</source>
+        <translation>Frei: %1</translation>
+    </message>
+    <message>
+        <source>%1 exists already</source>
+        <translation>%1 gibt es bereits</translation>
+    </message>
+    <message>
+        <source>Cannot make %1: the folder %2 does not exist (-p makes it)</source>
+        <translation>%1 kann nicht angelegt werden: Den Ordner %2 gibt es nicht (-p legt ihn an)</translation>
+    </message>
+    <message>
+        <source>The root folder cannot be removed</source>
+        <translation>Der Stammordner kann nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>%1 is a folder (-r removes it with everything in it)</source>
+        <translation>%1 ist ein Ordner (-r entfernt ihn mit allem, was er enthält)</translation>
+    </message>
+    <message>
+        <source>Format the cartridge's volume? Everything on it is lost.</source>
+        <translation>Das Volume des Moduls formatieren? Alles darauf geht verloren.</translation>
+    </message>
+    <message>
+        <source>Format canceled</source>
+        <translation>Formatieren abgebrochen</translation>
+    </message>
+    <message>
+        <source>Repair the volume? Entries that can be neither reached nor read are removed.</source>
+        <translation>Das Volume reparieren? Einträge, die weder erreichbar noch lesbar sind, werden entfernt.</translation>
+    </message>
+    <message>
+        <source>Repair canceled</source>
+        <translation>Reparatur abgebrochen</translation>
+    </message>
+    <message>
+        <source>The volume was repaired.</source>
+        <translation>Das Volume wurde repariert.</translation>
+    </message>
+    <message>
+        <source>Removed: %1</source>
+        <translation>Entfernt: %1</translation>
+    </message>
+    <message>
+        <source>The volume is healthy.</source>
+        <translation>Das Volume ist in Ordnung.</translation>
+    </message>
+    <message>
+        <source>Saved %1 bytes of flash to %2</source>
+        <translation>%1 Bytes des Flash-Speichers in %2 gesichert</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 for reading</source>
+        <translation>%1 kann nicht zum Lesen geöffnet werden</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 bytes, but the cartridge's flash holds %3; it is no backup of this cartridge</source>
+        <translation>%1 enthält %2 Bytes, der Flash-Speicher des Moduls aber %3; es ist keine Sicherung dieses Moduls</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>%1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Write %1 over the whole flash, firmware included?</source>
+        <translation>%1 über den ganzen Flash-Speicher schreiben, samt Firmware?</translation>
+    </message>
+    <message>
+        <source>Write %1 over the cartridge's volume? What is on it now is lost.</source>
+        <translation>%1 über das Volume des Moduls schreiben? Was jetzt darauf ist, geht verloren.</translation>
+    </message>
+    <message>
+        <source>Restore canceled</source>
+        <translation>Wiederherstellen abgebrochen</translation>
+    </message>
+    <message>
+        <source>The flash is partly restored; run restore %1 again to finish.</source>
+        <translation>Der Flash-Speicher ist nur teilweise wiederhergestellt; führen Sie restore %1 erneut aus, um es abzuschließen.</translation>
+    </message>
+    <message>
+        <source>Restored %1: %2 of %3 sectors differed and were written</source>
+        <translation>%1 wiederhergestellt: %2 von %3 Sektoren waren verschieden und wurden geschrieben</translation>
+    </message>
+    <message>
+        <source>Try '%1'.</source>
+        <translation>Versuchen Sie „%1“.</translation>
+    </message>
+    <message>
+        <source>unknown command %1</source>
+        <translation>unbekannter Befehl %1</translation>
+    </message>
+    <message>
+        <source>wrong number of arguments for %1</source>
+        <translation>falsche Anzahl von Argumenten für %1</translation>
+    </message>
+    <message>
+        <source>--convert takes auto, always or never</source>
+        <translation>--convert nimmt auto, always oder never</translation>
+    </message>
+    <message>
+        <source>--size is for a new image (--image) only</source>
+        <translation>--size gilt nur für ein neues Abbild (--image)</translation>
+    </message>
+    <message>
+        <source>--size takes a multiple of 4096 bytes from %1 to %2</source>
+        <translation>--size nimmt ein Vielfaches von 4096 Bytes von %1 bis %2</translation>
+    </message>
+    <message>
+        <source>a restore from %1 was interrupted; the flash is partly restored. Run restore %1 again.</source>
+        <translation>ein Wiederherstellen aus %1 wurde unterbrochen; der Flash-Speicher ist nur teilweise wiederhergestellt. Führen Sie restore %1 erneut aus.</translation>
+    </message>
+    <message>
+        <source>Changes are refused until the restore is finished (or the volume formatted).</source>
+        <translation>Änderungen werden abgelehnt, bis das Wiederherstellen abgeschlossen (oder das Volume formatiert) ist.</translation>
+    </message>
+    <message>
+        <source>The cartridge behind flashkeep-proxy at HOST (port 6464 unless given; IPv6 as [::1]:6464).</source>
+        <translation>Das Modul hinter flashkeep-proxy auf HOST (Port 6464, wenn nicht angegeben; IPv6 als [::1]:6464).</translation>
+    </message>
+    <message>
+        <source>The cartridge on USB (the default).</source>
+        <translation>Das Modul an USB (die Voreinstellung).</translation>
+    </message>
+    <message>
+        <source>A flash image file (a virtual cartridge's image or a backup), changed in place and locked while in use.</source>
+        <translation>Eine Abbilddatei des Flash-Speichers (das Abbild eines virtuellen Moduls oder eine Sicherung), direkt geändert und während der Nutzung gesperrt.</translation>
+    </message>
+    <message>
+        <source>Time limit of the link to the proxy for each step (default: the link's own).</source>
+        <translation>Zeitlimit der Verbindung zum Proxy für jeden Schritt (Voreinstellung: das der Verbindung).</translation>
+    </message>
+    <message>
+        <source>Show no progress.</source>
+        <translation>Keinen Fortschritt anzeigen.</translation>
+    </message>
+    <message>
+        <source>Print data as JSON (see below).</source>
+        <translation>Daten als JSON ausgeben (siehe unten).</translation>
+    </message>
+    <message>
+        <source>Answer yes to every confirmation.</source>
+        <translation>Jede Rückfrage mit Ja beantworten.</translation>
+    </message>
+    <message>
+        <source>Show this help; 'help COMMAND' shows a command's own.</source>
+        <translation>Diese Hilfe anzeigen; „help BEFEHL“ zeigt die eines Befehls.</translation>
+    </message>
+    <message>
+        <source>Show the program's version.</source>
+        <translation>Die Version des Programms anzeigen.</translation>
+    </message>
+    <message>
+        <source>Include folders and everything in them.</source>
+        <translation>Ordner mit allem, was sie enthalten, einbeziehen.</translation>
+    </message>
+    <message>
+        <source>Replace a file that exists already.</source>
+        <translation>Eine bereits vorhandene Datei ersetzen.</translation>
+    </message>
+    <message>
+        <source>Show the cartridge and its volume.</source>
+        <translation>Das Modul und sein Volume anzeigen.</translation>
+    </message>
+    <message>
+        <source>Shows the firmware version, the flash size, where the volume starts, whether a volume is there, total, used and free bytes, and list entries and folders used of the total.</source>
+        <translation>Zeigt die Firmware-Version, die Größe des Flash-Speichers, wo das Volume beginnt, ob ein Volume vorhanden ist, gesamte, belegte und freie Bytes sowie belegte Listeneinträge und Ordner von der Gesamtzahl.</translation>
+    </message>
+    <message>
+        <source>List folders.</source>
+        <translation>Ordner auflisten.</translation>
+    </message>
+    <message>
+        <source>Lists the entries of each PATH (default /). Folders end with /.</source>
+        <translation>Listet die Einträge jedes PFADs auf (Voreinstellung /). Ordner enden mit /.</translation>
+    </message>
+    <message>
+        <source>Show the type and the size in bytes.</source>
+        <translation>Typ und Größe in Bytes anzeigen.</translation>
+    </message>
+    <message>
+        <source>List folders inside, too.</source>
+        <translation>Enthaltene Ordner ebenfalls auflisten.</translation>
+    </message>
+    <message>
+        <source>Show total, used and free bytes.</source>
+        <translation>Gesamte, belegte und freie Bytes anzeigen.</translation>
+    </message>
+    <message>
+        <source>Shows total, used and free bytes of the volume.</source>
+        <translation>Zeigt die gesamten, belegten und freien Bytes des Volumes.</translation>
+    </message>
+    <message>
+        <source>Show sizes as KiB, MiB and GiB.</source>
+        <translation>Größen in KiB, MiB und GiB anzeigen.</translation>
+    </message>
+    <message>
+        <source>Upload files and folders.</source>
+        <translation>Dateien und Ordner hochladen.</translation>
+    </message>
+    <message>
+        <source>Uploads LOCAL files (and with -r folders, without hidden files and links to folders) into the folder REMOTE, or to the new path REMOTE for a single file; missing folders are made. The whole upload is checked (names of at most 53 bytes, entries, folders, space) before anything is written.</source>
+        <translation>Lädt LOKALE Dateien (und mit -r Ordner, ohne versteckte Dateien und Verknüpfungen zu Ordnern) in den Ordner ENTFERNT hoch, oder für eine einzelne Datei an den neuen Pfad ENTFERNT; fehlende Ordner werden angelegt. Der ganze Upload wird geprüft (Namen von höchstens 53 Bytes, Einträge, Ordner, Platz), bevor etwas geschrieben wird.</translation>
+    </message>
+    <message>
+        <source>Store ROM images in Z64 byte order: auto (files named .z64, .n64 or .v64), always or never.</source>
+        <translation>ROM-Abbilder in der Byte-Reihenfolge Z64 speichern: auto (Dateien namens .z64, .n64 oder .v64), always oder never.</translation>
+    </message>
+    <message>
+        <source>Read every file back before it is committed.</source>
+        <translation>Jede Datei zurücklesen, bevor sie übernommen wird.</translation>
+    </message>
+    <message>
+        <source>Replace a file that exists already, once the new one is complete.</source>
+        <translation>Eine bereits vorhandene Datei ersetzen, sobald die neue vollständig ist.</translation>
+    </message>
+    <message>
+        <source>Download files and folders.</source>
+        <translation>Dateien und Ordner herunterladen.</translation>
+    </message>
+    <message>
+        <source>Downloads REMOTE files (and with -r folders) into the folder LOCAL, or to the path LOCAL for a single file. Nothing is written outside LOCAL, whatever the names on the cartridge.</source>
+        <translation>Lädt ENTFERNTE Dateien (und mit -r Ordner) in den Ordner LOKAL herunter, oder für eine einzelne Datei an den Pfad LOKAL. Außerhalb von LOKAL wird nichts geschrieben, gleich welche Namen auf dem Modul stehen.</translation>
+    </message>
+    <message>
+        <source>Make folders.</source>
+        <translation>Ordner anlegen.</translation>
+    </message>
+    <message>
+        <source>Makes each folder PATH.</source>
+        <translation>Legt jeden Ordner PFAD an.</translation>
+    </message>
+    <message>
+        <source>Make missing parent folders; an existing folder is no error.</source>
+        <translation>Fehlende übergeordnete Ordner anlegen; ein vorhandener Ordner ist kein Fehler.</translation>
+    </message>
+    <message>
+        <source>Remove files and folders.</source>
+        <translation>Dateien und Ordner entfernen.</translation>
+    </message>
+    <message>
+        <source>Removes every PATH in one change: all of them or, on a failure, none.</source>
+        <translation>Entfernt jeden PFAD in einer Änderung: alle oder, bei einem Fehler, keinen.</translation>
+    </message>
+    <message>
+        <source>Rename or move an entry.</source>
+        <translation>Einen Eintrag umbenennen oder verschieben.</translation>
+    </message>
+    <message>
+        <source>Renames SOURCE to DEST, or moves it into DEST when DEST is a folder.</source>
+        <translation>Benennt QUELLE in ZIEL um, oder verschiebt sie in ZIEL, wenn ZIEL ein Ordner ist.</translation>
+    </message>
+    <message>
+        <source>Make a new, empty volume.</source>
+        <translation>Ein neues, leeres Volume anlegen.</translation>
+    </message>
+    <message>
+        <source>Formats the volume after a confirmation: everything on it is lost. With --image, --size makes a new image of that size (K and M suffixes).</source>
+        <translation>Formatiert das Volume nach einer Rückfrage: Alles darauf geht verloren. Mit --image legt --size ein neues Abbild dieser Größe an (Endungen K und M).</translation>
+    </message>
+    <message>
+        <source>Flash size of a new image.</source>
+        <translation>Größe des Flash-Speichers eines neuen Abbilds.</translation>
+    </message>
+    <message>
+        <source>Check the volume for damage.</source>
+        <translation>Das Volume auf Schäden prüfen.</translation>
+    </message>
+    <message>
+        <source>Checks the volume. Exit status 0 when it is healthy, 1 with findings.</source>
+        <translation>Prüft das Volume. Rückgabewert 0, wenn es in Ordnung ist, 1 bei Befunden.</translation>
+    </message>
+    <message>
+        <source>Repair what the check finds, after a confirmation.</source>
+        <translation>Reparieren, was die Prüfung findet, nach einer Rückfrage.</translation>
+    </message>
+    <message>
+        <source>Save the whole flash to a file.</source>
+        <translation>Den ganzen Flash-Speicher in eine Datei sichern.</translation>
+    </message>
+    <message>
+        <source>Reads the whole flash into FILE, which is replaced only once it is complete. The backup can be used with --image.</source>
+        <translation>Liest den ganzen Flash-Speicher in DATEI, die erst ersetzt wird, wenn sie vollständig ist. Die Sicherung kann mit --image verwendet werden.</translation>
+    </message>
+    <message>
+        <source>Write a backup back to the flash.</source>
+        <translation>Eine Sicherung in den Flash-Speicher zurückschreiben.</translation>
+    </message>
+    <message>
+        <source>Writes the backup FILE back, after a confirmation: the volume's part (from the volume start) unless --firmware is given. Only sectors that differ are erased and written. An interrupted restore is reported by the next command until it is run again.</source>
+        <translation>Schreibt die Sicherung DATEI nach einer Rückfrage zurück: den Teil des Volumes (ab dem Beginn des Volumes), außer mit --firmware. Nur abweichende Sektoren werden gelöscht und geschrieben. Ein unterbrochenes Wiederherstellen meldet jeder folgende Befehl, bis es erneut ausgeführt wird.</translation>
+    </message>
+    <message>
+        <source>Write the area before the volume (the firmware) as well.</source>
+        <translation>Auch den Bereich vor dem Volume (die Firmware) schreiben.</translation>
+    </message>
+    <message>
+        <source>Restart the cartridge.</source>
+        <translation>Das Modul neu starten.</translation>
+    </message>
+    <message>
+        <source>Restarts the cartridge.</source>
+        <translation>Startet das Modul neu.</translation>
+    </message>
+    <message>
+        <source>Restart the cartridge into its bootloader.</source>
+        <translation>Das Modul in seinen Bootloader neu starten.</translation>
+    </message>
+    <message>
+        <source>Restarts the cartridge into its bootloader.</source>
+        <translation>Startet das Modul in seinen Bootloader neu.</translation>
+    </message>
+    <message>
+        <source>Show the help of a command.</source>
+        <translation>Die Hilfe eines Befehls anzeigen.</translation>
+    </message>
+    <message>
+        <source>Shows the help of COMMAND, or of the program.</source>
+        <translation>Zeigt die Hilfe von BEFEHL oder des Programms.</translation>
+    </message>
+    <message>
+        <source>--usb, --remote and --image exclude each other</source>
+        <translation>--usb, --remote und --image schließen einander aus</translation>
+    </message>
+    <message>
+        <source>invalid address %1: %2</source>
+        <translation>ungültige Adresse %1: %2</translation>
+    </message>
+    <message>
+        <source>--image needs a file</source>
+        <translation>--image braucht eine Datei</translation>
+    </message>
+    <message>
+        <source>--timeout takes a number of seconds from 1 to 3600</source>
+        <translation>--timeout nimmt eine Anzahl Sekunden von 1 bis 3600</translation>
+    </message>
+    <message>
+        <source>give a command</source>
+        <translation>geben Sie einen Befehl an</translation>
+    </message>
+    <message>
+        <source>Usage: %1</source>
+        <translation>Aufruf: %1</translation>
+    </message>
+    <message>
+        <source>Manages the files on a Zephrin cartridge from a shell or a script.</source>
+        <translation>Verwaltet die Dateien auf einem Zephrin-Modul aus einer Shell oder einem Skript.</translation>
+    </message>
+    <message>
+        <source>Options (before the command):</source>
+        <translation>Optionen (vor dem Befehl):</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Befehle:</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 success, 1 the operation failed, 2 a usage error, 130 interrupted.</source>
+        <translation>Rückgabewert: 0 Erfolg, 1 der Vorgang ist fehlgeschlagen, 2 ein Aufruffehler, 130 unterbrochen.</translation>
+    </message>
+    <message>
+        <source>With --json, ls prints an array of {&quot;path&quot;, &quot;name&quot;, &quot;type&quot;: &quot;file&quot; or &quot;folder&quot;, &quot;size&quot;}; info and df print one object with the figures in bytes (keys in snake case: total_bytes, used_bytes, free_bytes, ...); check prints {&quot;healthy&quot;, &quot;findings&quot;: [{&quot;path&quot;, &quot;problem&quot;}]}.</source>
+        <translation>Mit --json gibt ls ein Array von {&quot;path&quot;, &quot;name&quot;, &quot;type&quot;: &quot;file&quot; oder &quot;folder&quot;, &quot;size&quot;} aus; info und df geben ein Objekt mit den Zahlen in Bytes aus (Schlüssel in snake_case: total_bytes, used_bytes, free_bytes, ...); check gibt {&quot;healthy&quot;, &quot;findings&quot;: [{&quot;path&quot;, &quot;problem&quot;}]} aus.</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Optionen:</translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>Warnung: %1</translation>
+    </message>
+    <message>
+        <source>[y/N]</source>
+        <translation>[j/N]</translation>
+    </message>
+    <message>
+        <source>y|yes</source>
+        <translation>j|ja</translation>
+    </message>
+    <message>
+        <source>%1/s</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>noch %1</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 for writing</source>
+        <translation>%1 kann nicht zum Schreiben geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Backup canceled</source>
+        <translation>Sicherung abgebrochen</translation>
+    </message>
+    <message>
+        <source>flash</source>
+        <translation>Flash-Speicher</translation>
+    </message>
+    <message>
+        <source>The sector at 0x%1 does not read back as written</source>
+        <translation>Der Sektor bei 0x%1 liest sich nicht so zurück, wie er geschrieben wurde</translation>
+    </message>
+    <message>
+        <source>Cannot write the record %1</source>
+        <translation>Der Datensatz %1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Cannot remove the record %1</source>
+        <translation>Der Datensatz %1 kann nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>Image %1 is in use by another program</source>
+        <translation>Das Abbild %1 wird von einem anderen Programm verwendet</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 bytes, which is not a flash size</source>
+        <translation>%1 enthält %2 Bytes, was keine Größe eines Flash-Speichers ist</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 bytes, not the %3 that --size asks for</source>
+        <translation>%1 enthält %2 Bytes, nicht die %3, die --size verlangt</translation>
+    </message>
+    <message>
+        <source>Image %1 does not exist (format --size BYTES makes a new one)</source>
+        <translation>Das Abbild %1 gibt es nicht (format --size BYTES legt ein neues an)</translation>
+    </message>
+    <message>
+        <source>Cannot write the image %1: %2</source>
+        <translation>Das Abbild %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>%1 is a file on the cartridge, not a folder</source>
+        <translation>%1 ist auf dem Modul eine Datei, kein Ordner</translation>
+    </message>
+    <message>
+        <source>%1 is a folder on the cartridge</source>
+        <translation>%1 ist auf dem Modul ein Ordner</translation>
+    </message>
+    <message>
+        <source>%1 exists already on the cartridge (--force replaces it)</source>
+        <translation>%1 gibt es auf dem Modul bereits (--force ersetzt es)</translation>
+    </message>
+    <message>
+        <source>Cannot replace %1: %2</source>
+        <translation>%1 kann nicht ersetzt werden: %2</translation>
+    </message>
+    <message>
+        <source>Path does not exist: %1</source>
+        <translation>Pfad existiert nicht: %1</translation>
+    </message>
+    <message>
+        <source>%1 is a folder (-r uploads folders)</source>
+        <translation>%1 ist ein Ordner (-r lädt Ordner hoch)</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder on the cartridge</source>
+        <translation>%1 ist auf dem Modul kein Ordner</translation>
+    </message>
+    <message>
+        <source>Upload canceled</source>
+        <translation>Hochladen abgebrochen</translation>
+    </message>
+    <message>
+        <source>Two entries on the cartridge would be written to %1</source>
+        <translation>Zwei Einträge des Moduls würden nach %1 geschrieben</translation>
+    </message>
+    <message>
+        <source>Folders on the cartridge are nested too deeply: %1</source>
+        <translation>Die Ordner auf dem Modul sind zu tief verschachtelt: %1</translation>
+    </message>
+    <message>
+        <source>Cannot create directory %1</source>
+        <translation>Ordner %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Unsafe name on the cartridge: %1</source>
+        <translation>Unsicherer Name auf dem Modul: %1</translation>
+    </message>
+    <message>
+        <source>%1 exists already (--force replaces it)</source>
+        <translation>%1 gibt es bereits (--force ersetzt es)</translation>
+    </message>
+    <message>
+        <source>Cannot remove existing file %1</source>
+        <translation>Vorhandene Datei %1 kann nicht entfernt werden</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>%1 is a folder (-r downloads folders)</source>
+        <translation>%1 ist ein Ordner (-r lädt Ordner herunter)</translation>
+    </message>
+    <message>
+        <source>Download canceled</source>
+        <translation>Herunterladen abgebrochen</translation>
+    </message>
+</context>
 </TS>

@@ -427,4 +427,567 @@ Abandonner l’enregistrement ?</translation>
         <translation>Rétablir les valeurs par défaut</translation>
     </message>
 </context>
+<context>
+    <name>Cli</name>
+    <message>
+        <source>%1 does not exist on the cartridge</source>
+        <translation>%1 n’existe pas sur la cartouche</translation>
+    </message>
+    <message>
+        <source>Firmware version: %1</source>
+        <translation>Version du micrologiciel&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Flash size: %1 bytes</source>
+        <translation>Taille de la mémoire flash&#xa0;: %1 octets</translation>
+    </message>
+    <message>
+        <source>Volume start: %1</source>
+        <translation>Début du volume&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Volume: none (format makes one)</source>
+        <translation>Volume&#xa0;: aucun (format en crée un)</translation>
+    </message>
+    <message>
+        <source>Volume: yes</source>
+        <translation>Volume&#xa0;: oui</translation>
+    </message>
+    <message>
+        <source>Total: %1 bytes</source>
+        <translation>Total&#xa0;: %1 octets</translation>
+    </message>
+    <message>
+        <source>Used: %1 bytes</source>
+        <translation>Utilisé&#xa0;: %1 octets</translation>
+    </message>
+    <message>
+        <source>Free: %1 bytes</source>
+        <translation>Libre&#xa0;: %1 octets</translation>
+    </message>
+    <message>
+        <source>List entries: %1 of %2 used</source>
+        <translation>Entrées de la liste&#xa0;: %1 sur %2 utilisées</translation>
+    </message>
+    <message>
+        <source>Folders: %1 of %2 used</source>
+        <translation>Dossiers&#xa0;: %1 sur %2 utilisés</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 octets</translation>
+    </message>
+    <message>
+        <source>Total: %1</source>
+        <translation>Total&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Used: %1</source>
+        <translation>Utilisé&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Free: %1</source>
+        <translation>Libre&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>%1 exists already</source>
+        <translation>%1 existe déjà</translation>
+    </message>
+    <message>
+        <source>Cannot make %1: the folder %2 does not exist (-p makes it)</source>
+        <translation>Impossible de créer %1&#xa0;: le dossier %2 n’existe pas (-p le crée)</translation>
+    </message>
+    <message>
+        <source>The root folder cannot be removed</source>
+        <translation>Le dossier racine ne peut pas être supprimé</translation>
+    </message>
+    <message>
+        <source>%1 is a folder (-r removes it with everything in it)</source>
+        <translation>%1 est un dossier (-r le supprime avec tout son contenu)</translation>
+    </message>
+    <message>
+        <source>Format the cartridge's volume? Everything on it is lost.</source>
+        <translation>Formater le volume de la cartouche&#xa0;? Tout son contenu sera perdu.</translation>
+    </message>
+    <message>
+        <source>Format canceled</source>
+        <translation>Formatage annulé</translation>
+    </message>
+    <message>
+        <source>Repair the volume? Entries that can be neither reached nor read are removed.</source>
+        <translation>Réparer le volume&#xa0;? Les entrées qui ne peuvent être ni atteintes ni lues sont supprimées.</translation>
+    </message>
+    <message>
+        <source>Repair canceled</source>
+        <translation>Réparation annulée</translation>
+    </message>
+    <message>
+        <source>The volume was repaired.</source>
+        <translation>Le volume a été réparé.</translation>
+    </message>
+    <message>
+        <source>Removed: %1</source>
+        <translation>Supprimé&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The volume is healthy.</source>
+        <translation>Le volume est sain.</translation>
+    </message>
+    <message>
+        <source>Saved %1 bytes of flash to %2</source>
+        <translation>%1 octets de mémoire flash enregistrés dans %2</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 for reading</source>
+        <translation>Impossible d’ouvrir %1 en lecture</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 bytes, but the cartridge's flash holds %3; it is no backup of this cartridge</source>
+        <translation>%1 contient %2 octets, mais la mémoire flash de la cartouche en contient %3&#xa0;; ce n’est pas une sauvegarde de cette cartouche</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>Impossible de lire %1</translation>
+    </message>
+    <message>
+        <source>Write %1 over the whole flash, firmware included?</source>
+        <translation>Écrire %1 sur toute la mémoire flash, micrologiciel compris&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Write %1 over the cartridge's volume? What is on it now is lost.</source>
+        <translation>Écrire %1 sur le volume de la cartouche&#xa0;? Son contenu actuel sera perdu.</translation>
+    </message>
+    <message>
+        <source>Restore canceled</source>
+        <translation>Restauration annulée</translation>
+    </message>
+    <message>
+        <source>The flash is partly restored; run restore %1 again to finish.</source>
+        <translation>La mémoire flash n’est que partiellement restaurée&#xa0;; relancez restore %1 pour terminer.</translation>
+    </message>
+    <message>
+        <source>Restored %1: %2 of %3 sectors differed and were written</source>
+        <translation>%1 restauré&#xa0;: %2 secteurs sur %3 différaient et ont été écrits</translation>
+    </message>
+    <message>
+        <source>Try '%1'.</source>
+        <translation>Essayez «&#xa0;%1&#xa0;».</translation>
+    </message>
+    <message>
+        <source>unknown command %1</source>
+        <translation>commande inconnue %1</translation>
+    </message>
+    <message>
+        <source>wrong number of arguments for %1</source>
+        <translation>mauvais nombre d’arguments pour %1</translation>
+    </message>
+    <message>
+        <source>--convert takes auto, always or never</source>
+        <translation>--convert prend auto, always ou never</translation>
+    </message>
+    <message>
+        <source>--size is for a new image (--image) only</source>
+        <translation>--size ne vaut que pour une nouvelle image (--image)</translation>
+    </message>
+    <message>
+        <source>--size takes a multiple of 4096 bytes from %1 to %2</source>
+        <translation>--size prend un multiple de 4096 octets de %1 à %2</translation>
+    </message>
+    <message>
+        <source>a restore from %1 was interrupted; the flash is partly restored. Run restore %1 again.</source>
+        <translation>une restauration depuis %1 a été interrompue&#xa0;; la mémoire flash n’est que partiellement restaurée. Relancez restore %1.</translation>
+    </message>
+    <message>
+        <source>Changes are refused until the restore is finished (or the volume formatted).</source>
+        <translation>Les modifications sont refusées jusqu’à ce que la restauration soit terminée (ou le volume formaté).</translation>
+    </message>
+    <message>
+        <source>The cartridge behind flashkeep-proxy at HOST (port 6464 unless given; IPv6 as [::1]:6464).</source>
+        <translation>La cartouche derrière flashkeep-proxy sur HOST (port 6464 sauf indication contraire, IPv6 sous la forme [::1]:6464).</translation>
+    </message>
+    <message>
+        <source>The cartridge on USB (the default).</source>
+        <translation>La cartouche en USB (par défaut).</translation>
+    </message>
+    <message>
+        <source>A flash image file (a virtual cartridge's image or a backup), changed in place and locked while in use.</source>
+        <translation>Un fichier image de la mémoire flash (l’image d’une cartouche virtuelle ou une sauvegarde), modifié sur place et verrouillé pendant l’utilisation.</translation>
+    </message>
+    <message>
+        <source>Time limit of the link to the proxy for each step (default: the link's own).</source>
+        <translation>Délai de la liaison avec le proxy pour chaque étape (par défaut&#xa0;: celui de la liaison).</translation>
+    </message>
+    <message>
+        <source>Show no progress.</source>
+        <translation>N’afficher aucune progression.</translation>
+    </message>
+    <message>
+        <source>Print data as JSON (see below).</source>
+        <translation>Afficher les données en JSON (voir plus bas).</translation>
+    </message>
+    <message>
+        <source>Answer yes to every confirmation.</source>
+        <translation>Répondre oui à chaque confirmation.</translation>
+    </message>
+    <message>
+        <source>Show this help; 'help COMMAND' shows a command's own.</source>
+        <translation>Afficher cette aide&#xa0;; «&#xa0;help COMMANDE&#xa0;» affiche celle d’une commande.</translation>
+    </message>
+    <message>
+        <source>Show the program's version.</source>
+        <translation>Afficher la version du programme.</translation>
+    </message>
+    <message>
+        <source>Include folders and everything in them.</source>
+        <translation>Inclure les dossiers et tout leur contenu.</translation>
+    </message>
+    <message>
+        <source>Replace a file that exists already.</source>
+        <translation>Remplacer un fichier qui existe déjà.</translation>
+    </message>
+    <message>
+        <source>Show the cartridge and its volume.</source>
+        <translation>Afficher la cartouche et son volume.</translation>
+    </message>
+    <message>
+        <source>Shows the firmware version, the flash size, where the volume starts, whether a volume is there, total, used and free bytes, and list entries and folders used of the total.</source>
+        <translation>Affiche la version du micrologiciel, la taille de la mémoire flash, le début du volume, la présence d’un volume, les octets totaux, utilisés et libres, ainsi que les entrées de liste et les dossiers utilisés sur le total.</translation>
+    </message>
+    <message>
+        <source>List folders.</source>
+        <translation>Lister des dossiers.</translation>
+    </message>
+    <message>
+        <source>Lists the entries of each PATH (default /). Folders end with /.</source>
+        <translation>Liste les entrées de chaque CHEMIN (par défaut /). Les dossiers se terminent par /.</translation>
+    </message>
+    <message>
+        <source>Show the type and the size in bytes.</source>
+        <translation>Afficher le type et la taille en octets.</translation>
+    </message>
+    <message>
+        <source>List folders inside, too.</source>
+        <translation>Lister aussi les dossiers contenus.</translation>
+    </message>
+    <message>
+        <source>Show total, used and free bytes.</source>
+        <translation>Afficher les octets totaux, utilisés et libres.</translation>
+    </message>
+    <message>
+        <source>Shows total, used and free bytes of the volume.</source>
+        <translation>Affiche les octets totaux, utilisés et libres du volume.</translation>
+    </message>
+    <message>
+        <source>Show sizes as KiB, MiB and GiB.</source>
+        <translation>Afficher les tailles en Kio, Mio et Gio.</translation>
+    </message>
+    <message>
+        <source>Upload files and folders.</source>
+        <translation>Téléverser des fichiers et des dossiers.</translation>
+    </message>
+    <message>
+        <source>Uploads LOCAL files (and with -r folders, without hidden files and links to folders) into the folder REMOTE, or to the new path REMOTE for a single file; missing folders are made. The whole upload is checked (names of at most 53 bytes, entries, folders, space) before anything is written.</source>
+        <translation>Téléverse les fichiers LOCAUX (et avec -r les dossiers, sans les fichiers cachés ni les liens vers des dossiers) dans le dossier DISTANT, ou vers le nouveau chemin DISTANT pour un seul fichier&#xa0;; les dossiers manquants sont créés. Tout le téléversement est vérifié (noms de 53 octets au plus, entrées, dossiers, espace) avant toute écriture.</translation>
+    </message>
+    <message>
+        <source>Store ROM images in Z64 byte order: auto (files named .z64, .n64 or .v64), always or never.</source>
+        <translation>Enregistrer les images ROM dans l’ordre des octets Z64&#xa0;: auto (fichiers nommés .z64, .n64 ou .v64), always ou never.</translation>
+    </message>
+    <message>
+        <source>Read every file back before it is committed.</source>
+        <translation>Relire chaque fichier avant de le valider.</translation>
+    </message>
+    <message>
+        <source>Replace a file that exists already, once the new one is complete.</source>
+        <translation>Remplacer un fichier qui existe déjà, une fois le nouveau complet.</translation>
+    </message>
+    <message>
+        <source>Download files and folders.</source>
+        <translation>Télécharger des fichiers et des dossiers.</translation>
+    </message>
+    <message>
+        <source>Downloads REMOTE files (and with -r folders) into the folder LOCAL, or to the path LOCAL for a single file. Nothing is written outside LOCAL, whatever the names on the cartridge.</source>
+        <translation>Télécharge les fichiers DISTANTS (et avec -r les dossiers) dans le dossier LOCAL, ou vers le chemin LOCAL pour un seul fichier. Rien n’est écrit hors de LOCAL, quels que soient les noms sur la cartouche.</translation>
+    </message>
+    <message>
+        <source>Make folders.</source>
+        <translation>Créer des dossiers.</translation>
+    </message>
+    <message>
+        <source>Makes each folder PATH.</source>
+        <translation>Crée chaque dossier CHEMIN.</translation>
+    </message>
+    <message>
+        <source>Make missing parent folders; an existing folder is no error.</source>
+        <translation>Créer les dossiers parents manquants&#xa0;; un dossier existant n’est pas une erreur.</translation>
+    </message>
+    <message>
+        <source>Remove files and folders.</source>
+        <translation>Supprimer des fichiers et des dossiers.</translation>
+    </message>
+    <message>
+        <source>Removes every PATH in one change: all of them or, on a failure, none.</source>
+        <translation>Supprime chaque CHEMIN en une seule modification&#xa0;: tous ou, en cas d’échec, aucun.</translation>
+    </message>
+    <message>
+        <source>Rename or move an entry.</source>
+        <translation>Renommer ou déplacer une entrée.</translation>
+    </message>
+    <message>
+        <source>Renames SOURCE to DEST, or moves it into DEST when DEST is a folder.</source>
+        <translation>Renomme SOURCE en DEST, ou la déplace dans DEST si DEST est un dossier.</translation>
+    </message>
+    <message>
+        <source>Make a new, empty volume.</source>
+        <translation>Créer un nouveau volume vide.</translation>
+    </message>
+    <message>
+        <source>Formats the volume after a confirmation: everything on it is lost. With --image, --size makes a new image of that size (K and M suffixes).</source>
+        <translation>Formate le volume après confirmation&#xa0;: tout son contenu est perdu. Avec --image, --size crée une nouvelle image de cette taille (suffixes K et M).</translation>
+    </message>
+    <message>
+        <source>Flash size of a new image.</source>
+        <translation>Taille de la mémoire flash d’une nouvelle image.</translation>
+    </message>
+    <message>
+        <source>Check the volume for damage.</source>
+        <translation>Vérifier si le volume est endommagé.</translation>
+    </message>
+    <message>
+        <source>Checks the volume. Exit status 0 when it is healthy, 1 with findings.</source>
+        <translation>Vérifie le volume. Code de sortie 0 s’il est sain, 1 en cas de constats.</translation>
+    </message>
+    <message>
+        <source>Repair what the check finds, after a confirmation.</source>
+        <translation>Réparer ce que la vérification trouve, après confirmation.</translation>
+    </message>
+    <message>
+        <source>Save the whole flash to a file.</source>
+        <translation>Enregistrer toute la mémoire flash dans un fichier.</translation>
+    </message>
+    <message>
+        <source>Reads the whole flash into FILE, which is replaced only once it is complete. The backup can be used with --image.</source>
+        <translation>Lit toute la mémoire flash dans FICHIER, qui n’est remplacé qu’une fois complet. La sauvegarde peut servir avec --image.</translation>
+    </message>
+    <message>
+        <source>Write a backup back to the flash.</source>
+        <translation>Réécrire une sauvegarde dans la mémoire flash.</translation>
+    </message>
+    <message>
+        <source>Writes the backup FILE back, after a confirmation: the volume's part (from the volume start) unless --firmware is given. Only sectors that differ are erased and written. An interrupted restore is reported by the next command until it is run again.</source>
+        <translation>Réécrit la sauvegarde FICHIER après confirmation&#xa0;: la partie du volume (depuis son début) sauf si --firmware est donné. Seuls les secteurs qui diffèrent sont effacés et écrits. Une restauration interrompue est signalée par chaque commande suivante jusqu’à ce qu’elle soit relancée.</translation>
+    </message>
+    <message>
+        <source>Write the area before the volume (the firmware) as well.</source>
+        <translation>Écrire aussi la zone avant le volume (le micrologiciel).</translation>
+    </message>
+    <message>
+        <source>Restart the cartridge.</source>
+        <translation>Redémarrer la cartouche.</translation>
+    </message>
+    <message>
+        <source>Restarts the cartridge.</source>
+        <translation>Redémarre la cartouche.</translation>
+    </message>
+    <message>
+        <source>Restart the cartridge into its bootloader.</source>
+        <translation>Redémarrer la cartouche dans son chargeur d’amorçage.</translation>
+    </message>
+    <message>
+        <source>Restarts the cartridge into its bootloader.</source>
+        <translation>Redémarre la cartouche dans son chargeur d’amorçage.</translation>
+    </message>
+    <message>
+        <source>Show the help of a command.</source>
+        <translation>Afficher l’aide d’une commande.</translation>
+    </message>
+    <message>
+        <source>Shows the help of COMMAND, or of the program.</source>
+        <translation>Affiche l’aide de COMMANDE, ou du programme.</translation>
+    </message>
+    <message>
+        <source>--usb, --remote and --image exclude each other</source>
+        <translation>--usb, --remote et --image s’excluent mutuellement</translation>
+    </message>
+    <message>
+        <source>invalid address %1: %2</source>
+        <translation>adresse non valide %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>--image needs a file</source>
+        <translation>--image demande un fichier</translation>
+    </message>
+    <message>
+        <source>--timeout takes a number of seconds from 1 to 3600</source>
+        <translation>--timeout prend un nombre de secondes de 1 à 3600</translation>
+    </message>
+    <message>
+        <source>give a command</source>
+        <translation>indiquez une commande</translation>
+    </message>
+    <message>
+        <source>Usage: %1</source>
+        <translation>Utilisation&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Manages the files on a Zephrin cartridge from a shell or a script.</source>
+        <translation>Gère les fichiers d’une cartouche Zephrin depuis un shell ou un script.</translation>
+    </message>
+    <message>
+        <source>Options (before the command):</source>
+        <translation>Options (avant la commande)&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Commandes&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 success, 1 the operation failed, 2 a usage error, 130 interrupted.</source>
+        <translation>Code de sortie&#xa0;: 0 succès, 1 l’opération a échoué, 2 erreur d’utilisation, 130 interrompu.</translation>
+    </message>
+    <message>
+        <source>With --json, ls prints an array of {&quot;path&quot;, &quot;name&quot;, &quot;type&quot;: &quot;file&quot; or &quot;folder&quot;, &quot;size&quot;}; info and df print one object with the figures in bytes (keys in snake case: total_bytes, used_bytes, free_bytes, ...); check prints {&quot;healthy&quot;, &quot;findings&quot;: [{&quot;path&quot;, &quot;problem&quot;}]}.</source>
+        <translation>Avec --json, ls affiche un tableau de {&quot;path&quot;, &quot;name&quot;, &quot;type&quot;: &quot;file&quot; ou &quot;folder&quot;, &quot;size&quot;}&#xa0;; info et df affichent un objet avec les valeurs en octets (clés en snake_case&#xa0;: total_bytes, used_bytes, free_bytes, ...)&#xa0;; check affiche {&quot;healthy&quot;, &quot;findings&quot;: [{&quot;path&quot;, &quot;problem&quot;}]}.</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Options&#xa0;:</translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>avertissement&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>[y/N]</source>
+        <translation>[o/N]</translation>
+    </message>
+    <message>
+        <source>y|yes</source>
+        <translation>o|oui</translation>
+    </message>
+    <message>
+        <source>%1/s</source>
+        <translation>%1/s</translation>
+    </message>
+    <message>
+        <source>%1 left</source>
+        <translation>reste %1</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 for writing</source>
+        <translation>Impossible d’ouvrir %1 en écriture</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>Impossible d’écrire %1</translation>
+    </message>
+    <message>
+        <source>Backup canceled</source>
+        <translation>Sauvegarde annulée</translation>
+    </message>
+    <message>
+        <source>flash</source>
+        <translation>mémoire flash</translation>
+    </message>
+    <message>
+        <source>The sector at 0x%1 does not read back as written</source>
+        <translation>Le secteur en 0x%1 ne se relit pas tel qu’il a été écrit</translation>
+    </message>
+    <message>
+        <source>Cannot write the record %1</source>
+        <translation>Impossible d’écrire l’enregistrement %1</translation>
+    </message>
+    <message>
+        <source>Cannot remove the record %1</source>
+        <translation>Impossible de supprimer l’enregistrement %1</translation>
+    </message>
+    <message>
+        <source>Image %1 is in use by another program</source>
+        <translation>L’image %1 est utilisée par un autre programme</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 bytes, which is not a flash size</source>
+        <translation>%1 contient %2 octets, ce qui n’est pas une taille de mémoire flash</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 bytes, not the %3 that --size asks for</source>
+        <translation>%1 contient %2 octets, et non les %3 que demande --size</translation>
+    </message>
+    <message>
+        <source>Image %1 does not exist (format --size BYTES makes a new one)</source>
+        <translation>L’image %1 n’existe pas (format --size OCTETS en crée une nouvelle)</translation>
+    </message>
+    <message>
+        <source>Cannot write the image %1: %2</source>
+        <translation>Impossible d’écrire l’image %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>%1 is a file on the cartridge, not a folder</source>
+        <translation>%1 est un fichier sur la cartouche, pas un dossier</translation>
+    </message>
+    <message>
+        <source>%1 is a folder on the cartridge</source>
+        <translation>%1 est un dossier sur la cartouche</translation>
+    </message>
+    <message>
+        <source>%1 exists already on the cartridge (--force replaces it)</source>
+        <translation>%1 existe déjà sur la cartouche (--force le remplace)</translation>
+    </message>
+    <message>
+        <source>Cannot replace %1: %2</source>
+        <translation>Impossible de remplacer %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>Path does not exist: %1</source>
+        <translation>Le chemin n’existe pas&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>%1 is a folder (-r uploads folders)</source>
+        <translation>%1 est un dossier (-r téléverse les dossiers)</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder on the cartridge</source>
+        <translation>%1 n’est pas un dossier sur la cartouche</translation>
+    </message>
+    <message>
+        <source>Upload canceled</source>
+        <translation>Téléversement annulé</translation>
+    </message>
+    <message>
+        <source>Two entries on the cartridge would be written to %1</source>
+        <translation>Deux entrées de la cartouche seraient écrites dans %1</translation>
+    </message>
+    <message>
+        <source>Folders on the cartridge are nested too deeply: %1</source>
+        <translation>Les dossiers de la cartouche sont trop profondément imbriqués&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Cannot create directory %1</source>
+        <translation>Impossible de créer le dossier %1</translation>
+    </message>
+    <message>
+        <source>Unsafe name on the cartridge: %1</source>
+        <translation>Nom non sûr sur la cartouche&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>%1 exists already (--force replaces it)</source>
+        <translation>%1 existe déjà (--force le remplace)</translation>
+    </message>
+    <message>
+        <source>Cannot remove existing file %1</source>
+        <translation>Impossible de supprimer le fichier existant %1</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 n’est pas un dossier</translation>
+    </message>
+    <message>
+        <source>%1 is a folder (-r downloads folders)</source>
+        <translation>%1 est un dossier (-r télécharge les dossiers)</translation>
+    </message>
+    <message>
+        <source>Download canceled</source>
+        <translation>Téléchargement annulé</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,833 @@
+// flashkeep-cli run as a user or a script runs it: the real program against a real
+// flashkeep-proxy and against image files, its output read back (and --json parsed).
+
+#include "proxyprocess.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int FlashSize = 1024 * 1024;
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = char(seed + i * 7 + i / 251);
+    return data;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below ROOT with its bytes, by relative path; folders as "name/".
+QMap<QString, QByteArray> treeOf(const QString &root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString relative = QDir(root).relativeFilePath(it.filePath());
+        if (it.fileInfo().isDir() && !it.fileInfo().isSymLink())
+            tree.insert(relative + QLatin1Char('/'), {});
+        else
+            tree.insert(relative, readFile(it.filePath()));
+    }
+    return tree;
+}
+
+Run runCli(const QStringList &args, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(QStringLiteral(FLASHKEEP_CLI_PATH), args);
+    Run result;
+    if (!process.waitForStarted(10000))
+        return result;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+QString describe(const QStringList &args, const Run &run)
+{
+    return QStringLiteral("flashkeep-cli %1 -> %2\nout: %3\nerr: %4")
+        .arg(args.join(QLatin1Char(' ')))
+        .arg(run.exitCode)
+        .arg(run.out, run.err);
+}
+
+// A cartridge for one test: an image file used directly, or the same file behind a proxy.
+class Cartridge
+{
+public:
+    enum class Kind { Image, Proxy };
+
+    Cartridge(Kind kind, const QString &imagePath) : m_kind(kind), m_image(imagePath) {}
+
+    // Makes a formatted 1 MiB image and, for a proxy, serves it (EXTRAPROXYARGS: --delay-ms).
+    bool start(QString *error, const QStringList &extraProxyArgs = {})
+    {
+        const Run made = runCli({"--image", m_image, "format", "--size", "1M", "--yes"});
+        if (made.exitCode != 0) {
+            *error = made.err;
+            return false;
+        }
+        if (m_kind == Kind::Proxy && !m_proxy.start(m_image, extraProxyArgs)) {
+            *error = m_proxy.errorText();
+            return false;
+        }
+        return true;
+    }
+
+    QStringList target() const
+    {
+        if (m_kind == Kind::Image)
+            return {"--image", m_image};
+        return {"--remote", QStringLiteral("127.0.0.1:%1").arg(m_proxy.port())};
+    }
+
+    Run run(const QStringList &args, const QByteArray &input = {}) const { return runCli(target() + args, input); }
+
+    // The flash as the cartridge holds it now (a proxy writes its image out when stopped).
+    QByteArray flash()
+    {
+        if (m_kind == Kind::Proxy) {
+            const QString copy = m_image + QStringLiteral(".now");
+            QFile::remove(copy);
+            return run({"backup", copy}).exitCode == 0 ? readFile(copy) : QByteArray();
+        }
+        return readFile(m_image);
+    }
+
+    ProxyProcess &proxy() { return m_proxy; }
+    QString image() const { return m_image; }
+
+private:
+    Kind m_kind;
+    QString m_image;
+    ProxyProcess m_proxy;
+};
+
+void addTargetColumn()
+{
+    QTest::addColumn<int>("kind");
+}
+
+QJsonDocument parseJson(const QString &text, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        *error = parseError.errorString() + QStringLiteral(": ") + text;
+    return document;
+}
+
+// The volume as ls -R --json sees it.
+QJsonArray listing(const Cartridge &cartridge, const QString &path = QStringLiteral("/"))
+{
+    const Run run = cartridge.run({"--json", "ls", "-R", path});
+    return run.exitCode == 0 ? QJsonDocument::fromJson(run.out.toUtf8()).array() : QJsonArray();
+}
+
+} // namespace
+
+#define RUN_OK(cartridge, ...)                                                                                 \
+    do {                                                                                                       \
+        const QStringList args_{__VA_ARGS__};                                                                  \
+        const Run run_ = (cartridge).run(args_);                                                               \
+        QVERIFY2(run_.exitCode == 0, qPrintable(describe(args_, run_)));                                       \
+    } while (false)
+
+class CliProgramTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_serial = 0;
+
+    QString fresh(const QString &name) { return m_dir.filePath(QStringLiteral("%1-%2").arg(++m_serial).arg(name)); }
+
+    void bothTargets()
+    {
+        addTargetColumn();
+        QTest::newRow("image") << int(Cartridge::Kind::Image);
+        QTest::newRow("proxy") << int(Cartridge::Kind::Proxy);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    // What is checked before any cartridge is reached.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");  // a piece of standard output
+        QTest::addColumn<QString>("err");  // a piece of standard error
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QStringLiteral("flashkeep-cli " FLASHKEEP_VERSION "\n") << QString();
+        QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: flashkeep-cli" << QString();
+        QTest::newRow("help of a command") << QStringList{"help", "put"} << 0 << "--convert" << QString();
+        QTest::newRow("--help after a command") << QStringList{"rm", "--help"} << 0 << "rm [-r] PATH..." << QString();
+        QTest::newRow("no command") << QStringList{} << 2 << QString() << "give a command";
+        QTest::newRow("unknown command") << QStringList{"--image", "x.img", "frobnicate"} << 2 << QString() << "unknown command frobnicate";
+        QTest::newRow("unknown option") << QStringList{"--image", "x.img", "ls", "--bogus"} << 2 << QString() << "Try 'flashkeep-cli help ls'";
+        QTest::newRow("too few arguments") << QStringList{"--image", "x.img", "mv", "/a"} << 2 << QString() << "wrong number of arguments for mv";
+        QTest::newRow("two targets") << QStringList{"--usb", "--image", "x.img", "info"} << 2 << QString() << "exclude each other";
+        QTest::newRow("bad address") << QStringList{"--remote", "bad..host:6464", "info"} << 2 << QString() << "invalid address bad..host:6464";
+        QTest::newRow("bad conversion") << QStringList{"--image", "x.img", "put", "--convert=maybe", "a", "/"} << 2 << QString() << "auto, always or never";
+        QTest::newRow("size without an image") << QStringList{"--remote", "127.0.0.1:1", "format", "--size", "1M"} << 2 << QString() << "--image";
+        QTest::newRow("size not in sectors") << QStringList{"--image", "x.img", "format", "--size", "1000"} << 2 << QString() << "multiple of 4096";
+        QTest::newRow("missing image") << QStringList{"--image", "missing.img", "ls"} << 1 << QString() << "Image missing.img does not exist";
+        QTest::newRow("nobody listening") << QStringList{"--remote", "127.0.0.1:1", "info"} << 1 << QString() << "Cannot connect to ROMFS proxy";
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Run run = runCli(args);
+        QVERIFY2(run.exitCode == exitCode, qPrintable(describe(args, run)));
+        QVERIFY2(run.out.contains(out), qPrintable(describe(args, run)));
+        QVERIFY2(run.err.contains(err), qPrintable(describe(args, run)));
+        QVERIFY2(!QFile::exists(QStringLiteral("missing.img")), "a missing image was made");
+    }
+
+    void helpListsEveryCommand()
+    {
+        const Run run = runCli({"--help"});
+        QCOMPARE(run.exitCode, 0);
+        for (const char *command : {"info", "ls", "df", "put", "get", "mkdir", "rm", "mv", "format", "check", "backup",
+                                    "restore", "reboot", "bootloader", "help"})
+            QVERIFY2(run.out.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(command)))
+                         || run.out.contains(QStringLiteral("\n  %1\n").arg(QLatin1String(command))),
+                     command);
+        QVERIFY2(run.out.contains("\"healthy\""), "the JSON output is not documented");
+    }
+
+    // One command after the other on the same volume: output, exit status, JSON.
+    void commandsInTurn_data() { bothTargets(); }
+    void commandsInTurn()
+    {
+        QFETCH(int, kind);
+        Cartridge cartridge(Cartridge::Kind(kind), fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+
+        struct Step {
+            QStringList args;
+            int exitCode;
+            QString out;  // all of standard output, or, for JSON, checked below
+            QString err;
+        };
+        const QList<Step> steps{
+            {{"info"}, 0, "Firmware version: 1.3\nFlash size: 1048576 bytes\nVolume start: 32768\nVolume: yes\n"
+                          "Total: 1007616 bytes\nUsed: 0 bytes\nFree: 1007616 bytes\nList entries: 3 of 64 used\n"
+                          "Folders: 0 of 15 used\n", {}},
+            {{"mkdir", "/games/n64"}, 1, {}, "the folder /games does not exist"},
+            {{"mkdir", "-p", "/games/n64"}, 0, {}, {}},
+            {{"mkdir", "/games"}, 1, {}, "/games exists already"},
+            {{"mkdir", "-p", "/games", "/saves"}, 0, {}, {}},
+            {{"ls"}, 0, "firmware\nflashlist\nflashmap\ngames/\nsaves/\n", {}},
+            {{"ls", "-l", "/games"}, 0, "folder            0 n64/\n", {}},
+            {{"ls", "/nothing"}, 1, {}, "/nothing does not exist on the cartridge"},
+            {{"mv", "/games/n64", "/saves"}, 0, {}, {}},
+            {{"mv", "/saves/n64", "/saves/n64b"}, 0, {}, {}},
+            {{"ls", "-R", "/saves"}, 0, "/saves:\nn64b/\n\n/saves/n64b:\n", {}},
+            {{"mv", "/nothing", "/else"}, 1, {}, "/nothing does not exist"},
+            {{"rm", "/saves"}, 1, {}, "/saves is a folder"},
+            {{"rm", "-r", "/saves", "/nothing"}, 1, {}, "/nothing does not exist"},
+            {{"ls"}, 0, "firmware\nflashlist\nflashmap\ngames/\nsaves/\n", {}},
+            {{"rm", "-r", "/saves", "/games"}, 0, {}, {}},
+            {{"rm", "/"}, 1, {}, "root folder"},
+            {{"ls"}, 0, "firmware\nflashlist\nflashmap\n", {}},
+            {{"df"}, 0, "Total: 1007616 bytes\nUsed: 0 bytes\nFree: 1007616 bytes\n", {}},
+            {{"check"}, 0, "The volume is healthy.\n", {}},
+            {{"reboot"}, 0, {}, {}},
+            {{"bootloader"}, 0, {}, {}},
+        };
+        for (const Step &step : steps) {
+            const Run run = cartridge.run(step.args);
+            QVERIFY2(run.exitCode == step.exitCode, qPrintable(describe(step.args, run)));
+            QVERIFY2(run.out == step.out, qPrintable(describe(step.args, run)));
+            QVERIFY2(run.err.contains(step.err), qPrintable(describe(step.args, run)));
+            if (step.err.isEmpty())
+                QVERIFY2(run.err.isEmpty(), qPrintable(describe(step.args, run)));
+        }
+    }
+
+    void jsonOutput_data() { bothTargets(); }
+    void jsonOutput()
+    {
+        QFETCH(int, kind);
+        Cartridge cartridge(Cartridge::Kind(kind), fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString local = fresh("rom.bin");
+        QVERIFY(writeFile(local, pattern(5000, 1)));
+        RUN_OK(cartridge, "put", local, "/games/one.bin");
+
+        Run run = cartridge.run({"--json", "info"});
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject info = parseJson(run.out, &error).object();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(info.value("firmware_version").toString(), QStringLiteral("1.3"));
+        QCOMPARE(info.value("flash_size").toInteger(), FlashSize);
+        QCOMPARE(info.value("volume_start").toInteger(), 32768);
+        QCOMPARE(info.value("volume").toBool(), true);
+        QCOMPARE(info.value("used_bytes").toInteger(), 8192);  // two sectors for 5000 bytes
+        QCOMPARE(info.value("total_bytes").toInteger(), info.value("used_bytes").toInteger() + info.value("free_bytes").toInteger());
+        QCOMPARE(info.value("entries_used").toInt(), 5);       // the volume's three, a folder, a file
+        QCOMPARE(info.value("entries_total").toInt(), 64);
+        QCOMPARE(info.value("folders_used").toInt(), 1);
+        QCOMPARE(info.value("folders_total").toInt(), 15);
+
+        run = cartridge.run({"df", "--json"});
+        const QJsonObject df = parseJson(run.out, &error).object();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(df.value("used_bytes").toInteger(), 8192);
+        QCOMPARE(df.value("free_bytes").toInteger(), info.value("free_bytes").toInteger());
+
+        run = cartridge.run({"--json", "ls", "-R", "/games"});
+        const QJsonArray entries = parseJson(run.out, &error).array();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(entries.size(), 1);
+        const QJsonObject file = entries.first().toObject();
+        QCOMPARE(file.value("path").toString(), QStringLiteral("/games/one.bin"));
+        QCOMPARE(file.value("name").toString(), QStringLiteral("one.bin"));
+        QCOMPARE(file.value("type").toString(), QStringLiteral("file"));
+        QCOMPARE(file.value("size").toInteger(), 5000);
+
+        run = cartridge.run({"--json", "check"});
+        const QJsonObject check = parseJson(run.out, &error).object();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(check.value("healthy").toBool(), true);
+        QVERIFY(check.value("findings").isArray());
+    }
+
+    // put -r and get -r of a tree: hidden files and links to folders stay behind as in the window.
+    void treeRoundTrip_data() { bothTargets(); }
+    void treeRoundTrip()
+    {
+        QFETCH(int, kind);
+        Cartridge cartridge(Cartridge::Kind(kind), fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+
+        const QString source = fresh("tree");
+        QVERIFY(writeFile(source + "/big.bin", pattern(3 * 4096 + 123, 5)));
+        QVERIFY(writeFile(source + "/sub/small.txt", "small\n"));
+        QVERIFY(writeFile(source + "/sub/deeper/empty.bin", {}));
+        QVERIFY(QDir().mkpath(source + "/nothing-inside"));
+        QVERIFY(writeFile(source + "/.hidden", "hidden"));
+        QVERIFY(writeFile(source + "/sub/.hidden-folder/x", "x"));
+        QVERIFY(QFile::link(source + "/sub", source + "/link-to-sub"));
+
+        RUN_OK(cartridge, "put", "-r", source, "/backup");
+        const QString target = fresh("downloaded");
+        RUN_OK(cartridge, "get", "-r", "/backup", target);
+
+        QMap<QString, QByteArray> expected = treeOf(source);
+        for (const QString &left : {QStringLiteral(".hidden"), QStringLiteral("sub/.hidden-folder/"),
+                                    QStringLiteral("sub/.hidden-folder/x"), QStringLiteral("link-to-sub")})
+            QVERIFY2(expected.remove(left) == 1, qPrintable(left));
+        QCOMPARE(treeOf(target), expected);
+
+        // Several files into an existing folder, and one file to a new path whose folders are made.
+        const QString one = fresh("one.bin"), two = fresh("two.bin");
+        QVERIFY(writeFile(one, pattern(100, 1)));
+        QVERIFY(writeFile(two, pattern(200, 2)));
+        RUN_OK(cartridge, "put", one, two, "/backup/sub");
+        RUN_OK(cartridge, "put", one, "/new/folder/renamed.bin");
+        const QString back = fresh("renamed.bin");
+        RUN_OK(cartridge, "get", "/new/folder/renamed.bin", back);
+        QCOMPARE(readFile(back), pattern(100, 1));
+        const Run ls = cartridge.run({"ls", "/backup/sub"});
+        QCOMPARE(ls.out, QStringLiteral("%1\n%2\ndeeper/\nsmall.txt\n").arg(QFileInfo(one).fileName(), QFileInfo(two).fileName()));
+
+        const Run folderWithoutR = cartridge.run({"put", source, "/elsewhere"});
+        QCOMPARE(folderWithoutR.exitCode, 1);
+        QVERIFY2(folderWithoutR.err.contains("-r"), qPrintable(folderWithoutR.err));
+    }
+
+    void conversion_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("stored");  // empty: refused, nothing stored
+        const QByteArray z64 = QByteArray::fromHex("80371240AABBCCDD");
+        const QByteArray v64 = QByteArray::fromHex("37804012AABBCCDD");
+        const QByteArray n64 = QByteArray::fromHex("40123780AABBCCDD");
+        const QByteArray fromV64 = QByteArray::fromHex("80371240BBAADDCC");
+        const QByteArray fromN64 = QByteArray::fromHex("80371240DDCCBBAA");
+        QTest::newRow("auto, V64 named .v64") << "auto" << "game.v64" << v64 << fromV64;
+        QTest::newRow("auto, N64 named .N64") << "auto" << "game.N64" << n64 << fromN64;
+        QTest::newRow("auto, Z64 kept as it is") << "auto" << "game.z64" << z64 << z64;
+        QTest::newRow("auto, ROM without a ROM name") << "auto" << "game.bin" << v64 << v64;
+        QTest::newRow("always, any name") << "always" << "game.bin" << v64 << fromV64;
+        QTest::newRow("always, not a ROM") << "always" << "notes.txt" << QByteArray("hello, world") << QByteArray();
+        QTest::newRow("never, ROM name") << "never" << "game.v64" << v64 << v64;
+    }
+    void conversion()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, stored);
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString local = QDir(fresh("roms")).filePath(name);
+        QVERIFY(writeFile(local, content));
+
+        const Run put = cartridge.run({"put", "--convert=" + mode, local, "/"});
+        if (stored.isEmpty()) {
+            QCOMPARE(put.exitCode, 1);
+            QVERIFY2(put.err.contains("Unknown ROM byte order"), qPrintable(put.err));
+            QCOMPARE(cartridge.run({"ls", "/" + name}).exitCode, 1);
+            return;
+        }
+        QVERIFY2(put.exitCode == 0, qPrintable(put.err));
+        const QString back = fresh("back");
+        RUN_OK(cartridge, "get", "/" + name, back);
+        QCOMPARE(readFile(back), stored);
+    }
+
+    // A batch the volume cannot take is refused before anything is written.
+    void preflightRefusals_data()
+    {
+        QTest::addColumn<QStringList>("files");  // NAME=SIZE, uploaded with put -r as one folder
+        QTest::addColumn<QString>("err");
+        const QString longName = QString(54, QLatin1Char('n'));
+        QStringList manyFiles;
+        for (int i = 0; i < 62; ++i)
+            manyFiles.append(QStringLiteral("f%1=1").arg(i));
+        QStringList manyFolders;
+        for (int i = 0; i < 15; ++i)
+            manyFolders.append(QStringLiteral("d%1/x=1").arg(i));
+        QTest::newRow("name too long") << QStringList{"a=10", longName + "=10"} << "The name is too long for the cartridge (54 bytes, at most 53)";
+        QTest::newRow("too large") << QStringList{"a=4096", "b=1000000"} << "Not enough free space";
+        QTest::newRow("too many entries") << manyFiles << "free entries";
+        QTest::newRow("too many folders") << manyFolders << "holds at most 15 folders";
+        QTest::newRow("file exists") << QStringList{"a=10", "kept=10"} << "/batch/kept exists already on the cartridge";
+    }
+    void preflightRefusals()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, err);
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString kept = fresh("kept");
+        QVERIFY(writeFile(kept, "old"));
+        RUN_OK(cartridge, "put", kept, "/batch/kept");
+        const QByteArray before = cartridge.flash();
+
+        const QString batch = fresh("batch") + "/batch";
+        for (const QString &file : files) {
+            const QStringList parts = file.split('=');
+            QVERIFY(writeFile(batch + "/" + parts[0], pattern(parts[1].toInt(), 3)));
+        }
+        const Run put = cartridge.run({"put", "-r", batch, "/"});
+        QCOMPARE(put.exitCode, 1);
+        QVERIFY2(put.err.contains(err), qPrintable(put.err));
+        QVERIFY2(cartridge.flash() == before, "the refused batch changed the flash");
+    }
+
+    // --force replaces a remote file only with a whole new one, and a local file likewise.
+    void force_data() { bothTargets(); }
+    void force()
+    {
+        QFETCH(int, kind);
+        Cartridge cartridge(Cartridge::Kind(kind), fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString first = fresh("first"), second = fresh("second");
+        QVERIFY(writeFile(first, pattern(6000, 1)));
+        QVERIFY(writeFile(second, pattern(9000, 2)));
+        RUN_OK(cartridge, "put", first, "/file.bin");
+
+        Run run = cartridge.run({"put", second, "/file.bin"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("--force"), qPrintable(run.err));
+        const QString local = fresh("local");
+        RUN_OK(cartridge, "get", "/file.bin", local);
+        QCOMPARE(readFile(local), pattern(6000, 1));
+
+        RUN_OK(cartridge, "put", "--force", second, "/file.bin");
+        QCOMPARE(cartridge.run({"ls", "/"}).out, QStringLiteral("file.bin\nfirmware\nflashlist\nflashmap\n"));
+        run = cartridge.run({"get", "/file.bin", local});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(readFile(local), pattern(6000, 1));
+        RUN_OK(cartridge, "get", "--force", "/file.bin", local);
+        QCOMPARE(readFile(local), pattern(9000, 2));
+        QCOMPARE(cartridge.run({"--json", "df"}).exitCode, 0);
+        QCOMPARE(QJsonDocument::fromJson(cartridge.run({"--json", "df"}).out.toUtf8()).object().value("used_bytes").toInteger(),
+                 3 * 4096);
+    }
+
+    // Names on a volume written elsewhere never lead a download out of its folder.
+    void hostileNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("parent") << QByteArray("..");
+        QTest::newRow("climbing path") << QByteArray("../../escaped");
+        QTest::newRow("absolute path") << QByteArray("/tmp/escaped");
+        QTest::newRow("backslash") << QByteArray("..\\escaped");
+    }
+    void hostileNames()
+    {
+        QFETCH(QByteArray, name);
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString local = fresh("payload");
+        QVERIFY(writeFile(local, "payload"));
+        const QByteArray placeholder = "PLACEHOLDER-NAME-THAT-IS-LONG-ENOUGH";
+        RUN_OK(cartridge, "put", local, "/inner/" + QString::fromLatin1(placeholder));
+        RUN_OK(cartridge, "put", local, "/fine.txt");
+
+        QByteArray image = readFile(cartridge.image());
+        const qsizetype at = image.indexOf(placeholder);
+        QVERIFY(at >= 0);
+        QByteArray replacement = name;
+        replacement.append(QByteArray(placeholder.size() - name.size(), '\0'));
+        image.replace(at, placeholder.size(), replacement);
+        QVERIFY(writeFile(cartridge.image(), image));
+
+        const QString outside = fresh("outside");
+        const QString target = outside + "/a/b/target";
+        QVERIFY(QDir().mkpath(target));
+        const Run get = cartridge.run({"get", "-r", "/", target});
+        QCOMPARE(get.exitCode, 1);
+        QVERIFY2(get.err.contains("Unsafe name on the cartridge"), qPrintable(get.err));
+        // Nothing at all was written: the walk is checked before the first file.
+        QCOMPARE(treeOf(outside), (QMap<QString, QByteArray>{{"a/", {}}, {"a/b/", {}}, {"a/b/target/", {}}}));
+        QVERIFY(!QFile::exists("/tmp/escaped"));
+    }
+
+    void backupFormatRestore_data() { bothTargets(); }
+    void backupFormatRestore()
+    {
+        QFETCH(int, kind);
+        Cartridge cartridge(Cartridge::Kind(kind), fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString source = fresh("tree");
+        QVERIFY(writeFile(source + "/a.bin", pattern(20000, 1)));
+        QVERIFY(writeFile(source + "/sub/b.bin", pattern(7000, 2)));
+        RUN_OK(cartridge, "put", "-r", source, "/kept");
+        const QJsonArray before = listing(cartridge);
+        QVERIFY(!before.isEmpty());
+
+        const QString backup = fresh("backup.img");
+        RUN_OK(cartridge, "backup", backup);
+        QCOMPARE(QFileInfo(backup).size(), FlashSize);
+        const QByteArray flashBefore = cartridge.flash();
+        QCOMPARE(readFile(backup), flashBefore);
+
+        RUN_OK(cartridge, "format", "--yes");
+        QCOMPARE(cartridge.run({"ls"}).out, QStringLiteral("firmware\nflashlist\nflashmap\n"));
+
+        // Refusals leave the flash alone.
+        const QByteArray formatted = cartridge.flash();
+        Run run = cartridge.run({"restore", backup}, "n\n");
+        QCOMPARE(run.exitCode, 1);
+        const QString shortFile = fresh("short.img");
+        QVERIFY(writeFile(shortFile, readFile(backup).left(FlashSize / 2)));
+        run = cartridge.run({"restore", "--yes", shortFile});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("524288 bytes"), qPrintable(run.err));
+        QCOMPARE(cartridge.flash(), formatted);
+
+        run = cartridge.run({"restore", backup}, "y\n");
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(" of 248 sectors differed"), qPrintable(run.out));
+        QCOMPARE(listing(cartridge), before);
+        QCOMPARE(cartridge.flash(), flashBefore);
+        // Nothing differs any more, so nothing is written.
+        run = cartridge.run({"restore", "--yes", backup});
+        QVERIFY2(run.out.contains(": 0 of 248 sectors differed"), qPrintable(run.out));
+        // The backup is an image of its own.
+        const QString copy = fresh("copy");
+        QVERIFY2(runCli({"--image", backup, "get", "/kept/sub/b.bin", copy}).exitCode == 0, "the backup is no image");
+        QCOMPARE(readFile(copy), pattern(7000, 2));
+    }
+
+    void checkAndRepair()
+    {
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString healthy = fresh("healthy"), damaged = fresh("damaged");
+        QVERIFY(writeFile(healthy, pattern(9000, 1)));
+        QVERIFY(writeFile(damaged, pattern(5000, 2)));
+        RUN_OK(cartridge, "put", healthy, "/healthy.bin");
+        RUN_OK(cartridge, "put", damaged, "/damaged.bin");
+
+        // The entry claims three sectors more than its chain holds.
+        QByteArray image = readFile(cartridge.image());
+        const qsizetype at = image.indexOf("damaged.bin");
+        QVERIFY(at >= 0);
+        qToLittleEndian<quint32>(5000 + 3 * 4096, image.data() + at + 60);
+        QVERIFY(writeFile(cartridge.image(), image));
+
+        Run run = cartridge.run({"--json", "check"});
+        QCOMPARE(run.exitCode, 1);
+        const QJsonObject found = parseJson(run.out, &error).object();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(found.value("healthy").toBool(), false);
+        const QJsonArray findings = found.value("findings").toArray();
+        QVERIFY(!findings.isEmpty());
+        QCOMPARE(findings.first().toObject().value("path").toString(), QStringLiteral("/damaged.bin"));
+        QVERIFY(!findings.first().toObject().value("problem").toString().isEmpty());
+
+        // A damaged volume is only read: changes wait for the repair.
+        run = cartridge.run({"mkdir", "/new"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("damaged"), qPrintable(run.err));
+
+        run = cartridge.run({"check", "--repair"}, "no\n");
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(cartridge.run({"check"}).exitCode, 1);
+        run = cartridge.run({"check", "--repair", "--yes"});
+        QVERIFY2(run.exitCode == 0, qPrintable(describe({"check", "--repair", "--yes"}, run)));
+        QVERIFY2(run.out.contains("The volume is healthy."), qPrintable(run.out));
+        QCOMPARE(cartridge.run({"check"}).exitCode, 0);
+        const QString back = fresh("back");
+        RUN_OK(cartridge, "get", "/healthy.bin", back);
+        QCOMPARE(readFile(back), pattern(9000, 1));
+    }
+
+    // Ctrl+C in the middle of a transfer on slow flash: nothing committed, nothing left behind.
+    void interrupted_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("delays");
+        QTest::newRow("upload") << "put" << "0,8,0";
+        // The delay is per request: a download reads a sector at a time, a backup 64 KiB.
+        QTest::newRow("download") << "get" << "0,0,25";
+        QTest::newRow("restore") << "restore" << "15,15,1";
+        QTest::newRow("backup") << "backup" << "0,0,300";
+    }
+    void interrupted()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, delays);
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString big = fresh("big.bin");
+        QVERIFY(writeFile(big, pattern(200 * 4096, 9)));
+        if (command != QLatin1String("put"))
+            RUN_OK(cartridge, "put", big, "/big.bin");
+        const QString backup = fresh("backup.img");
+        if (command == QLatin1String("restore")) {
+            // Other data over the same sectors, so that the restore has most of them to write.
+            RUN_OK(cartridge, "backup", backup);
+            RUN_OK(cartridge, "rm", "/big.bin");
+            const QString other = fresh("other.bin");
+            QVERIFY(writeFile(other, pattern(200 * 4096, 77)));
+            RUN_OK(cartridge, "put", other, "/other.bin");
+        }
+        const QByteArray before = readFile(cartridge.image());
+
+        Cartridge slow(Cartridge::Kind::Proxy, cartridge.image());
+        QVERIFY2(slow.proxy().start(cartridge.image(), {"--delay-ms", delays}), qPrintable(slow.proxy().errorText()));
+        const QString local = fresh("local");
+        QStringList args = slow.target();
+        if (command == QLatin1String("put"))
+            args += QStringList{"put", big, "/big.bin"};
+        else if (command == QLatin1String("get"))
+            args += QStringList{"get", "/big.bin", QDir(local).filePath("big.bin")};
+        else if (command == QLatin1String("restore"))
+            args += QStringList{"restore", "--yes", backup};
+        else
+            args += QStringList{"backup", QDir(local).filePath("backup.img")};
+        QVERIFY(QDir().mkpath(local));
+
+        QProcess process;
+        process.start(QStringLiteral(FLASHKEEP_CLI_PATH), args);
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(1500);
+        QVERIFY2(process.state() == QProcess::Running, "the transfer ended before the signal: make the flash slower");
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(30000));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 130, qPrintable(err));
+
+        // No partial file, no temporary file.
+        QCOMPARE(QDir(local).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        if (command == QLatin1String("restore")) {
+            // The stopped restore is reported and blocks changes until it is run again.
+            Run run = slow.run({"mkdir", "/x"});
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains("interrupted") && run.err.contains(backup), qPrintable(run.err));
+            slow.proxy().stop();
+            Cartridge fast(Cartridge::Kind::Image, cartridge.image());
+            RUN_OK(fast, "restore", "--yes", backup);
+            QCOMPARE(readFile(cartridge.image()), readFile(backup));
+            run = fast.run({"mkdir", "/x"});
+            QVERIFY2(run.exitCode == 0 && run.err.isEmpty(), qPrintable(run.err));
+            return;
+        }
+        // The flash went back to the cartridge and the volume is as it was.
+        RUN_OK(slow, "check");
+        slow.proxy().stop();
+        if (command == QLatin1String("put")) {
+            Cartridge after(Cartridge::Kind::Image, cartridge.image());
+            QCOMPARE(after.run({"ls", "/big.bin"}).exitCode, 1);
+            QCOMPARE(QJsonDocument::fromJson(after.run({"--json", "df"}).out.toUtf8()).object().value("used_bytes").toInteger(), 0);
+        } else {
+            QCOMPARE(readFile(cartridge.image()), before);
+        }
+    }
+
+    // Progress on standard error only when it is a terminal, and not with --quiet.
+    void progressOnlyOnATerminal_data()
+    {
+        QTest::addColumn<bool>("terminal");
+        QTest::addColumn<bool>("quiet");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("terminal") << true << false << true;
+        QTest::newRow("terminal, quiet") << true << true << false;
+        QTest::newRow("pipe") << false << false << false;
+    }
+    void progressOnlyOnATerminal()
+    {
+        QFETCH(bool, terminal);
+        QFETCH(bool, quiet);
+        QFETCH(bool, shown);
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        if (terminal && script.isEmpty())
+            QSKIP("script(1) is needed to give the program a terminal");
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString big = fresh("big.bin");
+        QVERIFY(writeFile(big, pattern(40 * 4096, 4)));
+        QStringList args = cartridge.target();
+        if (quiet)
+            args << "--quiet";
+        args << "put" << big << "/big.bin";
+
+        QString err;
+        if (terminal) {
+            // script(1) runs the program on a pseudo-terminal and copies what it writes there.
+            QProcess process;
+            process.start(script, {"-qec", QStringLiteral(FLASHKEEP_CLI_PATH " ") + args.join(' '), "/dev/null"});
+            QVERIFY(process.waitForFinished(60000));
+            QCOMPARE(process.exitCode(), 0);
+            err = QString::fromLocal8Bit(process.readAllStandardOutput());
+        } else {
+            const Run run = runCli(args);
+            QCOMPARE(run.exitCode, 0);
+            err = run.err;
+        }
+        if (shown) {
+            QVERIFY2(err.contains(QStringLiteral("big.bin [####################] 160.0 KiB / 160.0 KiB")), qPrintable(err));
+            QVERIFY2(err.contains(QStringLiteral("/s")) && err.contains(QStringLiteral(" left")), qPrintable(err));
+        } else {
+            QVERIFY2(err.trimmed().isEmpty(), qPrintable(err));
+        }
+    }
+
+    // An image is never written by two programs at once.
+    void imageLock()
+    {
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        {
+            ProxyProcess proxy;
+            QVERIFY2(proxy.start(cartridge.image()), qPrintable(proxy.errorText()));
+            const Run run = cartridge.run({"mkdir", "/x"});
+            QCOMPARE(run.exitCode, 1);
+            QVERIFY2(run.err.contains(QStringLiteral("Image %1 is in use by another program").arg(cartridge.image())),
+                     qPrintable(run.err));
+        }
+        // The program holds its lock while it waits for an answer; a proxy cannot start meanwhile.
+        QProcess waiting;
+        waiting.start(QStringLiteral(FLASHKEEP_CLI_PATH), {"--image", cartridge.image(), "format"});
+        QVERIFY(waiting.waitForStarted());
+        QTRY_VERIFY(waiting.readAllStandardError().contains("[y/N]") || QFile::exists(cartridge.image() + ".lock"));
+        ProxyProcess proxy;
+        QVERIFY(!proxy.start(cartridge.image()));
+        QVERIFY2(proxy.errorText().contains("is in use by another program"), qPrintable(proxy.errorText()));
+        // Ctrl+C ends a question at once.
+        ::kill(pid_t(waiting.processId()), SIGINT);
+        QVERIFY(waiting.waitForFinished(10000));
+        QCOMPARE(waiting.exitCode(), 130);
+        // Once it has gone, so has the lock.
+        QVERIFY(!QFile::exists(cartridge.image() + ".lock"));
+        QVERIFY2(proxy.start(cartridge.image()), qPrintable(proxy.errorText()));
+    }
+
+    // The texts come from the catalogues in the user's language.
+    void translated_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("German") << "de_DE.UTF-8" << QStringLiteral("Firmware-Version: 1.3");
+        QTest::newRow("French") << "fr_FR.UTF-8" << QStringLiteral("Version du micrologiciel\u00a0: 1.3");
+    }
+    void translated()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, expected);
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LC_ALL", language);
+        environment.insert("LANGUAGE", language.left(2));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(FLASHKEEP_CLI_PATH), cartridge.target() + QStringList{"info"});
+        QVERIFY(process.waitForFinished(30000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        QVERIFY2(out.startsWith(expected), qPrintable(out));
+    }
+};
+
+QTEST_GUILESS_MAIN(CliProgramTest)
+#include "cliprogram_test.moc"

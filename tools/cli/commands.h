@@ -1,0 +1,58 @@
+#pragma once
+
+// The commands. Each returns the program's exit status and reports failures on standard error.
+
+#include "options.h"
+#include "output.h"
+#include "progress.h"
+#include "romfsdevice.h"
+
+#include <QCommandLineParser>
+
+#include <optional>
+
+class Target;
+
+struct CommandContext {
+    const GlobalOptions &global;
+    const QCommandLineParser &parser;  // the command's own options
+    QStringList args;                  // the command's arguments
+    Target &target;
+    Output &out;
+    Progress &progress;
+};
+
+using CommandFunction = int (*)(CommandContext &);
+// Nothing for "help", which needs no cartridge.
+CommandFunction commandFunction(const QString &name);
+
+int runInfo(CommandContext &c);
+int runLs(CommandContext &c);
+int runDf(CommandContext &c);
+int runPut(CommandContext &c);
+int runGet(CommandContext &c);
+int runMkdir(CommandContext &c);
+int runRm(CommandContext &c);
+int runMv(CommandContext &c);
+int runFormat(CommandContext &c);
+int runCheck(CommandContext &c);
+int runBackup(CommandContext &c);
+int runRestore(CommandContext &c);
+int runReboot(CommandContext &c);
+int runBootloader(CommandContext &c);
+
+// Paths on the volume as the user writes them: absolute, "." and ".." resolved, no trailing "/".
+QString remotePath(const QString &text);
+QString remoteParent(const QString &path);
+QString remoteName(const QString &path);
+QString remoteChild(const QString &folder, const QString &name);
+
+// The entry at PATH ("/" is the root folder), nothing when there is none. False only when the
+// volume cannot be read.
+bool lookupEntry(RomfsDevice &device, const QString &path, std::optional<RomfsEntry> *entry, QString *error);
+
+// "PATH does not exist on the cartridge".
+QString missingText(const QString &path);
+
+// Reports MESSAGE and gives the status: 130 when a signal stopped the command, 1 otherwise.
+int failWith(const QString &message);

@@ -1,0 +1,171 @@
+// flashkeep-cli: the cartridge from a shell and from scripts.
+
+#include "cli.h"
+#include "commands.h"
+#include "interrupt.h"
+#include "options.h"
+#include "output.h"
+#include "progress.h"
+#include "proxyoptions.h"
+#include "rawflash.h"
+#include "target.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// The toolkit's catalogue (QCommandLineParser's own messages) and the program's, found beside
+// the program as the window finds them.
+void loadTranslations(QCoreApplication &app)
+{
+    const QLocale locale;
+    const auto install = [&app, &locale](const QString &catalogue, const QString &directory) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(locale, catalogue, QStringLiteral("_"), directory)) {
+            QCoreApplication::installTranslator(translator);
+            return true;
+        }
+        delete translator;
+        return false;
+    };
+    install(QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    const QString here = QCoreApplication::applicationDirPath();
+    for (const QString &directory : {QDir(here).filePath(QStringLiteral("translations")), here}) {
+        if (install(QStringLiteral("sectorvault"), directory))
+            break;
+    }
+}
+
+int usageError(const QString &message, const QString &helpCommand = {})
+{
+    Output::error(message);
+    const QString hint = helpCommand.isEmpty() ? QStringLiteral("flashkeep-cli --help")
+                                               : QStringLiteral("flashkeep-cli help ") + helpCommand;
+    std::fprintf(stderr, "%s\n", qPrintable(Cli::tr("Try '%1'.").arg(hint)));
+    return ExitUsage;
+}
+
+void printOut(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+}
+
+int runHelp(const QStringList &args)
+{
+    if (args.isEmpty()) {
+        printOut(programHelp());
+        return ExitOk;
+    }
+    const std::optional<CommandSpec> spec = findCommand(args.first());
+    if (!spec)
+        return usageError(Cli::tr("unknown command %1").arg(args.first()));
+    printOut(commandHelp(*spec));
+    return ExitOk;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // The window's names, and so its settings and its journal of unfinished changes.
+    QCoreApplication::setOrganizationName(QStringLiteral("Orlenta"));
+    QCoreApplication::setApplicationName(QStringLiteral("Flashkeep"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FLASHKEEP_VERSION));
+    loadTranslations(app);
+
+    GlobalOptions global;
+    QString error;
+    if (!parseGlobalOptions(app.arguments(), &global, &error))
+        return usageError(error);
+    if (global.help)
+        return runHelp({});
+    if (global.version) {
+        std::printf("flashkeep-cli %s\n", FLASHKEEP_VERSION);
+        return ExitOk;
+    }
+    if (global.command == QLatin1String("help"))
+        return runHelp(global.commandArgs);
+    const std::optional<CommandSpec> spec = findCommand(global.command);
+    if (!spec)
+        return usageError(Cli::tr("unknown command %1").arg(global.command));
+
+    QCommandLineParser parser;
+    parser.addOptions(spec->options);
+    const QCommandLineOption helpOption(QStringLiteral("help"));
+    parser.addOption(helpOption);
+    // These read as naturally after the command as before it.
+    const QCommandLineOption yesOption(QStringList{QStringLiteral("y"), QStringLiteral("yes")});
+    const QCommandLineOption jsonOption(QStringLiteral("json"));
+    const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
+    parser.addOptions({yesOption, jsonOption, quietOption});
+    if (!parser.parse(QStringList{QStringLiteral("flashkeep-cli ") + spec->name} + global.commandArgs))
+        return usageError(parser.errorText(), spec->name);
+    if (parser.isSet(helpOption))
+        return runHelp({spec->name});
+    global.yes = global.yes || parser.isSet(yesOption);
+    global.json = global.json || parser.isSet(jsonOption);
+    global.quiet = global.quiet || parser.isSet(quietOption);
+    const QStringList args = parser.positionalArguments();
+    if (args.size() < spec->minArgs || (spec->maxArgs >= 0 && args.size() > spec->maxArgs))
+        return usageError(Cli::tr("wrong number of arguments for %1").arg(spec->name), spec->name);
+
+    const QStringList conversions{QStringLiteral("auto"), QStringLiteral("always"), QStringLiteral("never")};
+    if (spec->name == QLatin1String("put") && !conversions.contains(parser.value(QStringLiteral("convert"))))
+        return usageError(Cli::tr("--convert takes auto, always or never"), spec->name);
+
+    std::optional<quint32> newImageSize;
+    const bool takesSize = std::any_of(spec->options.cbegin(), spec->options.cend(),
+                                       [](const QCommandLineOption &o) { return o.names().contains(QStringLiteral("size")); });
+    if (takesSize && parser.isSet(QStringLiteral("size"))) {
+        if (global.target != TargetKind::Image)
+            return usageError(Cli::tr("--size is for a new image (--image) only"), spec->name);
+        const std::optional<uint64_t> size = parseByteCount(parser.value(QStringLiteral("size")).toStdString());
+        if (!size || *size % ROMFS_SECTOR_SIZE != 0 || *size < MinFlashSize || *size > MaxFlashSize)
+            return usageError(Cli::tr("--size takes a multiple of 4096 bytes from %1 to %2").arg(MinFlashSize).arg(MaxFlashSize),
+                              spec->name);
+        newImageSize = quint32(*size);
+    }
+
+    Interrupt interrupt;
+    Target target(global);
+    if (!target.open(newImageSize, &error))
+        return failWith(error);
+    interrupt.watch(&target.device());
+
+    // An earlier restore that stopped half way leaves the flash partly old, partly the backup.
+    const ack_header info = target.info();
+    const RestoreRecord restoreRecord(info.size, info.start);
+    if (restoreRecord.exists()) {
+        const QString backup = restoreRecord.backupFile().value_or(QStringLiteral("?"));
+        Output::warning(Cli::tr("a restore from %1 was interrupted; the flash is partly restored. Run restore %1 again.")
+                            .arg(backup));
+        if (spec->changesVolume && spec->name != QLatin1String("restore") && spec->name != QLatin1String("format")) {
+            target.close(&error);
+            return failWith(Cli::tr("Changes are refused until the restore is finished (or the volume formatted)."));
+        }
+    }
+    QObject::connect(&target.device(), &RomfsDevice::volumeNotice, &app,
+                     [](const QString &message) { Output::warning(message); });
+    QObject::connect(&target.device(), &RomfsDevice::staleJournalFound, &app,
+                     [](const QString &message) { Output::warning(message); });
+
+    Output out(global.json);
+    Progress progress(Progress::wanted(global.quiet));
+    CommandContext context{global, parser, args, target, out, progress};
+    int status = commandFunction(spec->name)(context);
+    progress.finishFile();
+    if (!target.close(&error))
+        status = failWith(error);
+    if (Interrupt::requested())
+        status = ExitInterrupted;
+    return status;
+}

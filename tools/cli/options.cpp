@@ -1,0 +1,242 @@
+#include "options.h"
+
+#include "address.h"
+#include "cli.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+constexpr quint16 DefaultProxyPort = 6464;
+
+QCommandLineOption flag(const QStringList &names, const QString &description)
+{
+    return QCommandLineOption(names, description);
+}
+
+QCommandLineOption valued(const QStringList &names, const QString &description, const QString &valueName,
+                          const QString &defaultValue = {})
+{
+    return QCommandLineOption(names, description, valueName, defaultValue);
+}
+
+struct GlobalOption {
+    QCommandLineOption option;
+    QString display;  // as --help shows it
+};
+
+QList<GlobalOption> globalOptions()
+{
+    return {
+        {valued({QStringLiteral("remote")}, Cli::tr("The cartridge behind flashkeep-proxy at HOST (port 6464 unless given; IPv6 as [::1]:6464)."),
+                QStringLiteral("HOST[:PORT]")),
+         QStringLiteral("--remote HOST[:PORT]")},
+        {flag({QStringLiteral("usb")}, Cli::tr("The cartridge on USB (the default).")), QStringLiteral("--usb")},
+        {valued({QStringLiteral("image")},
+                Cli::tr("A flash image file (a virtual cartridge's image or a backup), changed in place and locked while in use."),
+                QStringLiteral("FILE")),
+         QStringLiteral("--image FILE")},
+        {valued({QStringLiteral("timeout")}, Cli::tr("Time limit of the link to the proxy for each step (default: the link's own)."),
+                QStringLiteral("SECONDS")),
+         QStringLiteral("--timeout SECONDS")},
+        {flag({QStringLiteral("q"), QStringLiteral("quiet")}, Cli::tr("Show no progress.")), QStringLiteral("-q, --quiet")},
+        {flag({QStringLiteral("json")}, Cli::tr("Print data as JSON (see below).")), QStringLiteral("--json")},
+        {flag({QStringLiteral("y"), QStringLiteral("yes")}, Cli::tr("Answer yes to every confirmation.")), QStringLiteral("-y, --yes")},
+        {flag({QStringLiteral("h"), QStringLiteral("help")}, Cli::tr("Show this help; 'help COMMAND' shows a command's own.")),
+         QStringLiteral("-h, --help")},
+        {flag({QStringLiteral("version")}, Cli::tr("Show the program's version.")), QStringLiteral("--version")},
+    };
+}
+
+QString columns(const QString &left, const QString &right)
+{
+    const int width = 24;
+    QString text = QStringLiteral("  ") + left;
+    if (text.size() >= width)
+        text += QLatin1Char('\n') + QString(width, QLatin1Char(' '));
+    else
+        text = text.leftJustified(width);
+    return text + right + QLatin1Char('\n');
+}
+
+} // namespace
+
+QList<CommandSpec> commandSpecs()
+{
+    const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("R"), QStringLiteral("recursive")},
+                                       Cli::tr("Include folders and everything in them."));
+    const QCommandLineOption force({QStringLiteral("f"), QStringLiteral("force")}, Cli::tr("Replace a file that exists already."));
+    QList<CommandSpec> specs;
+    specs.append({QStringLiteral("info"), QString(), Cli::tr("Show the cartridge and its volume."),
+                  Cli::tr("Shows the firmware version, the flash size, where the volume starts, whether a volume is there, "
+                          "total, used and free bytes, and list entries and folders used of the total."),
+                  {}, 0, 0, false});
+    specs.append({QStringLiteral("ls"), QStringLiteral("[-l] [-R] [PATH...]"), Cli::tr("List folders."),
+                  Cli::tr("Lists the entries of each PATH (default /). Folders end with /."),
+                  {flag({QStringLiteral("l")}, Cli::tr("Show the type and the size in bytes.")),
+                   flag({QStringLiteral("R"), QStringLiteral("recursive")}, Cli::tr("List folders inside, too."))},
+                  0, -1, false});
+    specs.append({QStringLiteral("df"), QStringLiteral("[-h]"), Cli::tr("Show total, used and free bytes."), Cli::tr("Shows total, used and free bytes of the volume."),
+                  {flag({QStringLiteral("h"), QStringLiteral("human-readable")}, Cli::tr("Show sizes as KiB, MiB and GiB."))},
+                  0, 0, false});
+    specs.append({QStringLiteral("put"), QStringLiteral("[-r] [--convert=auto|always|never] [--verify] [--force] LOCAL... REMOTE"),
+                  Cli::tr("Upload files and folders."),
+                  Cli::tr("Uploads LOCAL files (and with -r folders, without hidden files and links to folders) into the folder "
+                          "REMOTE, or to the new path REMOTE for a single file; missing folders are made. The whole upload "
+                          "is checked (names of at most 53 bytes, entries, folders, space) before anything is written."),
+                  {recursive,
+                   valued({QStringLiteral("convert")},
+                          Cli::tr("Store ROM images in Z64 byte order: auto (files named .z64, .n64 or .v64), always or never."),
+                          QStringLiteral("WHEN"), QStringLiteral("auto")),
+                   flag({QStringLiteral("verify")}, Cli::tr("Read every file back before it is committed.")),
+                   flag({QStringLiteral("f"), QStringLiteral("force")},
+                        Cli::tr("Replace a file that exists already, once the new one is complete."))},
+                  2, -1, true});
+    specs.append({QStringLiteral("get"), QStringLiteral("[-r] [--force] REMOTE... LOCAL"), Cli::tr("Download files and folders."),
+                  Cli::tr("Downloads REMOTE files (and with -r folders) into the folder LOCAL, or to the path LOCAL for a "
+                          "single file. Nothing is written outside LOCAL, whatever the names on the cartridge."),
+                  {recursive, force}, 2, -1, false});
+    specs.append({QStringLiteral("mkdir"), QStringLiteral("[-p] PATH..."), Cli::tr("Make folders."), Cli::tr("Makes each folder PATH."),
+                  {flag({QStringLiteral("p"), QStringLiteral("parents")}, Cli::tr("Make missing parent folders; an existing folder is no error."))},
+                  1, -1, true});
+    specs.append({QStringLiteral("rm"), QStringLiteral("[-r] PATH..."), Cli::tr("Remove files and folders."),
+                  Cli::tr("Removes every PATH in one change: all of them or, on a failure, none."), {recursive}, 1, -1, true});
+    specs.append({QStringLiteral("mv"), QStringLiteral("SOURCE DEST"), Cli::tr("Rename or move an entry."),
+                  Cli::tr("Renames SOURCE to DEST, or moves it into DEST when DEST is a folder."), {}, 2, 2, true});
+    specs.append({QStringLiteral("format"), QStringLiteral("[--size BYTES]"), Cli::tr("Make a new, empty volume."),
+                  Cli::tr("Formats the volume after a confirmation: everything on it is lost. With --image, --size makes a new "
+                          "image of that size (K and M suffixes)."),
+                  {valued({QStringLiteral("size")}, Cli::tr("Flash size of a new image."), QStringLiteral("BYTES"))}, 0, 0, true});
+    specs.append({QStringLiteral("check"), QStringLiteral("[--repair]"), Cli::tr("Check the volume for damage."),
+                  Cli::tr("Checks the volume. Exit status 0 when it is healthy, 1 with findings."),
+                  {flag({QStringLiteral("repair")}, Cli::tr("Repair what the check finds, after a confirmation."))}, 0, 0, false});
+    specs.append({QStringLiteral("backup"), QStringLiteral("FILE"), Cli::tr("Save the whole flash to a file."),
+                  Cli::tr("Reads the whole flash into FILE, which is replaced only once it is complete. The backup can be "
+                          "used with --image."),
+                  {}, 1, 1, false});
+    specs.append({QStringLiteral("restore"), QStringLiteral("[--firmware] FILE"), Cli::tr("Write a backup back to the flash."),
+                  Cli::tr("Writes the backup FILE back, after a confirmation: the volume's part (from the volume start) unless "
+                          "--firmware is given. Only sectors that differ are erased and written. An interrupted restore is "
+                          "reported by the next command until it is run again."),
+                  {flag({QStringLiteral("firmware")}, Cli::tr("Write the area before the volume (the firmware) as well."))},
+                  1, 1, true});
+    specs.append({QStringLiteral("reboot"), QString(), Cli::tr("Restart the cartridge."), Cli::tr("Restarts the cartridge."), {}, 0, 0, false});
+    specs.append({QStringLiteral("bootloader"), QString(), Cli::tr("Restart the cartridge into its bootloader."),
+                  Cli::tr("Restarts the cartridge into its bootloader."), {}, 0, 0, false});
+    specs.append({QStringLiteral("help"), QStringLiteral("[COMMAND]"), Cli::tr("Show the help of a command."),
+                  Cli::tr("Shows the help of COMMAND, or of the program."), {}, 0, 1, false});
+    return specs;
+}
+
+std::optional<CommandSpec> findCommand(const QString &name)
+{
+    for (const CommandSpec &spec : commandSpecs()) {
+        if (spec.name == name)
+            return spec;
+    }
+    return std::nullopt;
+}
+
+bool parseGlobalOptions(const QStringList &arguments, GlobalOptions *options, QString *error)
+{
+    QCommandLineParser parser;
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    for (const GlobalOption &global : globalOptions())
+        parser.addOption(global.option);
+    if (!parser.parse(arguments)) {
+        *error = parser.errorText();
+        return false;
+    }
+    GlobalOptions parsed;
+    parsed.help = parser.isSet(QStringLiteral("help"));
+    parsed.version = parser.isSet(QStringLiteral("version"));
+    parsed.quiet = parser.isSet(QStringLiteral("quiet"));
+    parsed.json = parser.isSet(QStringLiteral("json"));
+    parsed.yes = parser.isSet(QStringLiteral("yes"));
+
+    const int targets = int(parser.isSet(QStringLiteral("usb"))) + int(parser.isSet(QStringLiteral("remote")))
+                        + int(parser.isSet(QStringLiteral("image")));
+    if (targets > 1) {
+        *error = Cli::tr("--usb, --remote and --image exclude each other");
+        return false;
+    }
+    if (parser.isSet(QStringLiteral("remote"))) {
+        const tcp_address_rules rules{DefaultProxyPort, false};
+        tcp_address address;
+        const QString text = parser.value(QStringLiteral("remote"));
+        const tcp_address_error result = tcp_parse_address(text.toStdString(), &address, rules);
+        if (result != tcp_address_error::none) {
+            *error = Cli::tr("invalid address %1: %2")
+                         .arg(text, QString::fromStdString(tcp_address_problem(result, rules)));
+            return false;
+        }
+        parsed.target = TargetKind::Remote;
+        parsed.host = QString::fromStdString(address.host);
+        parsed.port = address.port;
+    } else if (parser.isSet(QStringLiteral("image"))) {
+        parsed.target = TargetKind::Image;
+        parsed.imagePath = parser.value(QStringLiteral("image"));
+        if (parsed.imagePath.isEmpty()) {
+            *error = Cli::tr("--image needs a file");
+            return false;
+        }
+    }
+    if (parser.isSet(QStringLiteral("timeout"))) {
+        bool ok = false;
+        parsed.timeoutSeconds = parser.value(QStringLiteral("timeout")).toInt(&ok);
+        if (!ok || parsed.timeoutSeconds < 1 || parsed.timeoutSeconds > 3600) {
+            *error = Cli::tr("--timeout takes a number of seconds from 1 to 3600");
+            return false;
+        }
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (!positional.isEmpty()) {
+        parsed.command = positional.first();
+        parsed.commandArgs = positional.mid(1);
+    } else if (!parsed.help && !parsed.version) {
+        *error = Cli::tr("give a command");
+        return false;
+    }
+    *options = parsed;
+    return true;
+}
+
+QString programHelp()
+{
+    QString text = Cli::tr("Usage: %1").arg(QStringLiteral("flashkeep-cli [OPTIONS] COMMAND [ARGUMENTS]")) + QStringLiteral("\n\n");
+    text += Cli::tr("Manages the files on a Zephrin cartridge from a shell or a script.") + QStringLiteral("\n\n");
+    text += Cli::tr("Options (before the command):") + QLatin1Char('\n');
+    for (const GlobalOption &global : globalOptions())
+        text += columns(global.display, global.option.description());
+    text += QLatin1Char('\n') + Cli::tr("Commands:") + QLatin1Char('\n');
+    for (const CommandSpec &spec : commandSpecs())
+        text += columns(spec.name + (spec.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + spec.synopsis), spec.summary);
+    text += QLatin1Char('\n') + Cli::tr("Exit status: 0 success, 1 the operation failed, 2 a usage error, 130 interrupted.") + QLatin1Char('\n');
+    text += QLatin1Char('\n') + Cli::tr("With --json, ls prints an array of {\"path\", \"name\", \"type\": \"file\" or \"folder\", \"size\"}; "
+                                        "info and df print one object with the figures in bytes (keys in snake case: "
+                                        "total_bytes, used_bytes, free_bytes, ...); check prints {\"healthy\", \"findings\": "
+                                        "[{\"path\", \"problem\"}]}.")
+            + QLatin1Char('\n');
+    return text;
+}
+
+QString commandHelp(const CommandSpec &spec)
+{
+    QString text = Cli::tr("Usage: %1").arg(QStringLiteral("flashkeep-cli [OPTIONS] ") + spec.name
+                                            + (spec.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + spec.synopsis))
+                   + QStringLiteral("\n\n") + spec.description + QLatin1Char('\n');
+    if (!spec.options.isEmpty()) {
+        text += QLatin1Char('\n') + Cli::tr("Options:") + QLatin1Char('\n');
+        for (const QCommandLineOption &option : spec.options) {
+            QStringList names;
+            for (const QString &name : option.names())
+                names.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);
+            QString display = names.join(QStringLiteral(", "));
+            if (!option.valueName().isEmpty())
+                display += QLatin1Char(' ') + option.valueName();
+            text += columns(display, option.description());
+        }
+    }
+    return text;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+// The command line: global options before the command, then the command and its own options.
+// Both are described once here, for parsing and for --help.
+
+#include <QCommandLineOption>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+enum class TargetKind { Usb, Remote, Image };
+
+struct GlobalOptions {
+    TargetKind target = TargetKind::Usb;
+    QString host;         // --remote
+    quint16 port = 0;
+    QString imagePath;    // --image
+    int timeoutSeconds = 0;  // 0: the link's own limits
+    bool quiet = false;
+    bool json = false;
+    bool yes = false;
+    bool help = false;
+    bool version = false;
+    QString command;
+    QStringList commandArgs;
+};
+
+struct CommandSpec {
+    QString name;
+    QString synopsis;     // the arguments after the name, as in "[-l] [-R] [PATH...]"
+    QString summary;      // one line for the list of commands
+    QString description;  // the command's own help, after the usage line
+    QList<QCommandLineOption> options;
+    int minArgs = 0;
+    int maxArgs = 0;      // -1: any number
+    bool changesVolume = false;
+};
+
+// Every command, in the order --help lists them.
+QList<CommandSpec> commandSpecs();
+std::optional<CommandSpec> findCommand(const QString &name);
+
+// False with the message for the user on a bad command line (exit status 2).
+bool parseGlobalOptions(const QStringList &arguments, GlobalOptions *options, QString *error);
+
+QString programHelp();
+QString commandHelp(const CommandSpec &spec);

@@ -1,0 +1,62 @@
+#pragma once
+
+// Whole-flash work that the filesystem never does: reading every sector into a backup, and
+// writing a backup back sector by sector. Runs on a link of its own with the flash switched to
+// SPI mode, and switches it back whatever happens.
+
+#include "romfstransport.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Progress;
+
+class RawFlash
+{
+public:
+    RawFlash(RomfsTransport &transport, quint32 flashSize);
+    ~RawFlash();
+
+    bool enter(QString *error);
+    void leave();
+
+    // Reads the whole flash into FILE, which appears only once it is complete.
+    bool backup(const QString &file, Progress &progress, QString *error);
+
+    struct RestoreResult {
+        quint32 sectorsChecked = 0;
+        quint32 sectorsWritten = 0;
+    };
+    // Writes IMAGE[FROM, end) back; only sectors that differ are erased and written, and each is
+    // read back.
+    bool restore(const QByteArray &image, quint32 from, Progress &progress, RestoreResult *result, QString *error);
+
+private:
+    RomfsTransport &m_transport;
+    quint32 m_flashSize;
+    bool m_spi = false;
+};
+
+// The record of a restore under way, kept beside the table journal: written before the first
+// sector changes, removed after the last. The table journal cannot hold it, since a restore
+// rewrites data sectors as well as the tables; a record left behind means the flash is partly
+// the backup and partly what it was, and the restore must be run again.
+class RestoreRecord
+{
+public:
+    RestoreRecord(quint32 flashSize, quint32 volumeStart);
+
+    QString path() const { return m_path; }
+    bool exists() const;
+    // The backup file the interrupted restore was writing, if the record can be read.
+    std::optional<QString> backupFile() const;
+    bool write(const QString &backupFile, const QByteArray &digest, quint32 from, QString *error);
+    bool remove(QString *error);
+
+private:
+    QString m_path;
+    quint32 m_flashSize;
+    quint32 m_volumeStart;
+};

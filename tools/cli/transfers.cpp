@@ -1,0 +1,388 @@
+// put and get: the whole batch is planned and checked before the first byte moves.
+
+#include "commands.h"
+
+#include "cli.h"
+#include "interrupt.h"
+#include "romimage.h"
+#include "target.h"
+
+#include "romfs.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// A volume holds at most 15 folders besides the root; a deeper path comes from a damaged volume
+// whose folders loop.
+constexpr int MaxRemoteDepth = 15;
+
+// What a local folder walk visits, as the window's uploads do: files and folders, no hidden
+// entries, and no links to folders (following one could leave the folder or loop).
+QFileInfoList localFolderEntries(const QString &directory)
+{
+    QFileInfoList entries;
+    QDirIterator it(directory, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() && info.isDir())
+            continue;
+        entries.append(info);
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
+    return entries;
+}
+
+// A name read from the cartridge becomes part of a local path: only a plain single component may.
+bool isSafeLocalName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+// ---- put ----
+
+struct UploadItem {
+    QString local;
+    QString remote;
+    bool folder = false;
+    quint64 size = 0;
+    bool convert = false;
+    bool replace = false;   // a file of that name is there and goes once the new one is whole
+    bool exists = false;    // a folder that is there already
+};
+
+enum class Convert { Auto, Always, Never };
+
+class UploadPlanner
+{
+public:
+    UploadPlanner(RomfsDevice &device, Convert convert, bool force)
+        : m_device(device), m_convert(convert), m_force(force)
+    {
+    }
+
+    QList<UploadItem> items;
+
+    // LOCAL goes to the remote path REMOTE (its own name, not the folder it goes into).
+    bool add(const QFileInfo &local, const QString &remote, QString *error)
+    {
+        std::optional<RomfsEntry> existing;
+        if (!remoteEntry(remote, &existing, error))
+            return false;
+        if (local.isDir()) {
+            if (existing && !existing->isDirectory) {
+                *error = Cli::tr("%1 is a file on the cartridge, not a folder").arg(remote);
+                return false;
+            }
+            items.append({local.absoluteFilePath(), remote, true, 0, false, false, existing.has_value()});
+            for (const QFileInfo &child : localFolderEntries(local.absoluteFilePath())) {
+                if (!add(child, remoteChild(remote, child.fileName()), error))
+                    return false;
+            }
+            return true;
+        }
+        if (existing && existing->isDirectory) {
+            *error = Cli::tr("%1 is a folder on the cartridge").arg(remote);
+            return false;
+        }
+        if (existing && !m_force) {
+            *error = Cli::tr("%1 exists already on the cartridge (--force replaces it)").arg(remote);
+            return false;
+        }
+        bool convert = m_convert == Convert::Always;
+        if (m_convert == Convert::Auto)
+            convert = hasRomExtension(local.fileName().toStdString());
+        items.append({local.absoluteFilePath(), remote, false, quint64(local.size()), convert, existing.has_value(), false});
+        return true;
+    }
+
+private:
+    // The entry at PATH, from one listing per folder.
+    bool remoteEntry(const QString &path, std::optional<RomfsEntry> *entry, QString *error)
+    {
+        entry->reset();
+        const QString parent = remoteParent(path);
+        if (!m_listings.contains(parent)) {
+            std::optional<RomfsEntry> folder;
+            QList<RomfsEntry> children;
+            if (!lookupEntry(m_device, parent, &folder, error))
+                return false;
+            if (folder && folder->isDirectory) {
+                children = m_device.list(parent, error);
+                if (!error->isEmpty())
+                    return false;
+            }
+            m_listings.insert(parent, children);
+        }
+        const QString name = remoteName(path);
+        for (const RomfsEntry &child : m_listings.value(parent)) {
+            if (child.name == name) {
+                *entry = child;
+                break;
+            }
+        }
+        return true;
+    }
+
+    RomfsDevice &m_device;
+    Convert m_convert;
+    bool m_force;
+    QHash<QString, QList<RomfsEntry>> m_listings;
+};
+
+// Writes the new file beside the old one under a passing name, then swaps them in one table
+// write: the old file stays whole until the new one is.
+bool uploadReplacing(RomfsDevice &device, const UploadItem &item, QString *error)
+{
+    const QString temporary =
+        remoteChild(remoteParent(item.remote), QStringLiteral(".fkpart-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    if (!device.uploadFile(item.local, temporary, item.convert, -1, error))
+        return false;
+    const QByteArray from = temporary.toUtf8();
+    const QByteArray to = item.remote.toUtf8();
+    uint32_t status = ROMFS_NOERR;
+    const bool swapped = device.runRomfsOperation(
+        [&](QString *) {
+            romfs_begin_change();
+            status = romfs_delete_path(to.constData());
+            if (status == ROMFS_NOERR)
+                status = romfs_rename_path(from.constData(), to.constData(), false);
+            const uint32_t committed = romfs_end_change(status == ROMFS_NOERR);
+            if (status == ROMFS_NOERR)
+                status = committed;
+            return status == ROMFS_NOERR;
+        },
+        error);
+    if (swapped)
+        return true;
+    if (error->isEmpty())
+        *error = Cli::tr("Cannot replace %1: %2").arg(item.remote, QString::fromUtf8(romfs_strerror(status)));
+    QString ignored;
+    device.removeEntries({temporary}, &ignored);
+    return false;
+}
+
+} // namespace
+
+int runPut(CommandContext &c)
+{
+    RomfsDevice &device = c.target.device();
+    const QString convertText = c.parser.value(QStringLiteral("convert"));
+    Convert convert = Convert::Auto;
+    if (convertText == QLatin1String("always"))
+        convert = Convert::Always;
+    else if (convertText == QLatin1String("never"))
+        convert = Convert::Never;
+    const bool recursive = c.parser.isSet(QStringLiteral("recursive"));
+    const bool force = c.parser.isSet(QStringLiteral("force"));
+    device.setVerifyUploads(c.parser.isSet(QStringLiteral("verify")));
+
+    const QStringList locals = c.args.mid(0, c.args.size() - 1);
+    const QString remote = remotePath(c.args.last());
+    UploadPlanner planner(device, convert, force);
+    {
+        RomfsDevice::ActionScope scope(device);
+        for (const QString &local : locals) {
+            const QFileInfo info(local);
+            if (!info.exists())
+                return failWith(Cli::tr("Path does not exist: %1").arg(local));
+            if (info.isDir() && !recursive)
+                return failWith(Cli::tr("%1 is a folder (-r uploads folders)").arg(local));
+        }
+        std::optional<RomfsEntry> target;
+        QString error;
+        if (!lookupEntry(device, remote, &target, &error))
+            return failWith(error);
+        const bool intoFolder = target && target->isDirectory;
+        if (!intoFolder && locals.size() > 1)
+            return failWith(Cli::tr("%1 is not a folder on the cartridge").arg(remote));
+        for (const QString &local : locals) {
+            const QFileInfo info(QDir::cleanPath(QFileInfo(local).absoluteFilePath()));
+            const QString destination = intoFolder ? remoteChild(remote, info.fileName()) : remote;
+            if (!planner.add(info, destination, &error))
+                return failWith(error);
+        }
+
+        QList<PlannedUpload> plan;
+        for (const UploadItem &item : std::as_const(planner.items)) {
+            if (!item.exists)
+                plan.append({item.local, item.remote, item.size, item.folder});
+        }
+        if (!device.checkUploadPlan(plan, &error))
+            return failWith(error);
+    }
+
+    quint64 totalBytes = 0;
+    for (const UploadItem &item : std::as_const(planner.items))
+        totalBytes += item.size;
+    c.progress.startBatch(totalBytes);
+    QObject::connect(&device, &RomfsDevice::operationProgress, &device,
+                     [&c](const QString &, quint64 processed, quint64) { c.progress.update(processed); });
+    for (const UploadItem &item : std::as_const(planner.items)) {
+        if (Interrupt::requested())
+            return failWith(Cli::tr("Upload canceled"));
+        QString error;
+        if (item.folder) {
+            if (!item.exists && !device.makeDirectory(item.remote, &error))
+                return failWith(error);
+            continue;
+        }
+        c.progress.startFile(QFileInfo(item.local).fileName(), item.size);
+        const bool ok = item.replace ? uploadReplacing(device, item, &error)
+                                     : device.uploadFile(item.local, item.remote, item.convert, -1, &error);
+        c.progress.finishFile();
+        if (!ok)
+            return failWith(error);
+    }
+    return ExitOk;
+}
+
+// ---- get ----
+
+namespace {
+
+struct DownloadItem {
+    QString remote;
+    QString local;
+    bool folder = false;
+    quint64 size = 0;
+};
+
+class DownloadPlanner
+{
+public:
+    DownloadPlanner(RomfsDevice &device, bool force) : m_device(device), m_force(force) {}
+
+    QList<DownloadItem> items;
+
+    bool add(const RomfsEntry &entry, const QString &local, int depth, QString *error)
+    {
+        if (m_targets.contains(local)) {
+            *error = Cli::tr("Two entries on the cartridge would be written to %1").arg(local);
+            return false;
+        }
+        m_targets.insert(local);
+        const QFileInfo target(local);
+        if (entry.isDirectory) {
+            if (depth > MaxRemoteDepth) {
+                *error = Cli::tr("Folders on the cartridge are nested too deeply: %1").arg(entry.path);
+                return false;
+            }
+            // A link in the way could lead the download out of the folder it was given.
+            if ((depth > 0 && target.isSymLink()) || (target.exists() && !target.isDir())) {
+                *error = Cli::tr("Cannot create directory %1").arg(local);
+                return false;
+            }
+            items.append({entry.path, local, true, 0});
+            QList<RomfsEntry> children = m_device.list(entry.path, error);
+            if (!error->isEmpty())
+                return false;
+            std::sort(children.begin(), children.end(), [](const RomfsEntry &a, const RomfsEntry &b) { return a.name < b.name; });
+            for (const RomfsEntry &child : std::as_const(children)) {
+                if (!isSafeLocalName(child.name)) {
+                    *error = Cli::tr("Unsafe name on the cartridge: %1").arg(child.path);
+                    return false;
+                }
+                if (!add(child, QDir(local).filePath(child.name), depth + 1, error))
+                    return false;
+            }
+            return true;
+        }
+        if (target.exists() || target.isSymLink()) {
+            if (!m_force) {
+                *error = Cli::tr("%1 exists already (--force replaces it)").arg(local);
+                return false;
+            }
+            // The new file is written beside the old one and renamed over it: that needs a plain
+            // writable file (not a folder, not a link) in a writable folder.
+            if (target.isSymLink() || !target.isFile() || !target.isWritable()
+                || !QFileInfo(target.absolutePath()).isWritable()) {
+                *error = Cli::tr("Cannot remove existing file %1").arg(local);
+                return false;
+            }
+        }
+        items.append({entry.path, local, false, entry.size});
+        return true;
+    }
+
+private:
+    RomfsDevice &m_device;
+    bool m_force;
+    QSet<QString> m_targets;
+};
+
+} // namespace
+
+int runGet(CommandContext &c)
+{
+    RomfsDevice &device = c.target.device();
+    const bool recursive = c.parser.isSet(QStringLiteral("recursive"));
+    const bool force = c.parser.isSet(QStringLiteral("force"));
+    const QStringList remotes = c.args.mid(0, c.args.size() - 1);
+    const QString local = c.args.last();
+    const QFileInfo localInfo(local);
+    const bool intoFolder = localInfo.isDir();
+    if (!intoFolder && remotes.size() > 1)
+        return failWith(Cli::tr("%1 is not a folder").arg(local));
+
+    DownloadPlanner planner(device, force);
+    {
+        RomfsDevice::ActionScope scope(device);
+        for (const QString &text : remotes) {
+            const QString path = remotePath(text);
+            std::optional<RomfsEntry> entry;
+            QString error;
+            if (!lookupEntry(device, path, &entry, &error))
+                return failWith(error);
+            if (!entry)
+                return failWith(missingText(path));
+            if (entry->isDirectory && !recursive)
+                return failWith(Cli::tr("%1 is a folder (-r downloads folders)").arg(path));
+            QString target = local;
+            if (intoFolder) {
+                // The root has no name of its own: its entries go straight into LOCAL.
+                const QString name = path == QLatin1String("/") ? QString() : entry->name;
+                if (!name.isEmpty() && !isSafeLocalName(name))
+                    return failWith(Cli::tr("Unsafe name on the cartridge: %1").arg(path));
+                target = name.isEmpty() ? QDir(local).absolutePath() : QDir(local).filePath(name);
+            }
+            if (!planner.add(*entry, QDir::cleanPath(QFileInfo(target).absoluteFilePath()), 0, &error))
+                return failWith(error);
+        }
+    }
+
+    quint64 totalBytes = 0;
+    for (const DownloadItem &item : std::as_const(planner.items))
+        totalBytes += item.size;
+    c.progress.startBatch(totalBytes);
+    QObject::connect(&device, &RomfsDevice::operationProgress, &device,
+                     [&c](const QString &, quint64 processed, quint64) { c.progress.update(processed); });
+    for (const DownloadItem &item : std::as_const(planner.items)) {
+        if (Interrupt::requested())
+            return failWith(Cli::tr("Download canceled"));
+        if (item.folder) {
+            if (!QDir().mkpath(item.local))
+                return failWith(Cli::tr("Cannot create directory %1").arg(item.local));
+            continue;
+        }
+        if (!QDir().mkpath(QFileInfo(item.local).absolutePath()))
+            return failWith(Cli::tr("Cannot create directory %1").arg(QFileInfo(item.local).absolutePath()));
+        c.progress.startFile(remoteName(item.remote), item.size);
+        QString error;
+        const bool ok = device.downloadFile(item.remote, item.local, &error);
+        c.progress.finishFile();
+        if (!ok)
+            return failWith(error);
+    }
+    return ExitOk;
+}
