@@ -143,6 +143,7 @@ void TranslationsTest::initTestCase()
                   {QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
                    QStringLiteral("-extensions"), QStringLiteral("cpp,h,ui"),
                    sourceRoot + QStringLiteral("/app"), sourceRoot + QStringLiteral("/device"),
+                   sourceRoot + QStringLiteral("/tools/flashkeepformat.cpp"),
                    QStringLiteral("-ts"), extracted});
     QVERIFY2(lupdate.waitForFinished(120000), "lupdate did not finish");
     QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
@@ -181,7 +182,8 @@ void TranslationsTest::extractionCoversTheWindowContexts()
 {
     // Guards the checks below: an extraction that found nothing would pass them.
     const QStringList required{QStringLiteral("MainWindow"), QStringLiteral("SettingsDialog"),
-                               QStringLiteral("RomfsModel"), QStringLiteral("RomfsDevice")};
+                               QStringLiteral("RomfsModel"), QStringLiteral("RomfsDevice"),
+                               QStringLiteral("FormatProgram")};
     for (const QString &context : required) {
         const bool present = std::any_of(m_codeTexts.cbegin(), m_codeTexts.cend(),
                                          [&](const SourceText &m) { return m.context == context; });
