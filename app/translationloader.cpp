@@ -1,6 +1,6 @@
 #include "translationloader.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -16,7 +16,7 @@ const char *const AppCatalogue = "sectorvault";
 // Loads CATALOGUE for LOCALE from DIRECTORY into a translator of its own and installs it; it
 // lives as long as the application. A translator whose load failed is dropped: a failed load
 // empties a translator, so reusing one would throw away a catalogue installed before.
-bool installCatalogue(QApplication &app, const QLocale &locale, const char *catalogue, const QString &directory)
+bool installCatalogue(QCoreApplication &app, const QLocale &locale, const char *catalogue, const QString &directory)
 {
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(locale, QString::fromLatin1(catalogue), QStringLiteral("_"), directory))
@@ -31,18 +31,25 @@ bool installCatalogue(QApplication &app, const QLocale &locale, const char *cata
 
 QStringList translationSearchPaths()
 {
+    return translationSearchPaths(QCoreApplication::applicationDirPath());
+}
+
+QStringList translationSearchPaths(const QString &executableDirectory)
+{
     QStringList paths;
-    const QString executableDirectory = QCoreApplication::applicationDirPath();
     paths << executableDirectory;
-    const QDir translationsBeside(QDir(executableDirectory).filePath(QStringLiteral("translations")));
-    if (translationsBeside.exists())
-        paths << translationsBeside.absolutePath();
+    const QDir executable(executableDirectory);
+    for (const QString &relative : {QStringLiteral("translations"), QStringLiteral(FLASHKEEP_INSTALLED_CATALOGUES)}) {
+        const QString directory = QDir::cleanPath(executable.absoluteFilePath(relative));
+        if (QDir(directory).exists())
+            paths << directory;
+    }
     paths << QDir::currentPath();
     paths << QStringLiteral(":/translations");
     return paths;
 }
 
-void loadTranslations(QApplication &app)
+void loadTranslations(QCoreApplication &app)
 {
     const QLocale locale = QLocale::system();
     const QString toolkitDirectory = QLibraryInfo::path(QLibraryInfo::TranslationsPath);

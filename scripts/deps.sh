@@ -9,7 +9,9 @@ packages=(cmake g++ ninja-build pkg-config
           qt6-translations-l10n)  # the toolkit's own catalogues (its buttons and dialogs)
 if [ "${1:-build}" = test ]; then
     packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
-               umockdev libumockdev-dev xvfb xauth x11-apps imagemagick xdotool)
+               umockdev libumockdev-dev xvfb xauth x11-apps imagemagick xdotool
+               # the install tests: validators, the Debian package's tools, man page checks
+               desktop-file-utils appstream dpkg-dev file systemd groff-base)
 fi
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include "address.h"
 #include "romfsdevice.h"
+#include "translationloader.h"
 
 #include <QCoreApplication>
 
@@ -15,18 +16,22 @@ const char *const Usage =
     "Usage: flashkeep-format HOST:PORT\n"
     "       flashkeep-format --help | --version\n";
 
-const char *const Help =
-    "\n"
-    "Formats the ROMFS volume of the cartridge behind a flashkeep-proxy at HOST:PORT: everything\n"
-    "on the volume is lost. HOST is an IPv4 address, an IPv6 address in brackets ([::1]:6464) or\n"
-    "a host name.\n"
-    "\n"
-    "  --help     Show this text.\n"
-    "  --version  Show the program's version.\n";
-
-int usageError(const char *message)
+QString help()
 {
-    std::fprintf(stderr, "flashkeep-format: %s\n%s", message, Usage);
+    return QCoreApplication::translate(
+               "FormatProgram",
+               "Formats the ROMFS volume of the cartridge behind a flashkeep-proxy at HOST:PORT: everything\n"
+               "on the volume is lost. HOST is an IPv4 address, an IPv6 address in brackets ([::1]:6464) or\n"
+               "a host name.\n")
+           + QLatin1Char('\n')
+           + QStringLiteral("  --help     %1\n").arg(QCoreApplication::translate("FormatProgram", "Show this text."))
+           + QStringLiteral("  --version  %1\n")
+                 .arg(QCoreApplication::translate("FormatProgram", "Show the program's version."));
+}
+
+int usageError(const QString &message)
+{
+    std::fprintf(stderr, "flashkeep-format: %s\n%s", qPrintable(message), Usage);
     return 2;
 }
 
@@ -35,9 +40,10 @@ int usageError(const char *message)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    loadTranslations(app);
     const QStringList args = app.arguments().mid(1);
     if (args.contains(QLatin1String("--help")) || args.contains(QLatin1String("-h"))) {
-        std::printf("%s%s", Usage, Help);
+        std::printf("%s\n%s", Usage, qPrintable(help()));
         return 0;
     }
     if (args.contains(QLatin1String("--version"))) {
@@ -45,14 +51,15 @@ int main(int argc, char **argv)
         return 0;
     }
     if (args.size() != 1 || args.first().startsWith(QLatin1Char('-')))
-        return usageError(args.isEmpty() ? "give the proxy's address" : "give exactly one address");
+        return usageError(args.isEmpty() ? QCoreApplication::translate("FormatProgram", "give the proxy's address")
+                                         : QCoreApplication::translate("FormatProgram", "give exactly one address"));
 
     tcp_address address;
     const tcp_address_error parsed = tcp_parse_address(args.first().toStdString(), &address);
     if (parsed != tcp_address_error::none) {
-        const std::string message = "invalid address " + args.first().toStdString() + ": "
-                                    + tcp_address_problem(parsed);
-        return usageError(message.c_str());
+        // The parser's reasons are shared with programs that have no catalogue: English.
+        return usageError(QCoreApplication::translate("FormatProgram", "invalid address %1: %2")
+                              .arg(args.first(), QString::fromStdString(tcp_address_problem(parsed))));
     }
 
     RomfsDevice device;
@@ -67,7 +74,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "flashkeep-format: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("flashkeep-format: the volume at %s is formatted\n",
-                tcp_format_address(address.host, address.port).c_str());
+    const QString done = QCoreApplication::translate("FormatProgram", "the volume at %1 is formatted")
+                             .arg(QString::fromStdString(tcp_format_address(address.host, address.port)));
+    std::printf("flashkeep-format: %s\n", qPrintable(done));
     return 0;
 }

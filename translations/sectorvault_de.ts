@@ -2,6 +2,43 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE" sourcelanguage="en_US">
 <context>
+    <name>FormatProgram</name>
+    <message>
+        <source>Formats the ROMFS volume of the cartridge behind a flashkeep-proxy at HOST:PORT: everything
+on the volume is lost. HOST is an IPv4 address, an IPv6 address in brackets ([::1]:6464) or
+a host name.
+</source>
+        <translation>Formatiert das ROMFS-Laufwerk des Moduls hinter einem flashkeep-proxy unter HOST:PORT: Alles auf
+dem Laufwerk geht verloren. HOST ist eine IPv4-Adresse, eine IPv6-Adresse in eckigen Klammern
+([::1]:6464) oder ein Rechnername.
+</translation>
+    </message>
+    <message>
+        <source>Show this text.</source>
+        <translation>Diesen Text anzeigen.</translation>
+    </message>
+    <message>
+        <source>Show the program&apos;s version.</source>
+        <translation>Die Version des Programms anzeigen.</translation>
+    </message>
+    <message>
+        <source>give the proxy&apos;s address</source>
+        <translation>geben Sie die Adresse des Proxys an</translation>
+    </message>
+    <message>
+        <source>give exactly one address</source>
+        <translation>geben Sie genau eine Adresse an</translation>
+    </message>
+    <message>
+        <source>invalid address %1: %2</source>
+        <translation>ungültige Adresse %1: %2</translation>
+    </message>
+    <message>
+        <source>the volume at %1 is formatted</source>
+        <translation>das Laufwerk unter %1 ist formatiert</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Check Volume...</source>

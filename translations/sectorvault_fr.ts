@@ -2,6 +2,43 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="fr_FR" sourcelanguage="en_US">
 <context>
+    <name>FormatProgram</name>
+    <message>
+        <source>Formats the ROMFS volume of the cartridge behind a flashkeep-proxy at HOST:PORT: everything
+on the volume is lost. HOST is an IPv4 address, an IPv6 address in brackets ([::1]:6464) or
+a host name.
+</source>
+        <translation>Formate le volume ROMFS de la cartouche derrière un flashkeep-proxy à l’adresse HOST:PORT&#xa0;: tout
+le contenu du volume est perdu. HOST est une adresse IPv4, une adresse IPv6 entre crochets
+([::1]:6464) ou un nom d’hôte.
+</translation>
+    </message>
+    <message>
+        <source>Show this text.</source>
+        <translation>Afficher ce texte.</translation>
+    </message>
+    <message>
+        <source>Show the program&apos;s version.</source>
+        <translation>Afficher la version du programme.</translation>
+    </message>
+    <message>
+        <source>give the proxy&apos;s address</source>
+        <translation>indiquez l’adresse du proxy</translation>
+    </message>
+    <message>
+        <source>give exactly one address</source>
+        <translation>indiquez une seule adresse</translation>
+    </message>
+    <message>
+        <source>invalid address %1: %2</source>
+        <translation>adresse non valide %1&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>the volume at %1 is formatted</source>
+        <translation>le volume à l’adresse %1 est formaté</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Check Volume...</source>

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TranslationLoaderTest : public QObject
@@ -18,6 +19,8 @@ class TranslationLoaderTest : public QObject
 
 private slots:
     void germanForTheToolkitAndTheProgram();
+    void searchPathsOfEachLayout_data();
+    void searchPathsOfEachLayout();
 };
 
 void TranslationLoaderTest::germanForTheToolkitAndTheProgram()
@@ -41,6 +44,48 @@ void TranslationLoaderTest::germanForTheToolkitAndTheProgram()
     QCOMPARE(window.findChild<QAction *>(QStringLiteral("actionConnectUsb"))->text(),
              QStringLiteral("Über USB verbinden"));
     QCOMPARE(QCoreApplication::translate("MainWindow", "Upload canceled"), QStringLiteral("Hochladen abgebrochen"));
+}
+
+// Where the catalogues are looked for, from a program in the build tree or in an installed tree
+// (under any prefix, so a moved install still works). Paths are relative to a scratch folder.
+void TranslationLoaderTest::searchPathsOfEachLayout_data()
+{
+    QTest::addColumn<QString>("executable");  // the program's folder
+    QTest::addColumn<QStringList>("folders"); // made beforehand
+    QTest::addColumn<QStringList>("found");   // searched between the program's folder and the working directory
+
+    const QString bin = QStringLiteral(FLASHKEEP_INSTALL_BINDIR);
+    const QString catalogues = QStringLiteral(FLASHKEEP_INSTALL_CATALOGUE_DIR);
+    QTest::newRow("no catalogue folder") << "build/app" << QStringList{"build/app"} << QStringList{};
+    QTest::newRow("build tree") << "build/app" << QStringList{"build/app/translations"}
+                                << QStringList{"build/app/translations"};
+    QTest::newRow("installed") << "usr/" + bin << QStringList{"usr/" + bin, "usr/" + catalogues}
+                               << QStringList{"usr/" + catalogues};
+    QTest::newRow("installed and moved") << "opt/fk/" + bin << QStringList{"opt/fk/" + bin, "opt/fk/" + catalogues}
+                                         << QStringList{"opt/fk/" + catalogues};
+    QTest::newRow("another program's data only") << "usr/" + bin << QStringList{"usr/" + bin, "usr/share/other"}
+                                                 << QStringList{};
+    QTest::newRow("both, build tree first") << "usr/" + bin
+                                            << QStringList{"usr/" + bin + "/translations", "usr/" + catalogues}
+                                            << QStringList{"usr/" + bin + "/translations", "usr/" + catalogues};
+}
+
+void TranslationLoaderTest::searchPathsOfEachLayout()
+{
+    QFETCH(QString, executable);
+    QFETCH(QStringList, folders);
+    QFETCH(QStringList, found);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QDir root(scratch.path());
+    for (const QString &folder : folders)
+        QVERIFY(root.mkpath(folder));
+
+    QStringList expected{root.filePath(executable)};
+    for (const QString &folder : found)
+        expected << root.filePath(folder);
+    expected << QDir::currentPath() << QStringLiteral(":/translations");
+    QCOMPARE(translationSearchPaths(root.filePath(executable)), expected);
 }
 
 int main(int argc, char **argv)

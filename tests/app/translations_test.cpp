@@ -144,6 +144,7 @@ void TranslationsTest::initTestCase()
                    QStringLiteral("-extensions"), QStringLiteral("cpp,h,ui"),
                    sourceRoot + QStringLiteral("/app"), sourceRoot + QStringLiteral("/device"),
                    sourceRoot + QStringLiteral("/tools/cli"),
+                   sourceRoot + QStringLiteral("/tools/flashkeepformat.cpp"),
                    QStringLiteral("-ts"), extracted});
     QVERIFY2(lupdate.waitForFinished(120000), "lupdate did not finish");
     QVERIFY2(lupdate.exitStatus() == QProcess::NormalExit && lupdate.exitCode() == 0,
@@ -183,7 +184,7 @@ void TranslationsTest::extractionCoversTheWindowContexts()
     // Guards the checks below: an extraction that found nothing would pass them.
     const QStringList required{QStringLiteral("MainWindow"), QStringLiteral("SettingsDialog"),
                                QStringLiteral("RomfsModel"), QStringLiteral("RomfsDevice"),
-                               QStringLiteral("Cli")};
+                               QStringLiteral("Cli"), QStringLiteral("FormatProgram")};
     for (const QString &context : required) {
         const bool present = std::any_of(m_codeTexts.cbegin(), m_codeTexts.cend(),
                                          [&](const SourceText &m) { return m.context == context; });

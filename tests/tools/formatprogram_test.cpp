@@ -19,9 +19,18 @@ private:
         QString out;
         QString err;
     };
-    static Run run(const QStringList &args)
+    // LANG and LANGUAGE as the user's session sets them; English unless a row asks otherwise.
+    static Run run(const QStringList &args, const QString &lang = QStringLiteral("C"), const QString &language = {})
     {
         QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.remove(QStringLiteral("LC_MESSAGES"));
+        environment.remove(QStringLiteral("LANGUAGE"));
+        environment.insert(QStringLiteral("LANG"), lang);
+        if (!language.isEmpty())
+            environment.insert(QStringLiteral("LANGUAGE"), language);
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral(FLASHKEEP_FORMAT_PATH), args);
         Run result;
         if (!process.waitForFinished(30000)) {
@@ -73,6 +82,37 @@ private slots:
         QVERIFY2(result.err.contains(err), qPrintable(result.err));
         if (err.isEmpty())
             QVERIFY2(result.err.isEmpty(), qPrintable(result.err));
+    }
+
+    // The catalogue beside the program in the build tree, chosen from the session's language.
+    void speaksTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("help");   // a piece of --help
+        QTest::addColumn<QString>("error");  // a piece of the complaint about a missing address
+        QTest::newRow("German") << "de_DE.UTF-8" << "de" << "  --help     Diesen Text anzeigen.\n"
+                                << "flashkeep-format: geben Sie die Adresse des Proxys an\n";
+        QTest::newRow("French from LANG alone") << "fr_FR.UTF-8" << "" << "  --version  Afficher la version du programme.\n"
+                                                << "flashkeep-format: indiquez l’adresse du proxy\n";
+        QTest::newRow("LANGUAGE before LANG") << "en_GB.UTF-8" << "de" << "oder ein Rechnername."
+                                              << "geben Sie die Adresse des Proxys an";
+        QTest::newRow("no catalogue for Spanish") << "es_ES.UTF-8" << "es" << "  --help     Show this text.\n"
+                                                  << "flashkeep-format: give the proxy's address\n";
+    }
+    void speaksTheUsersLanguage()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, language);
+        QFETCH(QString, help);
+        QFETCH(QString, error);
+        const Run helped = run({QStringLiteral("--help")}, lang, language);
+        QCOMPARE(helped.exitCode, 0);
+        QVERIFY2(helped.out.startsWith(QStringLiteral("Usage: flashkeep-format HOST:PORT\n")), qPrintable(helped.out));
+        QVERIFY2(helped.out.contains(help), qPrintable(helped.out));
+        const Run refused = run({}, lang, language);
+        QCOMPARE(refused.exitCode, 2);
+        QVERIFY2(refused.err.contains(error), qPrintable(refused.err));
     }
 
     // A blank cartridge gets a volume the device can list, whichever way the address is written.

@@ -9,40 +9,16 @@
 #include "proxyoptions.h"
 #include "rawflash.h"
 #include "target.h"
+#include "translationloader.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-
-// The toolkit's catalogue (QCommandLineParser's own messages) and the program's, found beside
-// the program as the window finds them.
-void loadTranslations(QCoreApplication &app)
-{
-    const QLocale locale;
-    const auto install = [&app, &locale](const QString &catalogue, const QString &directory) {
-        auto *translator = new QTranslator(&app);
-        if (translator->load(locale, catalogue, QStringLiteral("_"), directory)) {
-            QCoreApplication::installTranslator(translator);
-            return true;
-        }
-        delete translator;
-        return false;
-    };
-    install(QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
-    const QString here = QCoreApplication::applicationDirPath();
-    for (const QString &directory : {QDir(here).filePath(QStringLiteral("translations")), here}) {
-        if (install(QStringLiteral("sectorvault"), directory))
-            break;
-    }
-}
 
 int usageError(const QString &message, const QString &helpCommand = {})
 {
