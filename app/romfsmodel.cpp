@@ -1,12 +1,33 @@
 #include "romfsmodel.h"
 
 #include <QApplication>
+#include <QCollator>
 #include <QIcon>
+#include <QLocale>
 #include <QStyle>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
 constexpr int ColumnCount = 2;
+
+QIcon volumeEntryIcon()
+{
+    if (QIcon::hasThemeIcon(QStringLiteral("emblem-system")))
+        return QIcon::fromTheme(QStringLiteral("emblem-system"));
+    return QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
+}
+
+QString volumeEntryToolTip(const QString &name)
+{
+    if (name == QLatin1String("firmware"))
+        return RomfsModel::tr("The cartridge's firmware. It belongs to the volume itself.");
+    if (name == QLatin1String("flashlist"))
+        return RomfsModel::tr("The volume's list of entries. It belongs to the volume itself.");
+    return RomfsModel::tr("The volume's map of sectors. It belongs to the volume itself.");
+}
 
 QIcon entryIcon(bool isDirectory)
 {
@@ -17,6 +38,19 @@ QIcon entryIcon(bool isDirectory)
 }
 
 } // namespace
+
+bool isVolumeEntry(const RomfsEntry &entry)
+{
+    static const QStringList names = {QStringLiteral("/firmware"), QStringLiteral("/flashlist"),
+                                      QStringLiteral("/flashmap")};
+    return !entry.isDirectory && names.contains(entry.path);
+}
+
+QString humanSize(quint64 bytes)
+{
+    return QLocale().formattedDataSize(qint64(std::min<quint64>(bytes, quint64(std::numeric_limits<qint64>::max()))),
+                                       1, QLocale::DataSizeIecFormat);
+}
 
 RomfsModel::RomfsModel(QObject *parent)
     : QAbstractItemModel(parent)
@@ -59,8 +93,17 @@ QVariant RomfsModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::DecorationRole:
         if (index.column() == 0)
-            return entryIcon(entry.isDirectory);
+            return isVolumeEntry(entry) ? volumeEntryIcon() : entryIcon(entry.isDirectory);
         return {};
+    case Qt::ToolTipRole: {
+        // The name may be cut off in either view; the tooltip always has it whole.
+        QStringList lines{entry.name};
+        if (isVolumeEntry(entry))
+            lines << volumeEntryToolTip(entry.name);
+        if (!entry.isDirectory)
+            lines << tr("%1 (%2 bytes)").arg(humanSize(entry.size), QString::number(entry.size));
+        return lines.join(QLatin1Char('\n'));
+    }
     case Qt::TextAlignmentRole:
         if (index.column() == 1)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -69,6 +112,8 @@ QVariant RomfsModel::data(const QModelIndex &index, int role) const
         return entry.path;
     case IsDirectoryRole:
         return entry.isDirectory;
+    case SizeRole:
+        return entry.size;
     default:
         return {};
     }
@@ -105,4 +150,41 @@ RomfsEntry RomfsModel::entryAt(int row) const
     if (row < 0 || row >= m_entries.size())
         return {};
     return m_entries.at(row);
+}
+
+RomfsSortModel::RomfsSortModel(QObject *parent)
+    : QSortFilterProxyModel(parent)
+{
+    setDynamicSortFilter(true);
+    m_collator.setNumericMode(true);
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+RomfsEntry RomfsSortModel::entryAt(const QModelIndex &index) const
+{
+    auto *model = qobject_cast<RomfsModel *>(sourceModel());
+    if (!model || !index.isValid() || index.model() != this)
+        return {};
+    return model->entryAt(mapToSource(index).row());
+}
+
+bool RomfsSortModel::lessThan(const QModelIndex &left, const QModelIndex &right) const
+{
+    const bool leftFolder = left.data(RomfsModel::IsDirectoryRole).toBool();
+    const bool rightFolder = right.data(RomfsModel::IsDirectoryRole).toBool();
+    // The view turns the order round for a descending sort; folders stay first all the same.
+    if (leftFolder != rightFolder)
+        return (sortOrder() == Qt::AscendingOrder) == leftFolder;
+
+    const QString leftName = left.siblingAtColumn(0).data(Qt::DisplayRole).toString();
+    const QString rightName = right.siblingAtColumn(0).data(Qt::DisplayRole).toString();
+    if (left.column() == 1) {
+        const quint64 leftSize = left.data(RomfsModel::SizeRole).toULongLong();
+        const quint64 rightSize = right.data(RomfsModel::SizeRole).toULongLong();
+        if (leftSize != rightSize)
+            return leftSize < rightSize;
+    }
+    const int order = m_collator.compare(leftName, rightName);
+    // Names equal but for case still get a fixed order.
+    return order != 0 ? order < 0 : leftName < rightName;
 }

@@ -36,7 +36,8 @@ namespace {
 
 const QStringList ActionNames = {
     QStringLiteral("actionConnectUsb"), QStringLiteral("actionConnectRemote"), QStringLiteral("actionDisconnect"),
-    QStringLiteral("actionRefresh"),    QStringLiteral("actionUpload"),        QStringLiteral("actionDownload"),
+    QStringLiteral("actionRefresh"),    QStringLiteral("actionUpload"),        QStringLiteral("actionUploadFolder"),
+    QStringLiteral("actionOpen"),       QStringLiteral("actionDownload"),
     QStringLiteral("actionDelete"),     QStringLiteral("actionNewFolder"),     QStringLiteral("actionRename"),
     QStringLiteral("actionFormat"),     QStringLiteral("actionSettings"),      QStringLiteral("actionUsage"),
     QStringLiteral("actionReboot"),     QStringLiteral("actionBootloader"),    QStringLiteral("actionIconView"),
@@ -150,14 +151,16 @@ private slots:
 
     void enablesActionsFromTheSelection_data();
     void enablesActionsFromTheSelection();
-    void switchingViewsKeepsTheActionsUntilTheSelectionChanges();
+    void actionsFollowTheViewOnShow();
     void countsARowOnceWhateverCellsAreSelected();
 
     void createsFolders();
     void newFolderErrorsAndCancel();
     void deletesTheSelection();
-    void deletionStopsAtTheFirstFailure();
-    void deletingANonEmptyFolderFailsAndStillReloads();
+    void deletesFoldersWhole_data();
+    void deletesFoldersWhole();
+    void deleteShowsItsProgressAndCancels();
+    void failedDeleteNamesTheEntryAndRemovesNothing();
     void renamesAndMoves();
     void renameNeedsExactlyOneEntry();
     void renameErrorsAndCancel();
@@ -181,6 +184,8 @@ private:
     int rowOf(const MainWindow &window, const QString &name) const;
     // The name the Rename prompt offers: the one entry the window takes as selected.
     QString nameOfferedForRename(MainWindow &window);
+    // Answers the next question with its default button, which must be No.
+    void thenEnterMustMeanNo();
 
     QTemporaryDir m_dir;
     ProxyProcess m_proxy;
@@ -272,8 +277,9 @@ void MainWindowTest::selectRows(QAbstractItemView *view, const QList<int> &rows)
     const auto flags = view->selectionBehavior() == QAbstractItemView::SelectRows
                            ? QItemSelectionModel::Select | QItemSelectionModel::Rows
                            : QItemSelectionModel::Select;
+    const auto *window = qobject_cast<const MainWindow *>(view->window());
     for (int row : rows)
-        selection->select(view->model()->index(row, 0), flags);
+        selection->select(shownIndex(*window, row), flags);
 }
 
 int MainWindowTest::rowOf(const MainWindow &window, const QString &name) const
@@ -293,13 +299,26 @@ QString MainWindowTest::nameOfferedForRename(MainWindow &window)
     return m_answers->last().value;
 }
 
+void MainWindowTest::thenEnterMustMeanNo()
+{
+    m_answers->then([](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (!box || !box->defaultButton() || box->standardButton(box->defaultButton()) != QMessageBox::No)
+            return false;
+        box->defaultButton()->click();
+        return true;
+    });
+}
+
 // ---- Start state, form and icons ----
 
 void MainWindowTest::startsDisconnectedInListMode()
 {
     MainWindow window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Flashkeep"));
-    QVERIFY(statusText(window).isEmpty());
+    QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
+    QVERIFY(pathField(window)->isReadOnly());
+    QVERIFY(window.findChild<QWidget *>(QStringLiteral("capacityWidget"))->isHidden());
     QCOMPARE(currentView(window), static_cast<QAbstractItemView *>(listView(window)));
     QVERIFY(isEnabled(window, "actionListView"));
     QVERIFY(windowAction(window, "actionListView")->isChecked());
@@ -323,7 +342,7 @@ void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
     QCOMPARE(actionTexts(menu("menuFile")),
              (QStringList{"Connect USB", "Connect Remote", "Disconnect", "|", "Reboot", "Bootloader", "|", "Quit"}));
     QCOMPARE(actionTexts(menu("menuEdit")),
-             (QStringList{"Refresh", "Upload", "Download", "New Folder", "Rename", "Delete"}));
+             (QStringList{"Refresh", "Upload", "Upload Folder…", "Download", "New Folder", "Rename", "Delete"}));
     QCOMPARE(actionTexts(menu("menuTools")), (QStringList{"Format", "Check Volume...", "Settings..."}));
     QCOMPARE(actionTexts(menu("menuView")), (QStringList{"Icon View", "List View"}));
     QCOMPARE(actionTexts(menu("menuHelp")), (QStringList{"How to Use", "About"}));
@@ -332,19 +351,23 @@ void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
     QCOMPARE(toolBar->windowTitle(), QStringLiteral("Main Toolbar"));
     QVERIFY(!toolBar->isMovable());
     QCOMPARE(actionTexts(toolBar->actions()),
-             (QStringList{"Connect USB", "Connect Remote", "Disconnect", "|", "Refresh", "Upload", "Download",
-                          "New Folder", "Rename", "Delete", "|", "Icon View", "List View"}));
+             (QStringList{"Connect USB", "Connect Remote", "Disconnect", "|", "Refresh", "Upload", "Upload Folder…",
+                          "Download", "New Folder", "Rename", "Delete", "|", "Icon View", "List View"}));
 
     const auto shortcut = [&](const char *name) { return windowAction(window, name)->shortcut(); };
     QCOMPARE(shortcut("actionRefresh"), QKeySequence(QStringLiteral("F5")));
     QCOMPARE(shortcut("actionDelete"), QKeySequence(QStringLiteral("Del")));
     QCOMPARE(shortcut("actionQuit"), QKeySequence(QStringLiteral("Ctrl+Q")));
-    QVERIFY(shortcut("actionUpload").isEmpty());
+    QCOMPARE(shortcut("actionRename"), QKeySequence(QStringLiteral("F2")));
+    QCOMPARE(shortcut("actionUpload"), QKeySequence(QKeySequence::Open));
+    QCOMPARE(shortcut("actionUploadFolder"), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    QCOMPARE(shortcut("actionDownload"), QKeySequence(QKeySequence::Save));
+    QCOMPARE(shortcut("actionNewFolder"), QKeySequence(QStringLiteral("Ctrl+Shift+N")));
 
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("pathLabel"))->text(), QStringLiteral("Path:"));
     QCOMPARE(window.findChild<QToolButton *>(QStringLiteral("upButton"))->text(), QStringLiteral("Up"));
     QCOMPARE(iconView(window)->viewMode(), QListView::IconMode);
-    QCOMPARE(iconView(window)->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(iconView(window)->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(listView(window)->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(cancelButton(window)->text(), QStringLiteral("Cancel"));
 }
@@ -433,7 +456,8 @@ void MainWindowTest::connectsAndDisconnects()
     QVERIFY(freeBytes > 0);
     QCOMPARE(statusText(window), QStringLiteral("FW 1.3 | Free %1 bytes").arg(freeBytes));
     QCOMPARE(sorted(enabledActions(window)),
-             sorted(AlwaysEnabled + QStringList{"actionDisconnect", "actionRefresh", "actionUpload", "actionNewFolder",
+             sorted(AlwaysEnabled + QStringList{"actionDisconnect", "actionRefresh", "actionUpload",
+                                                "actionUploadFolder", "actionNewFolder",
                                                 "actionFormat", "actionReboot", "actionBootloader"}));
 
     trigger(window, "actionDisconnect");
@@ -592,7 +616,7 @@ void MainWindowTest::cancellingTheAddressPromptChangesNothing()
     }
     QCOMPARE(m_answers->seen().size(), 2); // the two prompts, no message
     QVERIFY(!window.device().isConnected());
-    QVERIFY(statusText(window).isEmpty());
+    QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
 }
 
 void MainWindowTest::failingConnectionsKeepTheWindowAsItWas_data()
@@ -750,7 +774,7 @@ void MainWindowTest::doubleClickOpensDirectoriesOnly()
     makeFiles(window, {QStringLiteral("/file.bin")});
 
     const auto doubleClick = [&](QAbstractItemView *view, const QString &name) {
-        const QModelIndex index = windowModel(window)->index(rowOf(window, name), 0);
+        const QModelIndex index = shownIndex(window, rowOf(window, name));
         const QPoint centre = view->visualRect(index).center();
         // The first click of a double click is a press and release of its own.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
@@ -785,60 +809,79 @@ void MainWindowTest::doubleClickOpensDirectoriesOnly()
 void MainWindowTest::enablesActionsFromTheSelection_data()
 {
     QTest::addColumn<bool>("iconMode");
-    QTest::addColumn<int>("selected");
-    QTest::addColumn<bool>("downloadAndDelete");
-    QTest::addColumn<bool>("rename");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("enabled"); // of Open, Download, Delete, Rename
+    const QStringList all = {"actionOpen", "actionDownload", "actionDelete", "actionRename"};
     for (bool iconMode : {false, true}) {
         const char *view = iconMode ? "icon view" : "list view";
-        QTest::addRow("%s, none", view) << iconMode << 0 << false << false;
-        QTest::addRow("%s, one", view) << iconMode << 1 << true << true;
-        QTest::addRow("%s, two", view) << iconMode << 2 << true << false;
+        QTest::addRow("%s, none", view) << iconMode << QStringList() << QStringList();
+        QTest::addRow("%s, one file", view) << iconMode << QStringList{"a"} << all;
+        QTest::addRow("%s, one folder", view) << iconMode << QStringList{"d"} << all;
+        QTest::addRow("%s, two", view) << iconMode << QStringList{"a", "b"}
+                                       << QStringList{"actionDownload", "actionDelete"};
+        // The engine will not delete the volume's own entries.
+        QTest::addRow("%s, a volume entry", view)
+            << iconMode << QStringList{"flashmap"} << QStringList{"actionOpen", "actionDownload", "actionRename"};
+        QTest::addRow("%s, a volume entry and a file", view)
+            << iconMode << QStringList{"firmware", "a"} << QStringList{"actionDownload"};
     }
 }
 
 void MainWindowTest::enablesActionsFromTheSelection()
 {
     QFETCH(bool, iconMode);
-    QFETCH(int, selected);
-    QFETCH(bool, downloadAndDelete);
-    QFETCH(bool, rename);
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, enabled);
 
     MainWindow window;
     connectWindow(window);
+    QString error;
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/d"), &error));
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")});
     if (iconMode)
         trigger(window, "actionIconView");
-    selectRows(currentView(window), {0, 1, 2}); // so that the next line is a change too
+    selectRows(currentView(window), {rowOf(window, "a"), rowOf(window, "b"), rowOf(window, "c")});
     QList<int> rows;
-    for (int row = 0; row < selected; ++row)
-        rows << row;
+    for (const QString &name : selected)
+        rows << rowOf(window, name);
     selectRows(currentView(window), rows);
 
-    QCOMPARE(isEnabled(window, "actionDownload"), downloadAndDelete);
-    QCOMPARE(isEnabled(window, "actionDelete"), downloadAndDelete);
-    QCOMPARE(isEnabled(window, "actionRename"), rename);
+    QStringList enabledNow;
+    for (const char *name : {"actionOpen", "actionDownload", "actionDelete", "actionRename"}) {
+        if (isEnabled(window, name))
+            enabledNow << QString::fromLatin1(name);
+    }
+    QCOMPARE(enabledNow, enabled);
     QVERIFY(isEnabled(window, "actionNewFolder"));
     QVERIFY(isEnabled(window, "actionUpload"));
+    QVERIFY(isEnabled(window, "actionUploadFolder"));
+
+    // Disconnected, only the connect actions and those that need no cartridge.
+    trigger(window, "actionDisconnect");
+    QCOMPARE(sorted(enabledActions(window)),
+             sorted(AlwaysEnabled + QStringList{QStringLiteral("actionConnectUsb"), QStringLiteral("actionConnectRemote")}));
+    QVERIFY(pathField(window)->isReadOnly());
 }
 
-void MainWindowTest::switchingViewsKeepsTheActionsUntilTheSelectionChanges()
+void MainWindowTest::actionsFollowTheViewOnShow()
 {
     MainWindow window;
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
-    selectRows(listView(window), {0, 1});
+    selectRows(listView(window), {rowOf(window, "a"), rowOf(window, "b")});
     QVERIFY(isEnabled(window, "actionDelete"));
     QVERIFY(!isEnabled(window, "actionRename"));
 
     trigger(window, "actionIconView");
     QCOMPARE(currentView(window), static_cast<QAbstractItemView *>(iconView(window)));
     QCOMPARE(iconView(window)->iconSize(), QSize(96, 96));
-    QVERIFY(isEnabled(window, "actionDelete")); // unchanged until the icon view's selection moves
-    QVERIFY(iconView(window)->selectionModel()->selectedIndexes().isEmpty()); // each view keeps its own
+    // Each view keeps its own selection; the actions follow the view on show.
+    QVERIFY(iconView(window)->selectionModel()->selectedIndexes().isEmpty());
+    QVERIFY(!isEnabled(window, "actionDelete"));
 
-    selectRows(iconView(window), {1});
+    selectRows(iconView(window), {rowOf(window, "b")});
     QVERIFY(isEnabled(window, "actionRename"));
-    QCOMPARE(nameOfferedForRename(window), windowModel(window)->entryAt(1).name);
+    QCOMPARE(nameOfferedForRename(window), QStringLiteral("b"));
 
     // A change in the hidden list view does not touch the actions.
     selectRows(listView(window), {});
@@ -858,10 +901,11 @@ void MainWindowTest::countsARowOnceWhateverCellsAreSelected()
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
     auto *selection = listView(window)->selectionModel();
-    selection->select(windowModel(window)->index(1, 0), QItemSelectionModel::Select);
-    selection->select(windowModel(window)->index(1, 1), QItemSelectionModel::Select);
+    const int b = rowOf(window, "b");
+    selection->select(shownIndex(window, b, 0), QItemSelectionModel::Select);
+    selection->select(shownIndex(window, b, 1), QItemSelectionModel::Select);
     QVERIFY(isEnabled(window, "actionRename"));
-    QCOMPARE(nameOfferedForRename(window), windowModel(window)->entryAt(1).name);
+    QCOMPARE(nameOfferedForRename(window), QStringLiteral("b"));
     m_answers->thenPress(QMessageBox::No);
     trigger(window, "actionDelete");
     QCOMPARE(m_answers->last().text, QStringLiteral("Delete 1 selected entries?"));
@@ -920,8 +964,10 @@ void MainWindowTest::deletesTheSelection()
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
 
     selectRows(listView(window), {rowOf(window, QStringLiteral("a"))});
-    m_answers->thenPress(QMessageBox::No);
+    // Enter keeps the entry.
+    thenEnterMustMeanNo();
     trigger(window, "actionDelete");
+    QCOMPARE(m_answers->unexpected(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Delete"));
     QCOMPARE(m_answers->last().text, QStringLiteral("Delete 1 selected entries?"));
     QCOMPARE(shownNames(window), (QStringList{"a", "b"}));
@@ -945,49 +991,100 @@ void MainWindowTest::deletesTheSelection()
     QTRY_COMPARE(shownNames(window), QStringList());
 }
 
-void MainWindowTest::deletionStopsAtTheFirstFailure()
+void MainWindowTest::deletesFoldersWhole_data()
 {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("progress"); // the status texts while it ran, repeats folded
+    // The volume: /full holding /full/inner/x and /full/y, an empty /empty, and /other.
+    QTest::newRow("a folder with entries")
+        << QStringList{"full"} << "Delete the folder full and the 3 entries in it?" << QStringList{"empty", "other"}
+        << QStringList{"Deleting /full/inner/x | 1/4", "Deleting /full/inner | 2/4", "Deleting /full/y | 3/4",
+                       "Deleting /full | 4/4"};
+    QTest::newRow("an empty folder") << QStringList{"empty"} << "Delete 1 selected entries?"
+                                     << QStringList{"full", "other"} << QStringList{"Deleting /empty | 1/1"};
+    QTest::newRow("several, folders whole")
+        << QStringList{"full", "empty", "other"} << "Delete 3 selected entries?" << QStringList() << QStringList();
+}
+
+// One change for the whole selection, folders with everything in them, progress as it goes.
+void MainWindowTest::deletesFoldersWhole()
+{
+    QFETCH(QStringList, selected);
+    QFETCH(QString, question);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, progress);
+
     MainWindow window;
     connectWindow(window);
     QString error;
-    // Two folders that cannot go, whichever order the selection comes in, and one that can.
-    for (const char *path : {"/full0/keep", "/full1/keep", "/empty"})
-        QVERIFY(window.device().makeDirectory(QString::fromLatin1(path), &error));
-    trigger(window, "actionRefresh");
-    selectRows(listView(window), {rowOf(window, QStringLiteral("full0")), rowOf(window, QStringLiteral("full1")),
-                                  rowOf(window, QStringLiteral("empty"))});
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/full/inner"), &error));
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/empty"), &error));
+    makeFiles(window, {QStringLiteral("/full/inner/x"), QStringLiteral("/full/y"), QStringLiteral("/other")});
+    QList<int> rows;
+    for (const QString &name : selected)
+        rows << rowOf(window, name);
+    selectRows(listView(window), rows);
 
+    // What the status bar read at each report of the device.
+    QStringList texts;
+    connect(&window.device(), &RomfsDevice::operationProgress, this, [&] { texts << statusText(window); });
     m_answers->thenPress(QMessageBox::Yes);
-    m_answers->thenPress(QMessageBox::Ok);
     trigger(window, "actionDelete");
-    QTRY_COMPARE(m_answers->pending(), 0);
-    // The question and one error: nothing is tried after the first failure.
-    QCOMPARE(m_answers->seen().size(), 2);
-    QCOMPARE(m_answers->seen().at(0).text, QStringLiteral("Delete 3 selected entries?"));
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Delete failed: ")), qPrintable(m_answers->last().text));
-    const QStringList left = shownNames(window);
-    QVERIFY2(left == (QStringList{"empty", "full0", "full1"}) || left == (QStringList{"full0", "full1"}),
-             qPrintable(left.join(QLatin1Char(' '))));
+    QCOMPARE(m_answers->seen().size(), 1);
+    QCOMPARE(m_answers->last().text, question);
+    QCOMPARE(shownNames(window), left);
+    QVERIFY(!texts.isEmpty());
+    // The order of several selected entries is the selection's own.
+    if (!progress.isEmpty())
+        QCOMPARE(texts, progress);
+    QVERIFY(progressBar(window)->isHidden());
+    QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
 }
 
-void MainWindowTest::deletingANonEmptyFolderFailsAndStillReloads()
+void MainWindowTest::deleteShowsItsProgressAndCancels()
 {
     MainWindow window;
     connectWindow(window);
     QString error;
     QVERIFY(window.device().makeDirectory(QStringLiteral("/full/inner"), &error));
-    trigger(window, "actionRefresh");
-    makeFiles(window, {QStringLiteral("/other")});
-    selectRows(listView(window), {rowOf(window, QStringLiteral("full"))});
-    // The listing is reloaded: a file that appeared behind the window's back shows up.
-    QVERIFY(window.device().uploadFile(m_localFile, QStringLiteral("/late"), false, -1, &error));
+    makeFiles(window, {QStringLiteral("/full/inner/x"), QStringLiteral("/full/y")});
+    selectRows(listView(window), {rowOf(window, "full")});
 
+    // Cancel on the first report, as the user would press it while the delete runs.
+    QStringList texts;
+    connect(&window.device(), &RomfsDevice::operationProgress, this, [&] {
+        texts << statusText(window);
+        if (!cancelButton(window)->isHidden() && cancelButton(window)->isEnabled())
+            cancelButton(window)->click();
+    });
+    m_answers->thenPress(QMessageBox::Yes);
+    trigger(window, "actionDelete");
+    QCOMPARE(texts.value(0), QStringLiteral("Deleting /full/inner/x | 1/4"));
+    // Nothing went, and no error box: the status bar says it.
+    QCOMPARE(m_answers->seen().size(), 1);
+    QCOMPARE(statusText(window), QStringLiteral("Delete canceled"));
+    QCOMPARE(shownNames(window), QStringList{QStringLiteral("full")});
+    QCOMPARE(window.device().list(QStringLiteral("/full/inner"), &error).size(), 1);
+}
+
+void MainWindowTest::failedDeleteNamesTheEntryAndRemovesNothing()
+{
+    MainWindow window;
+    connectWindow(window);
+    makeFiles(window, {QStringLiteral("/a")});
+    selectRows(listView(window), {rowOf(window, "a"), rowOf(window, "flashmap")});
+    QVERIFY(!isEnabled(window, "actionDelete"));
     m_answers->thenPress(QMessageBox::Yes);
     m_answers->thenPress(QMessageBox::Ok);
-    trigger(window, "actionDelete");
+    forceTrigger(window, "actionDelete");
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    QCOMPARE(shownNames(window), (QStringList{"full", "late", "other"}));
+    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Delete failed for /flashmap: ")),
+             qPrintable(m_answers->last().text));
+    QCOMPARE(shownNames(window), QStringList{QStringLiteral("a")});
+    QVERIFY(window.device().isConnected());
 }
 
 void MainWindowTest::renamesAndMoves()
@@ -1071,13 +1168,7 @@ void MainWindowTest::formatsTheVolume()
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("x")});
 
     // Enter (the default button) keeps the cartridge as it is.
-    m_answers->then([](QWidget *dialog) {
-        auto *box = qobject_cast<QMessageBox *>(dialog);
-        if (!box || !box->defaultButton() || box->standardButton(box->defaultButton()) != QMessageBox::No)
-            return false;
-        box->defaultButton()->click();
-        return true;
-    });
+    thenEnterMustMeanNo();
     trigger(window, "actionFormat");
     QCOMPARE(m_answers->unexpected(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Format"));
@@ -1347,7 +1438,7 @@ void MainWindowTest::contextMenuOffersTheEntryActions()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
-    selectRows(listView(window), {0, 1});
+    selectRows(listView(window), {rowOf(window, "a"), rowOf(window, "b")});
 
     QStringList texts;
     QList<bool> enabled;
@@ -1365,17 +1456,27 @@ void MainWindowTest::contextMenuOffersTheEntryActions()
         });
     };
 
+    // Over an entry: the selection's commands, then the folder's.
+    const QPoint onEntry = listView(window)->visualRect(shownIndex(window, rowOf(window, "a"))).center();
     readAndCloseMenu();
-    emit listView(window)->customContextMenuRequested(QPoint(5, 5));
+    emit listView(window)->customContextMenuRequested(onEntry);
     QCOMPARE(menusShown, 1);
-    QCOMPARE(texts, (QStringList{"Upload", "Download", "New Folder", "Rename", "Delete"}));
-    QCOMPARE(enabled, (QList<bool>{true, true, true, false, true}));
+    QCOMPARE(texts, (QStringList{"Open", "Download", "Rename", "Delete", "|", "New Folder", "Refresh"}));
+    QCOMPARE(enabled, (QList<bool>{false, true, false, true, true, true, true}));
+
+    // Beside the entries: only the folder's commands.
+    const QPoint below(5, listView(window)->viewport()->height() - 3);
+    QVERIFY(!listView(window)->indexAt(below).isValid());
+    readAndCloseMenu();
+    emit listView(window)->customContextMenuRequested(below);
+    QCOMPARE(menusShown, 2);
+    QCOMPARE(texts, (QStringList{"New Folder", "Refresh"}));
 
     // A request from the view that is not on show opens nothing.
     readAndCloseMenu();
     emit iconView(window)->customContextMenuRequested(QPoint(5, 5));
     QTest::qWait(100);
-    QCOMPARE(menusShown, 1);
+    QCOMPARE(menusShown, 2);
 }
 
 QTEST_MAIN(MainWindowTest)

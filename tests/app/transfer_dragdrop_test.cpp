@@ -190,7 +190,7 @@ void DragDropTest::dragOutOfTheIconView()
     QModelIndex b;
     for (int row = 0; row < model->rowCount(QModelIndex()); ++row) {
         if (model->entryAt(row).name == QLatin1String("b.bin"))
-            b = model->index(row, 0, QModelIndex());
+            b = shownIndex(window(), row);
     }
     QVERIFY(b.isValid());
     QTRY_VERIFY(view->visualRect(b).isValid());

@@ -16,7 +16,9 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QToolButton;
+class QModelIndex;
 class RomfsModel;
+class RomfsSortModel;
 
 QAction *windowAction(const MainWindow &window, const char *name);
 // Triggers the action by its object name, as a click on it does (nothing while it is disabled).
@@ -31,7 +33,13 @@ RomfsView *listView(const MainWindow &window);
 RomfsIconView *iconView(const MainWindow &window);
 // The view on show.
 QAbstractItemView *currentView(const MainWindow &window);
+// The entries in the volume's order, and the sorted model both views show.
 RomfsModel *windowModel(const MainWindow &window);
+RomfsSortModel *shownModel(const MainWindow &window);
+// The views' index of the entry in ROW of windowModel().
+QModelIndex shownIndex(const MainWindow &window, int row, int column = 0);
+// The names in the order the views show them, the volume's own entries included.
+QStringList shownOrder(const MainWindow &window);
 
 QLineEdit *pathField(const MainWindow &window);
 // Types PATH into the path field and presses Return.
