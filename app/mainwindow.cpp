@@ -168,7 +168,6 @@ void MainWindow::setupUi()
     m_iconView->setWordWrap(false);
     m_iconView->setTextElideMode(Qt::ElideMiddle);
     m_iconView->setGridSize(QSize(96 + 48, 96 + m_iconView->fontMetrics().height() + 16));
-    m_iconView->setMovement(QListView::Static);
 
     m_ui->viewStack->setCurrentWidget(m_treeView);
     m_currentView = m_treeView;
@@ -210,6 +209,10 @@ void MainWindow::setupUi()
     auto *statusLayout = new QHBoxLayout(statusWidget);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(8);
+    m_noticeLabel = new QLabel(this);
+    m_noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
+    m_noticeLabel->hide();
+    statusLayout->addWidget(m_noticeLabel, 0);
     statusLayout->addWidget(m_statusLabel, 1);
     statusLayout->addWidget(m_progressBar, 0);
     statusLayout->addWidget(m_cancelButton, 0);
@@ -235,8 +238,8 @@ void MainWindow::setupUi()
     m_noticeTimer = new QTimer(this);
     m_noticeTimer->setSingleShot(true);
     connect(m_noticeTimer, &QTimer::timeout, this, [this] {
-        m_notice.clear();
-        updateStatus();
+        m_noticeLabel->hide();
+        m_noticeLabel->clear();
     });
 }
 
@@ -378,7 +381,7 @@ void MainWindow::updateStatus()
 {
     if (!m_device.isConnected()) {
         m_capacityWidget->hide();
-        m_statusLabel->setText(m_notice.isEmpty() ? tr("Disconnected") : m_notice);
+        m_statusLabel->setText(tr("Disconnected"));
         return;
     }
     const quint32 version = m_device.info().version;
@@ -386,7 +389,7 @@ void MainWindow::updateStatus()
         tr("FW %1.%2").arg(version >> 8).arg(version & 0xFF),
         tr("Free %1 bytes").arg(m_usageKnown ? m_usage.freeBytes : 0),
     };
-    m_statusLabel->setText(m_notice.isEmpty() ? parts.join(QStringLiteral(" | ")) : m_notice);
+    m_statusLabel->setText(parts.join(QStringLiteral(" | ")));
 
     if (!m_usageKnown) {
         m_capacityWidget->hide();
@@ -423,9 +426,9 @@ void MainWindow::updateStatus()
 
 void MainWindow::showNotice(const QString &text)
 {
-    m_notice = text;
+    m_noticeLabel->setText(text);
+    m_noticeLabel->show();
     m_noticeTimer->start(NoticeMilliseconds);
-    updateStatus();
 }
 
 void MainWindow::setUiEnabled(bool enabled)
@@ -489,6 +492,16 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == m_treeView || watched == m_iconView) && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // The views keep F2 and Alt+Up for themselves; here they mean what the menus say.
+        if (key->modifiers() == Qt::AltModifier && key->key() == Qt::Key_Up) {
+            navigateUp();
+            return true;
+        }
+        if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_F2) {
+            if (m_actionRename->isEnabled())
+                renameSelection();
+            return true;
+        }
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 openSelection();

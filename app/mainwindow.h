@@ -101,7 +101,7 @@ private:
     // Frame: actions, status bar, icons.
     void updateActions();
     void updateStatus();
-    // A short message in place of the status text, for a few seconds.
+    // A short message beside the status text, for a few seconds.
     void showNotice(const QString &text);
     void setUiEnabled(bool enabled);
     QIcon getIcon(const QString &name) const;
@@ -212,7 +212,8 @@ private:
     QWidget *m_capacityWidget = nullptr;
     QLabel *m_capacityLabel = nullptr;
     QProgressBar *m_capacityBar = nullptr;
-    QString m_notice;
+    // What the last command did, beside the status text for a few seconds.
+    QLabel *m_noticeLabel = nullptr;
     QTimer *m_noticeTimer = nullptr;
 
     // Beside the progress bar; stays usable while the rest of the window is disabled.

@@ -68,7 +68,9 @@ void MainWindow::uploadLocalPaths(const QStringList &paths)
     const bool ok = runWithProgress(&batch, tr("Uploading"), count, bytes, [&](QString *batchError) {
         return batch.uploadPaths(paths, m_currentPath, batchError);
     });
-    finishBatch(batch, ok, tr("Uploaded %n file(s), %1, in %2", nullptr, int(batch.filesDone())));
+    finishBatch(batch, ok,
+                batch.filesDone() == 1 ? tr("Uploaded 1 file, %1, in %2")
+                                       : tr("Uploaded %1 files, %2, in %3").arg(batch.filesDone()));
 }
 
 void MainWindow::finishBatch(const TransferBatch &batch, bool ok, const QString &doneTemplate)
@@ -119,7 +121,9 @@ bool MainWindow::downloadEntriesToDirectory(const QList<RomfsEntry> &entries, co
     const bool ok = runWithProgress(&batch, tr("Downloading"), count, bytes, [&](QString *batchError) {
         return batch.downloadEntries(entries, localDirectory, batchError);
     });
-    finishBatch(batch, ok, tr("Downloaded %n file(s), %1, in %2", nullptr, int(batch.filesDone())));
+    finishBatch(batch, ok,
+                batch.filesDone() == 1 ? tr("Downloaded 1 file, %1, in %2")
+                                       : tr("Downloaded %1 files, %2, in %3").arg(batch.filesDone()));
     return ok;
 }
 

@@ -1,7 +1,6 @@
 #include "romfsmodel.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QIcon>
 #include <QLocale>
 #include <QStyle>
@@ -18,6 +17,47 @@ QIcon volumeEntryIcon()
     if (QIcon::hasThemeIcon(QStringLiteral("emblem-system")))
         return QIcon::fromTheme(QStringLiteral("emblem-system"));
     return QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
+}
+
+// Runs of digits compare by their value, everything else letter by letter with case ignored:
+// "Track2" before "track10".
+int naturalCompare(const QString &left, const QString &right)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < left.size() && j < right.size()) {
+        if (left.at(i).isDigit() && right.at(j).isDigit()) {
+            qsizetype endLeft = i;
+            qsizetype endRight = j;
+            while (endLeft < left.size() && left.at(endLeft).isDigit())
+                ++endLeft;
+            while (endRight < right.size() && right.at(endRight).isDigit())
+                ++endRight;
+            // Leading zeros do not make a number larger.
+            QStringView a = QStringView(left).mid(i, endLeft - i);
+            QStringView b = QStringView(right).mid(j, endRight - j);
+            while (a.size() > 1 && a.front() == QLatin1Char('0'))
+                a = a.mid(1);
+            while (b.size() > 1 && b.front() == QLatin1Char('0'))
+                b = b.mid(1);
+            if (a.size() != b.size())
+                return a.size() < b.size() ? -1 : 1;
+            if (const int digits = a.compare(b); digits != 0)
+                return digits;
+            i = endLeft;
+            j = endRight;
+            continue;
+        }
+        const QChar a = left.at(i).toCaseFolded();
+        const QChar b = right.at(j).toCaseFolded();
+        if (a != b)
+            return a < b ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < left.size())
+        return 1;
+    return j < right.size() ? -1 : 0;
 }
 
 QString volumeEntryToolTip(const QString &name)
@@ -156,8 +196,6 @@ RomfsSortModel::RomfsSortModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
     setDynamicSortFilter(true);
-    m_collator.setNumericMode(true);
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
 RomfsEntry RomfsSortModel::entryAt(const QModelIndex &index) const
@@ -184,7 +222,7 @@ bool RomfsSortModel::lessThan(const QModelIndex &left, const QModelIndex &right)
         if (leftSize != rightSize)
             return leftSize < rightSize;
     }
-    const int order = m_collator.compare(leftName, rightName);
+    const int order = naturalCompare(leftName, rightName);
     // Names equal but for case still get a fixed order.
     return order != 0 ? order < 0 : leftName < rightName;
 }

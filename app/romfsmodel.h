@@ -3,7 +3,6 @@
 #include "romfsdevice.h"
 
 #include <QAbstractItemModel>
-#include <QCollator>
 #include <QList>
 #include <QSortFilterProxyModel>
 
@@ -58,7 +57,4 @@ public:
 
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
-
-private:
-    QCollator m_collator;
 };

@@ -11,9 +11,13 @@
 #include "romfsview.h"
 #include "translationloader.h"
 #include "windowdriver.h"
+#include "entrydrag.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QRegularExpression>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -31,6 +35,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -175,6 +182,18 @@ private slots:
     void checksAndRepairsTheVolume();
     void verifyUploadsIsASetting();
     void contextMenuOffersTheEntryActions();
+
+    void sortsByTheHeaderAndRemembersIt();
+    void rowsAndIconCellsKeepTheirSize();
+    void keyboard_data();
+    void keyboard();
+    void volumeEntriesAskBeforeTheyMove();
+    void selectionSurvivesAReload();
+    void draggingOntoAFolderMovesThere();
+    void capacityAtAGlance();
+    void rebootAndBootloaderSayWhatHappened();
+    void aLostLinkShowsDisconnected();
+    void connectsAtStart();
 
 private:
     void connectWindow(MainWindow &window);
@@ -1064,7 +1083,7 @@ void MainWindowTest::deleteShowsItsProgressAndCancels()
     QCOMPARE(texts.value(0), QStringLiteral("Deleting /full/inner/x | 1/4"));
     // Nothing went, and no error box: the status bar says it.
     QCOMPARE(m_answers->seen().size(), 1);
-    QCOMPARE(statusText(window), QStringLiteral("Delete canceled"));
+    QCOMPARE(noticeText(window), QStringLiteral("Delete canceled"));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("full")});
     QCOMPARE(window.device().list(QStringLiteral("/full/inner"), &error).size(), 1);
 }
@@ -1477,6 +1496,354 @@ void MainWindowTest::contextMenuOffersTheEntryActions()
     emit iconView(window)->customContextMenuRequested(QPoint(5, 5));
     QTest::qWait(100);
     QCOMPARE(menusShown, 2);
+}
+
+// ---- File-manager behaviour ----
+
+void MainWindowTest::sortsByTheHeaderAndRemembersIt()
+{
+    QString error;
+    {
+        MainWindow window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        connectWindow(window);
+        QVERIFY(window.device().makeDirectory(QStringLiteral("/zeta"), &error));
+        QVERIFY(window.device().makeDirectory(QStringLiteral("/Alpha"), &error));
+        QFile big(m_dir.filePath(QStringLiteral("big.bin")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray(5000, 'b'));
+        big.close();
+        QVERIFY(window.device().uploadFile(big.fileName(), QStringLiteral("/big"), false, -1, &error));
+        makeFiles(window, {QStringLiteral("/track10"), QStringLiteral("/Track2")});
+
+        // The model keeps the volume's order; the views sort on top of it.
+        QStringList stored;
+        for (const RomfsEntry &entry : window.device().list(QStringLiteral("/"), &error))
+            stored << entry.name;
+        QStringList modelOrder;
+        for (int row = 0; row < windowModel(window)->rowCount(); ++row)
+            modelOrder << windowModel(window)->entryAt(row).name;
+        QCOMPARE(modelOrder, stored);
+        // Folders first, then names as people read them, case ignored.
+        QCOMPARE(shownOrder(window), (QStringList{"Alpha", "zeta", "big", "firmware", "flashlist", "flashmap",
+                                                  "Track2", "track10"}));
+
+        // A click on Size: by size, folders still first; again: the other way round.
+        const auto fileSizes = [&] {
+            QList<quint64> sizes;
+            const RomfsSortModel *sorted = shownModel(window);
+            for (int row = 2; row < sorted->rowCount(); ++row)
+                sizes << sorted->index(row, 0).data(RomfsModel::SizeRole).toULongLong();
+            return sizes;
+        };
+        auto *header = listView(window)->header();
+        const QPoint sizeHeader(header->sectionViewportPosition(1) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+        QCOMPARE(shownOrder(window).mid(0, 2), (QStringList{"Alpha", "zeta"}));
+        QList<quint64> ascending = fileSizes();
+        QVERIFY(std::is_sorted(ascending.cbegin(), ascending.cend()));
+        QVERIFY(ascending.first() < ascending.last());
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+        QCOMPARE(shownOrder(window).mid(0, 2), (QStringList{"zeta", "Alpha"}));
+        QList<quint64> descending = fileSizes();
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(descending, ascending);
+    }
+    // The choice outlives the window.
+    MainWindow again;
+    QCOMPARE(listView(again)->header()->sortIndicatorSection(), 1);
+    QCOMPARE(listView(again)->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+void MainWindowTest::rowsAndIconCellsKeepTheirSize()
+{
+    MainWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    connectWindow(window);
+    const QString longName = QStringLiteral("Legend of Zelda, The - Ocarina of Time (USA) (Rv 1)");
+    makeFiles(window, {QStringLiteral("/a"), QLatin1Char('/') + longName});
+
+    const auto rowHeight = [&] { return listView(window)->visualRect(shownIndex(window, rowOf(window, "a"))).height(); };
+    const int before = rowHeight();
+    trigger(window, "actionIconView");
+    QApplication::processEvents();
+    const QModelIndex shortItem = shownIndex(window, rowOf(window, "a"));
+    const QModelIndex longItem = shownIndex(window, rowOf(window, longName));
+    QTRY_VERIFY(iconView(window)->visualRect(longItem).isValid());
+    // One cell size for every item, however long its name.
+    QCOMPARE(iconView(window)->visualRect(longItem).size(), iconView(window)->visualRect(shortItem).size());
+    trigger(window, "actionListView");
+    QApplication::processEvents();
+    QCOMPARE(rowHeight(), before);
+
+    // A cut-off name is whole in the tooltip, with the size in human units.
+    QCOMPARE(longItem.data(Qt::ToolTipRole).toString(), longName + QStringLiteral("\n100 bytes (100 bytes)"));
+    QCOMPARE(listView(window)->header()->sectionResizeMode(0), QHeaderView::Stretch);
+    QCOMPARE(listView(window)->header()->sectionResizeMode(1), QHeaderView::ResizeToContents);
+    QCOMPARE(shownIndex(window, rowOf(window, "a"), 1).data().toString(), QStringLiteral("100"));
+}
+
+void MainWindowTest::keyboard_data()
+{
+    QTest::addColumn<QString>("selected"); // in the listing of /games
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("path");     // the path shown afterwards
+    QTest::addColumn<QString>("dialog");   // the title of the dialog that opened, if any
+    QTest::newRow("Return opens a folder") << "inner" << int(Qt::Key_Return) << 0 << "/games/inner" << "";
+    QTest::newRow("Enter opens a folder") << "inner" << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                          << "/games/inner" << "";
+    QTest::newRow("Return on a file asks where to download it")
+        << "file" << int(Qt::Key_Return) << 0 << "/games" << "Select destination";
+    QTest::newRow("Backspace goes up") << "file" << int(Qt::Key_Backspace) << 0 << "/" << "";
+    QTest::newRow("Alt+Up goes up") << "file" << int(Qt::Key_Up) << int(Qt::AltModifier) << "/" << "";
+    QTest::newRow("F2 renames") << "file" << int(Qt::Key_F2) << 0 << "/games" << "Rename";
+}
+
+void MainWindowTest::keyboard()
+{
+    QFETCH(QString, selected);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, path);
+    QFETCH(QString, dialog);
+
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    connectWindow(window);
+    QString error;
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/games/inner"), &error));
+    makeFiles(window, {QStringLiteral("/games/file")});
+    goTo(window, QStringLiteral("/games"));
+    listView(window)->setFocus();
+    selectRows(listView(window), {rowOf(window, selected)});
+    listView(window)->setCurrentIndex(shownIndex(window, rowOf(window, selected)));
+    if (!dialog.isEmpty())
+        m_answers->thenCancel();
+    QTest::keyClick(listView(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(m_answers->pending(), 0);
+    QCOMPARE(pathField(window)->text(), path);
+    QCOMPARE(m_answers->last().title, dialog);
+
+    // Ctrl+A takes every entry.
+    goTo(window, QStringLiteral("/games"));
+    listView(window)->setFocus();
+    QTest::keyClick(listView(window), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(listView(window)->selectionModel()->selectedRows().size(), 2);
+}
+
+void MainWindowTest::volumeEntriesAskBeforeTheyMove()
+{
+    MainWindow window;
+    connectWindow(window);
+    makeFiles(window, {QStringLiteral("/a")});
+    const QModelIndex map = shownIndex(window, rowOf(window, "flashmap"));
+    QVERIFY2(map.data(Qt::ToolTipRole).toString().contains(QStringLiteral("belongs to the volume itself")),
+             qPrintable(map.data(Qt::ToolTipRole).toString()));
+    const auto picture = [&](const QString &name) {
+        return shownIndex(window, rowOf(window, name)).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    };
+    QVERIFY(picture(QStringLiteral("flashmap")) != picture(QStringLiteral("a")));
+
+    selectRows(listView(window), {rowOf(window, "flashmap")});
+    // Enter keeps it where it is, and no name is asked for.
+    thenEnterMustMeanNo();
+    trigger(window, "actionRename");
+    QCOMPARE(m_answers->unexpected(), 0);
+    QCOMPARE(m_answers->seen().size(), 1);
+    QCOMPARE(m_answers->last().text, QStringLiteral("flashmap belongs to the volume itself. Rename it anyway?"));
+    QVERIFY(rowOf(window, "flashmap") >= 0);
+}
+
+void MainWindowTest::selectionSurvivesAReload()
+{
+    MainWindow window;
+    connectWindow(window);
+    makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")});
+    selectRows(listView(window), {rowOf(window, "a"), rowOf(window, "c")});
+    QString error;
+    QVERIFY(window.device().removeEntry(QStringLiteral("/c"), &error));
+    trigger(window, "actionRefresh");
+    QStringList selected;
+    for (const QModelIndex &index : listView(window)->selectionModel()->selectedRows())
+        selected << index.data().toString();
+    QCOMPARE(selected, QStringList{QStringLiteral("a")});
+    QVERIFY(isEnabled(window, "actionRename"));
+}
+
+void MainWindowTest::draggingOntoAFolderMovesThere()
+{
+    MainWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    connectWindow(window);
+    QString error;
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/target"), &error));
+    makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")});
+
+    // What the views' own drag carries, dropped as a drag of ours would be.
+    const auto dropEntries = [&](const QStringList &paths, const QString &onto) {
+        QAbstractItemView *view = listView(window);
+        const QPoint pos = view->visualRect(shownIndex(window, rowOf(window, onto))).center();
+        std::unique_ptr<QMimeData> mime(entrydrag::mimeFor(paths));
+        QDragEnterEvent enter(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QDropEvent drop(QPointF(pos), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+        return drop.isAccepted();
+    };
+    QVERIFY(dropEntries({QStringLiteral("/a"), QStringLiteral("/b")}, QStringLiteral("target")));
+    QCOMPARE(shownNames(window), (QStringList{"c", "target"}));
+    QStringList moved;
+    for (const RomfsEntry &entry : window.device().list(QStringLiteral("/target"), &error))
+        moved << entry.path;
+    moved.sort();
+    QCOMPARE(moved, (QStringList{"/target/a", "/target/b"}));
+
+    // Onto a file, or a folder onto itself: nothing happens.
+    QVERIFY(!dropEntries({QStringLiteral("/c")}, QStringLiteral("c")));
+    QVERIFY(!dropEntries({QStringLiteral("/target")}, QStringLiteral("target")));
+    QCOMPARE(shownNames(window), (QStringList{"c", "target"}));
+    QCOMPARE(m_answers->seen().size(), 0);
+
+    // A move shorter than the platform's drag distance starts no drag.
+    selectRows(listView(window), {rowOf(window, "c")});
+    QWidget *viewport = listView(window)->viewport();
+    const QPoint start = listView(window)->visualRect(shownIndex(window, rowOf(window, "c"))).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QMouseEvent nudge(QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() / 2, 0),
+                      viewport->mapToGlobal(start), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &nudge);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start);
+    QCOMPARE(m_answers->seen().size(), 0);
+}
+
+void MainWindowTest::capacityAtAGlance()
+{
+    MainWindow window;
+    window.show();
+    connectWindow(window);
+    auto *label = window.findChild<QLabel *>(QStringLiteral("capacityLabel"));
+    auto *bar = window.findChild<QProgressBar *>(QStringLiteral("capacityBar"));
+    QVERIFY(label && bar);
+    const auto figures = [&] {
+        static const QRegularExpression pattern(
+            QStringLiteral("^(\\d+\\.\\d) of (\\d+\\.\\d) MiB used · (\\d+) entries and (\\d+) folders free$"));
+        return pattern.match(label->text());
+    };
+    VolumeUsage usage;
+    QString error;
+    QVERIFY(window.device().volumeUsage(&usage, &error));
+    QRegularExpressionMatch match = figures();
+    QVERIFY2(match.hasMatch(), qPrintable(label->text()));
+    QCOMPARE(match.captured(2), QString::number(double(usage.totalBytes) / (1024 * 1024), 'f', 1));
+    QCOMPARE(match.captured(3).toInt(), usage.entriesFree);
+    QCOMPARE(match.captured(4).toInt(), usage.foldersFree);
+    QCOMPARE(match.captured(4).toInt(), 15);
+    // The firmware label stays as it is beside it.
+    QCOMPARE(statusText(window), QStringLiteral("FW 1.3 | Free %1 bytes").arg(usage.freeBytes));
+
+    m_answers->thenType(QStringLiteral("saves"));
+    trigger(window, "actionNewFolder");
+    match = figures();
+    QCOMPARE(match.captured(3).toInt(), usage.entriesFree - 1);
+    QCOMPARE(match.captured(4).toInt(), 14);
+    QVERIFY(bar->value() >= 0 && bar->value() <= 100);
+
+    trigger(window, "actionDisconnect");
+    QVERIFY(window.findChild<QWidget *>(QStringLiteral("capacityWidget"))->isHidden());
+}
+
+void MainWindowTest::rebootAndBootloaderSayWhatHappened()
+{
+    MainWindow window;
+    connectWindow(window);
+    QCOMPARE(noticeText(window), QString());
+    trigger(window, "actionReboot");
+    QCOMPARE(noticeText(window), QStringLiteral("The cartridge was told to restart."));
+    m_answers->thenPress(QMessageBox::Yes);
+    trigger(window, "actionBootloader");
+    QCOMPARE(noticeText(window), QStringLiteral("The cartridge was told to restart into its bootloader."));
+    QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
+}
+
+void MainWindowTest::aLostLinkShowsDisconnected()
+{
+    QTemporaryDir dir;
+    ProxyProcess proxy;
+    QVERIFY2(proxy.start(dir.filePath(QStringLiteral("flash.img")), {QStringLiteral("--size"), QStringLiteral("2M")}),
+             qPrintable(proxy.errorText()));
+    MainWindow window;
+    m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
+    trigger(window, "actionConnectRemote");
+    QVERIFY(window.device().isConnected());
+    QString error;
+    QVERIFY(window.device().format(&error));
+    trigger(window, "actionRefresh");
+    m_answers->clear();
+
+    proxy.stop();
+    m_answers->thenPress(QMessageBox::Ok);
+    trigger(window, "actionRefresh");
+    QTRY_COMPARE(m_answers->pending(), 0);
+    QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
+    QVERIFY(!window.device().isConnected());
+    QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
+    QVERIFY(isEnabled(window, "actionConnectRemote"));
+    QCOMPARE(windowModel(window)->rowCount(), 0);
+}
+
+void MainWindowTest::connectsAtStart()
+{
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(m_proxy.port());
+    {
+        // As asked on the command line.
+        MainWindow window;
+        window.connectAtStart({false, address});
+        QVERIFY(window.device().isConnected());
+        QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
+        QVERIFY(windowModel(window)->rowCount() > 0);
+    }
+    {
+        // With no option: the last cartridge used.
+        MainWindow window;
+        window.connectAtStart({});
+        QVERIFY(window.device().isConnected());
+    }
+    {
+        // Unless the setting is off.
+        QSettings().setValue(QStringLiteral("reconnectAtStart"), false);
+        MainWindow window;
+        window.connectAtStart({});
+        QVERIFY(!window.device().isConnected());
+        QSettings().remove(QStringLiteral("reconnectAtStart"));
+    }
+    {
+        // A remembered cartridge that is not there: quietly disconnected.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 freePort = probe.serverPort();
+        probe.close();
+        QSettings().setValue(QStringLiteral("lastRemoteAddress"), QStringLiteral("127.0.0.1:%1").arg(freePort));
+        MainWindow window;
+        window.connectAtStart({});
+        QVERIFY(!window.device().isConnected());
+        QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
+        QCOMPARE(m_answers->seen().size(), 0);
+        // Asked for on the command line, the failure is told.
+        m_answers->thenPress(QMessageBox::Ok);
+        window.connectAtStart({false, QStringLiteral("127.0.0.1:%1").arg(freePort)});
+        QTRY_COMPARE(m_answers->pending(), 0);
+        QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -47,6 +47,12 @@ QString statusText(const MainWindow &window)
     return statusLabel(window)->text();
 }
 
+QString noticeText(const MainWindow &window)
+{
+    auto *label = child<QLabel>(window, "noticeLabel");
+    return label->isHidden() ? QString() : label->text();
+}
+
 QProgressBar *progressBar(const MainWindow &window)
 {
     return child<QProgressBar>(window, "progressBar");

@@ -27,6 +27,8 @@ void trigger(MainWindow &window, const char *actionName);
 QLabel *statusLabel(const MainWindow &window);
 QString statusText(const MainWindow &window);
 QProgressBar *progressBar(const MainWindow &window);
+// The short notice beside the status text (what a command did), empty when none is on show.
+QString noticeText(const MainWindow &window);
 QToolButton *cancelButton(const MainWindow &window);
 
 RomfsView *listView(const MainWindow &window);
