@@ -50,9 +50,12 @@ bool MainWindow::runWithProgress(TransferBatch *batch, const QString &statusText
 
 void MainWindow::handleOperationProgress(const QString &description, quint64 processed, quint64 total)
 {
+    // Reports of calls the window did not start (a script, a test) are not the window's to show.
+    if (!m_busy)
+        return;
     if (m_batch)
         m_statusLabel->setText(m_batch->progressText(description, processed, total));
-    else if (m_busy && total != 0)
+    else if (total != 0)
         m_statusLabel->setText(stepProgressText(description, processed, total));
     else
         m_statusLabel->setText(description);

@@ -135,7 +135,9 @@ void ScreenshotTest::windowWithASortedListing()
     QVERIFY(capacity && capacity->isVisible());
     QVERIFY2(capacity->text().contains(QStringLiteral(" MiB used · ")), qPrintable(capacity->text()));
 
-    QApplication::processEvents();
+    // The reload's repaint reaches the X server before the picture is taken.
+    QTest::qWait(300);
+    QVERIFY(progressBar(window)->isHidden());
     const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
     const QString artefacts = QStringLiteral(FLASHKEEP_ARTEFACT_DIR);
     QVERIFY(QDir().mkpath(artefacts));
