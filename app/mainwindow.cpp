@@ -11,6 +11,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -35,6 +38,36 @@ const char *const FixRomEnabledKey = "fixRomEnabled";
 const char *const AskFixRomKey = "askFixRom";
 const char *const LastRemoteAddressKey = "lastRemoteAddress";
 const char *const VerifyUploadsKey = "verifyUploads";
+const char *const ReconnectAtStartKey = "reconnectAtStart";
+const char *const LastConnectionKey = "lastConnection";
+const char *const SortColumnKey = "sortColumn";
+const char *const SortOrderKey = "sortOrder";
+
+const QString UsbConnection = QStringLiteral("usb");
+const QString RemoteConnection = QStringLiteral("remote");
+
+// How long a notice stays in the status bar.
+constexpr int NoticeMilliseconds = 5000;
+
+// The proxy's port when an address names none.
+constexpr quint16 DefaultProxyPort = 6464;
+
+// What the links say when the cartridge or the proxy has gone away; other failures (a damaged
+// volume, a refused change) leave the connection as it is.
+bool looksLikeLinkFailure(const QString &error)
+{
+    static const QStringList signs = {
+        QStringLiteral("TCP read error"),          QStringLiteral("TCP write error"),
+        QStringLiteral("Cannot connect to ROMFS proxy"), QStringLiteral("Remote channel is not connected"),
+        QStringLiteral("No active transport"),     QStringLiteral("Cannot open Zephrin USB device"),
+        QStringLiteral("failed (-4)"),             QStringLiteral("failed (-1)"),
+    };
+    for (const QString &sign : signs) {
+        if (error.contains(sign))
+            return true;
+    }
+    return false;
+}
 
 // Older versions wrote an IPv6 host without brackets ("::1:6464"), which cannot be read back.
 // Such a value becomes the bracketed form when the part before its last ':' is an IPv6 address;
@@ -62,7 +95,9 @@ MainWindow::MainWindow(QWidget *parent)
     setupActions();
     loadSettings();
 
-    connect(&m_device, &RomfsDevice::connectionStateChanged, this, [this](bool) {
+    connect(&m_device, &RomfsDevice::connectionStateChanged, this, [this](bool connected) {
+        if (!connected)
+            m_usageKnown = false;
         updateActions();
         updateStatus();
     });
@@ -72,6 +107,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(&m_device, &RomfsDevice::staleJournalFound, this, &MainWindow::reportStaleJournal, Qt::QueuedConnection);
 
     changePath(m_currentPath);
+    updateActions();
+    updateStatus();
     // Room for the tool bar and a few columns of icons; the toolkit's default is cramped.
     resize(860, 560);
 }
@@ -89,24 +126,48 @@ void MainWindow::setupUi()
     m_ui->setupUi(this);
 
     m_model = new RomfsModel(this);
+    m_sortModel = new RomfsSortModel(this);
+    m_sortModel->setSourceModel(m_model);
 
     m_treeView = m_ui->treeView;
-    m_treeView->setModel(m_model);
+    m_treeView->setModel(m_sortModel);
     m_treeView->setRootIsDecorated(false);
     m_treeView->setUniformRowHeights(true);
     m_treeView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_treeView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_treeView->setAlternatingRowColors(true);
     m_treeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_treeView->header()->setStretchLastSection(true);
+    // The name takes the room that is left; the size is as wide as its figures.
+    m_treeView->header()->setStretchLastSection(false);
+    m_treeView->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_treeView->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_treeView->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Set once: a size that changed with the view mode made the rows jump in height.
+    m_treeView->setIconSize(QSize(24, 24));
+    m_treeView->setTextElideMode(Qt::ElideMiddle);
+    m_treeView->setSortingEnabled(true);
+    {
+        const QSettings settings;
+        const int column = std::clamp(settings.value(SortColumnKey, 0).toInt(), 0, 1);
+        const auto order = settings.value(SortOrderKey, 0).toInt() == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+        m_treeView->sortByColumn(column, order);
+    }
+    connect(m_treeView->header(), &QHeaderView::sortIndicatorChanged, this, &MainWindow::rememberSortOrder);
 
     m_iconView = m_ui->iconView;
-    m_iconView->setModel(m_model);
+    m_iconView->setModel(m_sortModel);
     m_iconView->setViewMode(QListView::IconMode);
     m_iconView->setResizeMode(QListView::Adjust);
     m_iconView->setSpacing(12);
     m_iconView->setWrapping(true);
     m_iconView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_iconView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Every item in a cell of the same size, one line of name, cut in the middle when long.
+    m_iconView->setIconSize(QSize(96, 96));
+    m_iconView->setUniformItemSizes(true);
+    m_iconView->setWordWrap(false);
+    m_iconView->setTextElideMode(Qt::ElideMiddle);
+    m_iconView->setGridSize(QSize(96 + 48, 96 + m_iconView->fontMetrics().height() + 16));
 
     m_ui->viewStack->setCurrentWidget(m_treeView);
     m_currentView = m_treeView;
@@ -117,6 +178,15 @@ void MainWindow::setupUi()
 
     wireView(m_treeView);
     wireView(m_iconView);
+
+    // Backspace belongs to the path field while it has the focus; Alt+Up works everywhere.
+    auto *up = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this);
+    connect(up, &QShortcut::activated, this, &MainWindow::navigateUp);
+    auto *selectAll = new QShortcut(QKeySequence::SelectAll, this);
+    connect(selectAll, &QShortcut::activated, this, [this] {
+        if (m_device.isConnected() && m_currentView)
+            m_currentView->selectAll();
+    });
 
     m_statusLabel = new QLabel(this);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
@@ -139,23 +209,54 @@ void MainWindow::setupUi()
     auto *statusLayout = new QHBoxLayout(statusWidget);
     statusLayout->setContentsMargins(0, 0, 0, 0);
     statusLayout->setSpacing(8);
+    m_noticeLabel = new QLabel(this);
+    m_noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
+    m_noticeLabel->hide();
+    statusLayout->addWidget(m_noticeLabel, 0);
     statusLayout->addWidget(m_statusLabel, 1);
     statusLayout->addWidget(m_progressBar, 0);
     statusLayout->addWidget(m_cancelButton, 0);
     m_ui->statusbar->addPermanentWidget(statusWidget, 1);
+
+    m_capacityWidget = new QWidget(this);
+    m_capacityWidget->setObjectName(QStringLiteral("capacityWidget"));
+    auto *capacityLayout = new QHBoxLayout(m_capacityWidget);
+    capacityLayout->setContentsMargins(0, 0, 0, 0);
+    capacityLayout->setSpacing(6);
+    m_capacityLabel = new QLabel(m_capacityWidget);
+    m_capacityLabel->setObjectName(QStringLiteral("capacityLabel"));
+    m_capacityBar = new QProgressBar(m_capacityWidget);
+    m_capacityBar->setObjectName(QStringLiteral("capacityBar"));
+    m_capacityBar->setRange(0, 100);
+    m_capacityBar->setTextVisible(false);
+    m_capacityBar->setFixedWidth(80);
+    capacityLayout->addWidget(m_capacityLabel);
+    capacityLayout->addWidget(m_capacityBar);
+    m_ui->statusbar->addPermanentWidget(m_capacityWidget, 0);
+    m_capacityWidget->hide();
+
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] {
+        m_noticeLabel->hide();
+        m_noticeLabel->clear();
+    });
 }
 
 void MainWindow::wireView(QAbstractItemView *view)
 {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QAbstractItemView::doubleClicked, this, &MainWindow::onItemActivated);
+    view->installEventFilter(this);
     connect(view, &QWidget::customContextMenuRequested, this, &MainWindow::onContextMenuRequested);
     if (auto *listView = qobject_cast<RomfsView *>(view)) {
         connect(listView, &RomfsView::urlsDropped, this, &MainWindow::handleDroppedUrls);
         connect(listView, &RomfsView::startDragRequested, this, &MainWindow::handleStartDrag);
+        connect(listView, &RomfsView::entriesDropped, this, &MainWindow::moveEntries);
     } else if (auto *iconView = qobject_cast<RomfsIconView *>(view)) {
         connect(iconView, &RomfsIconView::urlsDropped, this, &MainWindow::handleDroppedUrls);
         connect(iconView, &RomfsIconView::startDragRequested, this, &MainWindow::handleStartDrag);
+        connect(iconView, &RomfsIconView::entriesDropped, this, &MainWindow::moveEntries);
     }
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, view] {
         if (view == m_currentView)
@@ -170,6 +271,8 @@ void MainWindow::setupActions()
     m_actionDisconnect = m_ui->actionDisconnect;
     m_actionRefresh = m_ui->actionRefresh;
     m_actionUpload = m_ui->actionUpload;
+    m_actionUploadFolder = m_ui->actionUploadFolder;
+    m_actionOpen = m_ui->actionOpen;
     m_actionDownload = m_ui->actionDownload;
     m_actionDelete = m_ui->actionDelete;
     m_actionNewFolder = m_ui->actionNewFolder;
@@ -189,6 +292,13 @@ void MainWindow::setupActions()
     connect(m_actionDisconnect, &QAction::triggered, this, &MainWindow::disconnectDevice);
     connect(m_actionRefresh, &QAction::triggered, this, &MainWindow::refreshListing);
     connect(m_actionUpload, &QAction::triggered, this, &MainWindow::uploadFiles);
+    connect(m_actionUploadFolder, &QAction::triggered, this, &MainWindow::uploadFolder);
+    connect(m_actionOpen, &QAction::triggered, this, &MainWindow::openSelection);
+    // The platform's keys for these, shown in the menus in the user's language.
+    m_actionUpload->setShortcut(QKeySequence::Open);
+    m_actionUploadFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    m_actionDownload->setShortcut(QKeySequence::Save);
+    m_actionNewFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
     connect(m_actionDownload, &QAction::triggered, this, &MainWindow::downloadSelection);
     connect(m_actionDelete, &QAction::triggered, this, &MainWindow::deleteSelection);
     connect(m_actionNewFolder, &QAction::triggered, this, &MainWindow::createDirectory);
@@ -228,7 +338,7 @@ void MainWindow::setupActions()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_batch) {
+    if (m_busy) {
         // Quitting under a running batch would cut a transfer in half; stop it first.
         cancelOperation();
         event->ignore();
@@ -244,35 +354,81 @@ void MainWindow::updateActions()
     const bool connected = m_device.isConnected();
     const bool noTransport = m_device.transportType() == 0;
     // Only a connected device can have a selection that matters.
-    const int selected = connected ? int(selectedEntries().size()) : 0;
+    const QList<RomfsEntry> selection = connected ? selectedEntries() : QList<RomfsEntry>();
+    const bool anyVolumeEntry =
+        std::any_of(selection.cbegin(), selection.cend(), [](const RomfsEntry &entry) { return isVolumeEntry(entry); });
 
     m_actionConnectUsb->setEnabled(noTransport);
     m_actionConnectRemote->setEnabled(noTransport);
     m_actionDisconnect->setEnabled(connected);
     m_actionRefresh->setEnabled(connected);
     m_actionUpload->setEnabled(connected);
+    m_actionUploadFolder->setEnabled(connected);
     m_actionFormat->setEnabled(connected);
     m_actionCheckVolume->setEnabled(connected);
     m_actionReboot->setEnabled(connected);
     m_actionBootloader->setEnabled(connected);
-    m_actionDownload->setEnabled(connected && selected > 0);
-    m_actionDelete->setEnabled(connected && selected > 0);
+    m_actionOpen->setEnabled(selection.size() == 1);
+    m_actionDownload->setEnabled(!selection.isEmpty());
+    // The engine refuses to delete the volume's own entries; the action says so beforehand.
+    m_actionDelete->setEnabled(!selection.isEmpty() && !anyVolumeEntry);
     m_actionNewFolder->setEnabled(connected);
-    m_actionRename->setEnabled(connected && selected == 1);
+    m_actionRename->setEnabled(selection.size() == 1);
+    m_pathEdit->setReadOnly(!connected);
 }
 
 void MainWindow::updateStatus()
 {
     if (!m_device.isConnected()) {
+        m_capacityWidget->hide();
         m_statusLabel->setText(tr("Disconnected"));
         return;
     }
     const quint32 version = m_device.info().version;
     const QStringList parts = {
         tr("FW %1.%2").arg(version >> 8).arg(version & 0xFF),
-        tr("Free %1 bytes").arg(m_device.freeSpace()),
+        tr("Free %1 bytes").arg(m_usageKnown ? m_usage.freeBytes : 0),
     };
     m_statusLabel->setText(parts.join(QStringLiteral(" | ")));
+
+    if (!m_usageKnown) {
+        m_capacityWidget->hide();
+        return;
+    }
+    // Both figures in the unit of the total, so that they read as one measure.
+    const quint64 total = m_usage.totalBytes;
+    const quint64 used = total - std::min(total, m_usage.freeBytes);
+    static const char *const units[] = {"bytes", "KiB", "MiB", "GiB"};
+    int unit = 0;
+    double scale = 1;
+    while (unit < 3 && double(total) / scale >= 1024) {
+        scale *= 1024;
+        ++unit;
+    }
+    const QLocale locale;
+    const int decimals = unit == 0 ? 0 : 1;
+    const QString totalText = locale.toString(double(total) / scale, 'f', decimals) + QLatin1Char(' ')
+        + (unit == 0 ? tr("bytes") : QString::fromLatin1(units[unit]));
+    m_capacityLabel->setText(tr("%1 of %2 used · %3 entries and %4 folders free")
+                                 .arg(locale.toString(double(used) / scale, 'f', decimals), totalText)
+                                 .arg(m_usage.entriesFree)
+                                 .arg(m_usage.foldersFree));
+    m_capacityBar->setValue(total == 0 ? 0 : progressPercent(used, total));
+    // Entries run out before space on small flashes: the tooltip gives every figure.
+    m_capacityWidget->setToolTip(tr("Used: %1 of %2\nFree list entries: %3 of %4\nFree folders: %5 of %6")
+                                     .arg(humanSize(used), humanSize(total))
+                                     .arg(m_usage.entriesFree)
+                                     .arg(m_usage.entriesTotal)
+                                     .arg(m_usage.foldersFree)
+                                     .arg(m_usage.foldersTotal));
+    m_capacityWidget->show();
+}
+
+void MainWindow::showNotice(const QString &text)
+{
+    m_noticeLabel->setText(text);
+    m_noticeLabel->show();
+    m_noticeTimer->start(NoticeMilliseconds);
 }
 
 void MainWindow::setUiEnabled(bool enabled)
@@ -293,7 +449,7 @@ void MainWindow::setIconMode()
     m_actionListView->setChecked(false);
     m_ui->viewStack->setCurrentWidget(m_iconView);
     m_currentView = m_iconView;
-    m_iconView->setIconSize(QSize(96, 96));
+    updateActions();
 }
 
 void MainWindow::setListMode()
@@ -302,8 +458,15 @@ void MainWindow::setListMode()
     m_actionIconView->setChecked(false);
     m_ui->viewStack->setCurrentWidget(m_treeView);
     m_currentView = m_treeView;
-    m_treeView->setIconSize(QSize(24, 24));
     m_treeView->setColumnHidden(1, false);
+    updateActions();
+}
+
+void MainWindow::rememberSortOrder(int column, Qt::SortOrder order)
+{
+    QSettings settings;
+    settings.setValue(SortColumnKey, column);
+    settings.setValue(SortOrderKey, order == Qt::DescendingOrder ? 1 : 0);
 }
 
 void MainWindow::onContextMenuRequested(const QPoint &pos)
@@ -312,12 +475,45 @@ void MainWindow::onContextMenuRequested(const QPoint &pos)
     if (!view || view != m_currentView)
         return;
     QMenu menu(this);
-    menu.addAction(m_actionUpload);
-    menu.addAction(m_actionDownload);
+    // Over an entry: what can be done with the selection; beside the entries: the folder's commands.
+    if (view->indexAt(pos).isValid()) {
+        menu.addAction(m_actionOpen);
+        menu.addAction(m_actionDownload);
+        menu.addAction(m_actionRename);
+        menu.addAction(m_actionDelete);
+        menu.addSeparator();
+    }
     menu.addAction(m_actionNewFolder);
-    menu.addAction(m_actionRename);
-    menu.addAction(m_actionDelete);
+    menu.addAction(m_actionRefresh);
     menu.exec(view->viewport()->mapToGlobal(pos));
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_treeView || watched == m_iconView) && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // The views keep F2 and Alt+Up for themselves; here they mean what the menus say.
+        if (key->modifiers() == Qt::AltModifier && key->key() == Qt::Key_Up) {
+            navigateUp();
+            return true;
+        }
+        if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_F2) {
+            if (m_actionRename->isEnabled())
+                renameSelection();
+            return true;
+        }
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                openSelection();
+                return true;
+            }
+            if (key->key() == Qt::Key_Backspace) {
+                navigateUp();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QString MainWindow::iconResourcePath(const QString &name) const
@@ -383,6 +579,8 @@ void MainWindow::loadSettings()
     m_verifyUploads = settings.value(VerifyUploadsKey, m_verifyUploads).toBool();
     m_device.setVerifyUploads(m_verifyUploads);
     m_lastRemoteAddress = upgradedRemoteAddress(settings.value(LastRemoteAddressKey, m_lastRemoteAddress).toString());
+    m_reconnectAtStart = settings.value(ReconnectAtStartKey, m_reconnectAtStart).toBool();
+    m_lastConnection = settings.value(LastConnectionKey).toString();
 }
 
 void MainWindow::saveSettings() const
@@ -392,6 +590,9 @@ void MainWindow::saveSettings() const
     settings.setValue(AskFixRomKey, m_askFixRom);
     settings.setValue(VerifyUploadsKey, m_verifyUploads);
     settings.setValue(LastRemoteAddressKey, m_lastRemoteAddress);
+    settings.setValue(ReconnectAtStartKey, m_reconnectAtStart);
+    if (!m_lastConnection.isEmpty())
+        settings.setValue(LastConnectionKey, m_lastConnection);
 }
 
 FixRomSettings MainWindow::fixRomSettings() const
@@ -411,12 +612,21 @@ bool MainWindow::ensureConnected()
 
 void MainWindow::connectUsb()
 {
+    connectToUsb(false);
+}
+
+bool MainWindow::connectToUsb(bool quiet)
+{
     if (!m_device.connectUsb()) {
-        showError(m_device.lastError());
-        return;
+        if (!quiet)
+            showError(m_device.lastError());
+        return false;
     }
+    m_lastConnection = UsbConnection;
+    saveSettings();
     if (ensureConnected())
         loadDirectory();
+    return true;
 }
 
 void MainWindow::connectRemote()
@@ -425,35 +635,83 @@ void MainWindow::connectRemote()
                                        m_lastRemoteAddress);
     if (answer.isEmpty())
         return;
+    connectToAddress(answer, false);
+}
 
+bool MainWindow::connectToAddress(const QString &answer, bool quiet)
+{
+    const auto refuse = [&](const QString &message) {
+        if (!quiet)
+            showError(message);
+        return false;
+    };
     tcp_address address;
     switch (tcp_parse_address(answer.toStdString(), &address)) {
     case tcp_address_error::none:
         break;
     case tcp_address_error::missing_port:
-        showError(tr("Address must be in host:port format."));
-        return;
+        return refuse(tr("Address must be in host:port format."));
     case tcp_address_error::bad_port:
-        showError(tr("Invalid host or port."));
-        return;
+        return refuse(tr("Invalid host or port."));
     case tcp_address_error::bad_host:
-        showError(tr("Invalid IP address."));
-        return;
+        return refuse(tr("Invalid IP address."));
     }
 
-    if (!m_device.connectRemote(QString::fromStdString(address.host), address.port)) {
-        showError(m_device.lastError());
-        return;
-    }
+    if (!m_device.connectRemote(QString::fromStdString(address.host), address.port))
+        return refuse(m_device.lastError());
     m_lastRemoteAddress = QString::fromStdString(tcp_format_address(address.host, address.port));
+    m_lastConnection = RemoteConnection;
     saveSettings();
     if (ensureConnected())
         loadDirectory();
+    return true;
+}
+
+void MainWindow::connectAtStart(const StartConnection &start)
+{
+    if (start.usb) {
+        connectToUsb(false);
+        return;
+    }
+    if (!start.remoteAddress.isEmpty()) {
+        // A host alone means the proxy's own port.
+        tcp_address address;
+        QString text = start.remoteAddress.trimmed();
+        if (tcp_parse_address(text.toStdString(), &address) == tcp_address_error::missing_port)
+            text += QStringLiteral(":%1").arg(DefaultProxyPort);
+        connectToAddress(text, false);
+        return;
+    }
+    if (!m_reconnectAtStart)
+        return;
+    if (m_lastConnection == UsbConnection)
+        connectToUsb(true);
+    else if (m_lastConnection == RemoteConnection)
+        connectToAddress(m_lastRemoteAddress, true);
+}
+
+void MainWindow::noticeLostLink(const QString &error)
+{
+    if (!m_device.isConnected() || !looksLikeLinkFailure(error))
+        return;
+    // One more try: the remote link reconnects by itself when the proxy is back.
+    VolumeUsage usage;
+    QString probeError;
+    if (m_device.volumeUsage(&usage, &probeError) || !looksLikeLinkFailure(probeError))
+        return;
+    disconnectDevice();
+}
+
+void MainWindow::reportFailure(const QString &error)
+{
+    noticeLostLink(error);
+    showError(error);
 }
 
 void MainWindow::disconnectDevice()
 {
     m_device.disconnect();
+    m_usageKnown = false;
     m_model->setEntries({});
     updateActions();
     updateStatus();
@@ -466,8 +724,10 @@ void MainWindow::rebootCart()
         return;
     }
     QString error;
-    if (!m_device.reboot(&error))
-        showError(error);
+    if (m_device.reboot(&error))
+        showNotice(tr("The cartridge was told to restart."));
+    else
+        reportFailure(error);
 }
 
 void MainWindow::enterBootloader()
@@ -477,8 +737,10 @@ void MainWindow::enterBootloader()
     if (!confirm(tr("Bootloader"), tr("Switch to bootloader mode?")))
         return;
     QString error;
-    if (!m_device.bootloader(&error))
-        showError(error);
+    if (m_device.bootloader(&error))
+        showNotice(tr("The cartridge was told to restart into its bootloader."));
+    else
+        reportFailure(error);
 }
 
 void MainWindow::formatRomfs()
@@ -487,11 +749,7 @@ void MainWindow::formatRomfs()
         return;
     if (!confirm(tr("Format"), tr("This will erase the entire cartridge. Continue?")))
         return;
-    QString error;
-    if (m_device.format(&error))
-        loadDirectory();
-    else
-        showError(error);
+    runCommand([this](QString *error) { return m_device.format(error); }, false);
 }
 
 void MainWindow::checkVolume()
@@ -526,11 +784,15 @@ bool MainWindow::repairVolume()
         return false;
     QList<VolumeFinding> removed;
     QString error;
-    const bool ok = m_device.repairVolume(&removed, &error);
-    loadDirectory();
-    updateStatus();
+    bool ok = false;
+    QString reloadError;
+    {
+        RomfsDevice::ActionScope scope(m_device);
+        ok = m_device.repairVolume(&removed, &error);
+        reloadListing(&reloadError);
+    }
     if (!ok) {
-        showError(error);
+        reportFailure(error);
         return false;
     }
     QStringList lines;
@@ -554,16 +816,73 @@ void MainWindow::reportStaleJournal(const QString &message)
 
 void MainWindow::loadDirectory()
 {
-    if (!m_device.isConnected())
-        return;
     QString error;
-    const QList<RomfsEntry> entries = m_device.list(m_currentPath, &error);
-    if (!error.isEmpty()) {
-        showError(error);
-        return;
+    if (!reloadListing(&error))
+        reportFailure(error);
+}
+
+bool MainWindow::reloadListing(QString *error)
+{
+    if (!m_device.isConnected())
+        return true;
+    QList<RomfsEntry> entries;
+    VolumeUsage usage;
+    QString failure;
+    if (!m_device.listWithUsage(m_currentPath, &entries, &usage, &failure) && failure.isEmpty())
+        failure = m_device.lastError();
+    if (!failure.isEmpty()) {
+        if (error)
+            *error = failure;
+        return false;
     }
+
+    // What was selected and still exists stays selected.
+    QSet<QString> selectedPaths;
+    for (const RomfsEntry &entry : selectedEntries())
+        selectedPaths.insert(entry.path);
+    const QString currentPath = m_currentView ? entryAt(m_currentView->currentIndex()).path : QString();
+
     m_model->setEntries(entries);
+    m_usage = usage;
+    m_usageKnown = true;
+
+    if (m_currentView && (!selectedPaths.isEmpty() || !currentPath.isEmpty())) {
+        QItemSelection selection;
+        for (int row = 0; row < m_sortModel->rowCount(); ++row) {
+            const QModelIndex index = m_sortModel->index(row, 0);
+            const QString path = entryAt(index).path;
+            if (selectedPaths.contains(path))
+                selection.select(index, index);
+            if (path == currentPath)
+                m_currentView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        }
+        const auto flags = m_currentView == m_treeView ? QItemSelectionModel::Select | QItemSelectionModel::Rows
+                                                       : QItemSelectionModel::Select;
+        m_currentView->selectionModel()->select(selection, flags);
+    }
+    updateActions();
     updateStatus();
+    return true;
+}
+
+bool MainWindow::runCommand(const std::function<bool(QString *error)> &command, bool alwaysReload)
+{
+    QString error;
+    QString reloadError;
+    bool ok = false;
+    {
+        RomfsDevice::ActionScope scope(m_device);
+        ok = command(&error);
+        if (ok || alwaysReload)
+            reloadListing(&reloadError);
+    }
+    if (!ok) {
+        reportFailure(error);
+        return false;
+    }
+    if (!reloadError.isEmpty())
+        reportFailure(reloadError);
+    return true;
 }
 
 void MainWindow::refreshListing()
@@ -606,15 +925,41 @@ void MainWindow::onItemActivated(const QModelIndex &index)
 {
     if (!index.isValid())
         return;
-    const RomfsEntry entry = m_model->entryAt(index.row());
+    const RomfsEntry entry = entryAt(index);
     if (entry.isDirectory)
         changePath(entry.path);
+}
+
+RomfsEntry MainWindow::entryAt(const QModelIndex &viewIndex) const
+{
+    return m_sortModel ? m_sortModel->entryAt(viewIndex) : RomfsEntry{};
+}
+
+void MainWindow::openSelection()
+{
+    if (!ensureConnected())
+        return;
+    const QList<RomfsEntry> entries = selectedEntries();
+    if (entries.size() == 1)
+        openEntry(entries.first());
+}
+
+void MainWindow::openEntry(const RomfsEntry &entry)
+{
+    if (entry.isDirectory) {
+        changePath(entry.path);
+        return;
+    }
+    // A file opens the only way a cartridge file can: as a copy on this computer.
+    const QString directory = chooseDirectory(tr("Select destination"), QString());
+    if (!directory.isEmpty())
+        downloadEntriesToDirectory({entry}, directory);
 }
 
 QList<RomfsEntry> MainWindow::selectedEntries() const
 {
     QList<RomfsEntry> entries;
-    if (!m_currentView || !m_model || !m_currentView->selectionModel())
+    if (!m_currentView || !m_sortModel || !m_currentView->selectionModel())
         return entries;
     // A row counts once, through its first column: the list view selects whole rows, the icon
     // view selects just that one item.
@@ -625,7 +970,7 @@ QList<RomfsEntry> MainWindow::selectedEntries() const
             rows.insert(index.row());
     }
     for (int row : rows)
-        entries.append(m_model->entryAt(row));
+        entries.append(entryAt(m_sortModel->index(row, 0)));
     return entries;
 }
 
@@ -638,11 +983,26 @@ void MainWindow::createDirectory()
     const QString name = requestText(tr("New Folder"), tr("Folder name:"), QString());
     if (name.isEmpty())
         return;
+    const QString path = childPath(m_currentPath, name);
+    runCommand([&](QString *error) { return m_device.makeDirectory(path, error); }, false);
+}
+
+int MainWindow::countEntriesBelow(const QString &path)
+{
     QString error;
-    if (m_device.makeDirectory(childPath(m_currentPath, name), &error))
-        loadDirectory();
-    else
-        showError(error);
+    const QList<RomfsEntry> children = m_device.list(path, &error);
+    if (!error.isEmpty())
+        return -1;
+    int count = int(children.size());
+    for (const RomfsEntry &child : children) {
+        if (!child.isDirectory)
+            continue;
+        const int below = countEntriesBelow(child.path);
+        if (below < 0)
+            return -1;
+        count += below;
+    }
+    return count;
 }
 
 void MainWindow::deleteSelection()
@@ -652,16 +1012,47 @@ void MainWindow::deleteSelection()
     const QList<RomfsEntry> entries = selectedEntries();
     if (entries.isEmpty())
         return;
-    if (!confirm(tr("Delete"), tr("Delete %1 selected entries?").arg(entries.size())))
-        return;
-    for (const RomfsEntry &entry : entries) {
-        QString error;
-        if (!m_device.removeEntry(entry.path, &error)) {
-            showError(error);
-            break;
+
+    QString question = tr("Delete %1 selected entries?").arg(entries.size());
+    if (entries.size() == 1 && entries.first().isDirectory) {
+        int inside = 0;
+        {
+            RomfsDevice::ActionScope scope(m_device);
+            inside = countEntriesBelow(entries.first().path);
         }
+        // A folder with entries goes whole; the user hears how much that is.
+        if (inside > 0)
+            question = tr("Delete the folder %1 and the %2 entries in it?").arg(entries.first().name).arg(inside);
     }
-    loadDirectory();
+    if (!confirm(tr("Delete"), question))
+        return;
+
+    QStringList paths;
+    for (const RomfsEntry &entry : entries)
+        paths << entry.path;
+    QString reloadError;
+    bool canceled = false;
+    const bool ok = runWithProgress(nullptr, tr("Deleting"), 0, 0, [&](QString *error) {
+        RomfsDevice::ActionScope scope(m_device);
+        const bool removed = m_device.removeEntries(paths, error);
+        canceled = !removed && m_cancelRequested;
+        // The listing shows what is there now, whatever happened.
+        reloadListing(&reloadError);
+        if (canceled)
+            error->clear();
+        return removed;
+    });
+    if (canceled)
+        showNotice(tr("Delete canceled"));
+    if (ok && !reloadError.isEmpty())
+        reportFailure(reloadError);
+}
+
+bool MainWindow::mayMove(const RomfsEntry &entry)
+{
+    if (!isVolumeEntry(entry))
+        return true;
+    return confirm(tr("Rename"), tr("%1 belongs to the volume itself. Rename it anyway?").arg(entry.name));
 }
 
 void MainWindow::renameSelection()
@@ -674,14 +1065,41 @@ void MainWindow::renameSelection()
         return;
     }
     const RomfsEntry &entry = entries.first();
+    if (!mayMove(entry))
+        return;
     const QString name = requestText(tr("Rename"), tr("New name:"), entry.name);
     if (name.isEmpty())
         return;
-    QString error;
-    if (m_device.renameEntry(entry.path, childPath(m_currentPath, name), false, &error))
-        loadDirectory();
-    else
-        showError(error);
+    const QString target = childPath(m_currentPath, name);
+    runCommand([&](QString *error) { return m_device.renameEntry(entry.path, target, false, error); }, false);
+}
+
+void MainWindow::moveEntries(const QStringList &paths, const QString &folder)
+{
+    if (!ensureConnected() || m_busy)
+        return;
+    QList<RomfsEntry> moving;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const RomfsEntry entry = m_model->entryAt(row);
+        if (paths.contains(entry.path))
+            moving << entry;
+    }
+    for (const RomfsEntry &entry : std::as_const(moving)) {
+        if (!mayMove(entry))
+            return;
+    }
+    if (moving.isEmpty())
+        return;
+    // Stops at the first entry that cannot move; those moved before stay moved.
+    runCommand(
+        [&](QString *error) {
+            for (const RomfsEntry &entry : std::as_const(moving)) {
+                if (!m_device.renameEntry(entry.path, childPath(folder, entry.name), false, error))
+                    return false;
+            }
+            return true;
+        },
+        true);
 }
 
 // ---- Dialogs ----
@@ -691,12 +1109,14 @@ void MainWindow::openSettingsDialog()
     SettingsDialog dialog(this);
     dialog.setFixRomEnabled(m_fixRomEnabled);
     dialog.setVerifyUploads(m_verifyUploads);
+    dialog.setReconnectAtStart(m_reconnectAtStart);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (dialog.resetRequested())
         m_askFixRom = true;
     m_fixRomEnabled = dialog.fixRomEnabled();
     m_verifyUploads = dialog.verifyUploads();
+    m_reconnectAtStart = dialog.reconnectAtStart();
     m_device.setVerifyUploads(m_verifyUploads);
     saveSettings();
 }

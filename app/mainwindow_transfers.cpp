@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include "romfsmodel.h"
+#include "transferprogress.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -12,37 +13,6 @@
 #include <QPushButton>
 #include <QSet>
 
-#include <algorithm>
-
-namespace {
-
-// The toolkit's own file dialog in its several-files mode, which would only open a folder that
-// is chosen; here a chosen folder is taken like a file, so that whole folders can be uploaded.
-// A double click still opens a folder.
-class UploadSelectionDialog : public QFileDialog
-{
-public:
-    UploadSelectionDialog(QWidget *parent, const QString &caption)
-        : QFileDialog(parent, caption)
-    {
-        setFileMode(QFileDialog::ExistingFiles);
-        setOption(QFileDialog::DontUseNativeDialog, true);
-        setOption(QFileDialog::ShowDirsOnly, false);
-    }
-
-    void accept() override
-    {
-        const QStringList chosen = selectedFiles();
-        const bool allExist = !chosen.isEmpty()
-            && std::all_of(chosen.cbegin(), chosen.cend(), [](const QString &path) { return QFileInfo::exists(path); });
-        if (allExist)
-            QDialog::accept();
-        else
-            QFileDialog::accept(); // tells the user what is missing
-    }
-};
-
-} // namespace
 
 // ---- Upload ----
 
@@ -51,26 +21,69 @@ void MainWindow::uploadFiles()
     if (!ensureConnected())
         return;
 
-    UploadSelectionDialog dialog(this, tr("Select files or folders to upload"));
+    // Files only: Enter on a typed folder opens it in the dialog instead of uploading all of it.
+    QFileDialog dialog(this, tr("Select files or folders to upload"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::ShowDirsOnly, false);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QStringList paths = dialog.selectedFiles();
-    if (paths.isEmpty())
-        return;
+    if (!paths.isEmpty())
+        uploadLocalPaths(paths);
+}
 
-    quint64 count = 0;
+void MainWindow::uploadFolder()
+{
+    if (!ensureConnected())
+        return;
+    const QString folder = chooseDirectory(tr("Select a folder to upload"), QString());
+    if (!folder.isEmpty())
+        uploadLocalPaths({folder});
+}
+
+void MainWindow::uploadLocalPaths(const QStringList &paths)
+{
+    QList<PlannedUpload> plan;
     QString error;
-    if (!TransferBatch::countLocalSelection(paths, &count, &error)) {
+    if (!TransferBatch::planUpload(paths, m_currentPath, &plan, &error)) {
         showError(error);
         return;
     }
+    // The whole batch is measured against the volume before its first byte is written.
+    if (!m_device.checkUploadPlan(plan, &error)) {
+        reportFailure(error.isEmpty() ? m_device.lastError() : error);
+        return;
+    }
+    quint64 count = 0;
+    quint64 bytes = 0;
+    for (const PlannedUpload &item : std::as_const(plan)) {
+        if (!item.isFolder) {
+            ++count;
+            bytes += item.size;
+        }
+    }
 
     TransferBatch batch(m_device, *this, fixRomSettings());
-    const bool ok = runWithProgress(batch, tr("Uploading"), count, [&](QString *batchError) {
+    const bool ok = runWithProgress(&batch, tr("Uploading"), count, bytes, [&](QString *batchError) {
         return batch.uploadPaths(paths, m_currentPath, batchError);
     });
-    if (ok)
-        loadDirectory();
+    finishBatch(batch, ok,
+                batch.filesDone() == 1 ? tr("Uploaded 1 file, %1, in %2")
+                                       : tr("Uploaded %1 files, %2, in %3").arg(batch.filesDone()));
+}
+
+void MainWindow::finishBatch(const TransferBatch &batch, bool ok, const QString &doneTemplate)
+{
+    // The listing and the figures as they are now, failed batch or not.
+    if (!ok || !batch.listingCurrent()) {
+        QString error;
+        if (!reloadListing(&error))
+            noticeLostLink(error);
+    }
+    updateStatus();
+    if (ok && batch.filesDone() > 0)
+        showNotice(doneTemplate.arg(humanSize(batch.bytesDone()), formatDuration(batch.elapsed())));
 }
 
 // ---- Download ----
@@ -94,14 +107,24 @@ bool MainWindow::downloadEntriesToDirectory(const QList<RomfsEntry> &entries, co
 {
     TransferBatch batch(m_device, *this, fixRomSettings());
     quint64 count = 0;
+    quint64 bytes = 0;
     QString error;
-    if (!batch.countRemoteEntries(entries, &count, &error)) {
-        showError(error);
+    bool counted = false;
+    {
+        RomfsDevice::ActionScope scope(m_device);
+        counted = batch.countRemoteEntries(entries, &count, &error, &bytes);
+    }
+    if (!counted) {
+        reportFailure(error);
         return false;
     }
-    return runWithProgress(batch, tr("Downloading"), count, [&](QString *batchError) {
+    const bool ok = runWithProgress(&batch, tr("Downloading"), count, bytes, [&](QString *batchError) {
         return batch.downloadEntries(entries, localDirectory, batchError);
     });
+    finishBatch(batch, ok,
+                batch.filesDone() == 1 ? tr("Downloaded 1 file, %1, in %2")
+                                       : tr("Downloaded %1 files, %2, in %3").arg(batch.filesDone()));
+    return ok;
 }
 
 // ---- Drag and drop ----
@@ -111,37 +134,31 @@ void MainWindow::handleDroppedUrls(const QList<QUrl> &urls)
     if (!ensureConnected())
         return;
 
-    QStringList files;
+    // Files and folders alike, as Upload and Upload Folder take them.
+    QStringList paths;
     for (const QUrl &url : urls) {
-        if (!url.isLocalFile())
-            continue;
-        const QFileInfo info(url.toLocalFile());
-        if (info.isDir())
-            continue;
-        files.append(info.absoluteFilePath());
+        if (url.isLocalFile())
+            paths.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
     }
-    if (files.isEmpty())
-        return;
-
-    TransferBatch batch(m_device, *this, fixRomSettings());
-    const bool ok = runWithProgress(batch, tr("Uploading"), quint64(files.size()), [&](QString *batchError) {
-        return batch.uploadFiles(files, m_currentPath, batchError);
-    });
-    if (ok)
-        loadDirectory();
+    if (!paths.isEmpty())
+        uploadLocalPaths(paths);
 }
 
 void MainWindow::handleStartDrag(const QModelIndexList &indexes, Qt::DropActions actions)
 {
     Q_UNUSED(actions);
-    QSet<int> rows;
-    for (const QModelIndex &index : indexes) {
-        if (index.isValid() && index.column() == 0 && index.row() >= 0 && index.model())
-            rows.insert(index.row());
-    }
+    // A row counts once, whichever of its cells the drag carries.
+    QSet<QString> seen;
     QList<RomfsEntry> entries;
-    for (int row : std::as_const(rows))
-        entries.append(m_model->entryAt(row));
+    for (const QModelIndex &index : indexes) {
+        if (!index.isValid() || index.column() != 0)
+            continue;
+        const RomfsEntry entry = index.model() == m_model ? m_model->entryAt(index.row()) : entryAt(index);
+        if (!entry.path.isEmpty() && !seen.contains(entry.path)) {
+            seen.insert(entry.path);
+            entries.append(entry);
+        }
+    }
     if (entries.isEmpty())
         return;
 

@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QModelIndexList>
+#include <QStringList>
 #include <QListView>
 #include <QUrl>
 
 // Icon mode of the directory. It only reports drops of files and the start of a drag;
-// the window does the transfers.
+// the window does the transfers. Entries dragged onto a folder in the view are reported as a
+// move.
 class RomfsIconView : public QListView
 {
     Q_OBJECT
@@ -17,6 +19,8 @@ public:
 signals:
     void urlsDropped(const QList<QUrl> &urls);
     void startDragRequested(const QModelIndexList &indexes, Qt::DropActions supportedActions);
+    // Entries of this window dropped onto the folder FOLDER.
+    void entriesDropped(const QStringList &paths, const QString &folder);
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;

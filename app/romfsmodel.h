@@ -4,6 +4,15 @@
 
 #include <QAbstractItemModel>
 #include <QList>
+#include <QSortFilterProxyModel>
+
+// The volume's own entries in the root ("firmware", "flashlist", "flashmap"): listed like
+// files, but the engine will not delete them and the volume breaks if they move.
+bool isVolumeEntry(const RomfsEntry &entry);
+
+// BYTES in the largest binary unit that keeps a number of at least 1, one decimal, written the
+// way the user's locale writes numbers ("56.0 MiB").
+QString humanSize(quint64 bytes);
 
 // The entries of the one directory on show, in the order the volume lists them.
 // A flat table: column 0 the name, column 1 the size.
@@ -15,6 +24,7 @@ public:
     // Data roles beyond the display ones.
     static constexpr int PathRole = Qt::UserRole;
     static constexpr int IsDirectoryRole = Qt::UserRole + 1;
+    static constexpr int SizeRole = Qt::UserRole + 2;
 
     explicit RomfsModel(QObject *parent = nullptr);
 
@@ -31,4 +41,20 @@ public:
 
 private:
     QList<RomfsEntry> m_entries;
+};
+
+// What the views show: the model's entries sorted by the column the user picked, folders first
+// either way, names compared as people read them ("disc2" before "disc10", case ignored).
+class RomfsSortModel : public QSortFilterProxyModel
+{
+    Q_OBJECT
+
+public:
+    explicit RomfsSortModel(QObject *parent = nullptr);
+
+    // The model's entry shown at INDEX of this model.
+    RomfsEntry entryAt(const QModelIndex &index) const;
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
 };

@@ -1,5 +1,7 @@
 #include "romfsview.h"
 
+#include "entrydrag.h"
+
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -16,13 +18,14 @@ RomfsView::RomfsView(QWidget *parent)
 
 void RomfsView::startDrag(Qt::DropActions supportedActions)
 {
-    // No drag object: the window asks for a folder and downloads there instead.
-    emit startDragRequested(selectedIndexes(), supportedActions);
+    // Out of the program the window asks for a folder and downloads there.
+    if (entrydrag::runDrag(this, supportedActions))
+        emit startDragRequested(selectedIndexes(), supportedActions);
 }
 
 void RomfsView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls()) {
+    if (event->mimeData()->hasUrls() || !entrydrag::pathsOf(event->mimeData()).isEmpty()) {
         event->acceptProposedAction();
         return;
     }
@@ -31,6 +34,17 @@ void RomfsView::dragEnterEvent(QDragEnterEvent *event)
 
 void RomfsView::dragMoveEvent(QDragMoveEvent *event)
 {
+    const QStringList paths = entrydrag::pathsOf(event->mimeData());
+    if (!paths.isEmpty()) {
+        // Only a folder takes entries; anywhere else the drag shows that it would do nothing.
+        if (entrydrag::targetFolder(this, event->position().toPoint(), paths).isEmpty()) {
+            event->ignore();
+        } else {
+            event->setDropAction(Qt::MoveAction);
+            event->accept();
+        }
+        return;
+    }
     if (event->mimeData()->hasUrls()) {
         event->acceptProposedAction();
         return;
@@ -40,6 +54,18 @@ void RomfsView::dragMoveEvent(QDragMoveEvent *event)
 
 void RomfsView::dropEvent(QDropEvent *event)
 {
+    const QStringList paths = entrydrag::pathsOf(event->mimeData());
+    if (!paths.isEmpty()) {
+        const QString folder = entrydrag::targetFolder(this, event->position().toPoint(), paths);
+        if (folder.isEmpty()) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        emit entriesDropped(paths, folder);
+        return;
+    }
     if (event->mimeData()->hasUrls()) {
         // The upload runs inside this call; the drop is accepted only once it is over.
         emit urlsDropped(event->mimeData()->urls());

@@ -33,6 +33,16 @@ bool SettingsDialog::verifyUploads() const
     return m_ui->verifyUploadsCheckBox->isChecked();
 }
 
+void SettingsDialog::setReconnectAtStart(bool reconnect)
+{
+    m_ui->reconnectCheckBox->setChecked(reconnect);
+}
+
+bool SettingsDialog::reconnectAtStart() const
+{
+    return m_ui->reconnectCheckBox->isChecked();
+}
+
 bool SettingsDialog::resetRequested() const
 {
     return m_resetRequested;
@@ -44,4 +54,5 @@ void SettingsDialog::handleResetClicked()
     m_resetRequested = true;
     m_ui->fixRomCheckBox->setChecked(false);
     m_ui->verifyUploadsCheckBox->setChecked(true);
+    m_ui->reconnectCheckBox->setChecked(true);
 }

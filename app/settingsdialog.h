@@ -20,6 +20,8 @@ public:
     bool resetRequested() const;
     void setVerifyUploads(bool verify);
     bool verifyUploads() const;
+    void setReconnectAtStart(bool reconnect);
+    bool reconnectAtStart() const;
 
 private slots:
     void handleResetClicked();

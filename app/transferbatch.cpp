@@ -114,27 +114,63 @@ bool TransferBatch::countLocalSelection(const QStringList &localPaths, quint64 *
     return true;
 }
 
-bool TransferBatch::countRemoteEntries(const QList<RomfsEntry> &entries, quint64 *count, QString *error)
+bool TransferBatch::countRemoteEntries(const QList<RomfsEntry> &entries, quint64 *count, QString *error,
+                                       quint64 *bytes)
 {
     if (!count)
         return true;
     quint64 sum = 0;
+    quint64 byteSum = 0;
     for (const RomfsEntry &entry : entries) {
-        if (!countRemoteEntry(entry, &sum, error))
+        if (!countRemoteEntry(entry, &sum, &byteSum, error))
             return false;
     }
     *count = sum;
+    if (bytes)
+        *bytes = byteSum;
+    return true;
+}
+
+bool TransferBatch::planPath(const QString &localPath, const QString &remoteDirectory, QList<PlannedUpload> *plan,
+                             QString *error)
+{
+    const QFileInfo info(QDir::cleanPath(localPath));
+    if (!info.exists())
+        return fail(error, tr("Path does not exist: %1").arg(localPath));
+    const QString remote = childPath(remoteDirectory, info.fileName());
+    if (!info.isDir()) {
+        plan->append(PlannedUpload{info.absoluteFilePath(), remote, quint64(info.size()), false});
+        return true;
+    }
+    plan->append(PlannedUpload{info.absoluteFilePath(), remote, 0, true});
+    for (const QFileInfo &entry : localFolderEntries(info.absoluteFilePath())) {
+        if (!planPath(entry.absoluteFilePath(), remote, plan, error))
+            return false;
+    }
+    return true;
+}
+
+bool TransferBatch::planUpload(const QStringList &localPaths, const QString &remoteDirectory,
+                               QList<PlannedUpload> *plan, QString *error)
+{
+    QList<PlannedUpload> items;
+    for (const QString &path : localPaths) {
+        if (!planPath(path, remoteDirectory, &items, error))
+            return false;
+    }
+    *plan = items;
     return true;
 }
 
 // Counting walks the whole tree before anything is written, so an unsafe name anywhere in it
 // stops the batch before the first file arrives.
-bool TransferBatch::countRemoteEntry(const RomfsEntry &entry, quint64 *count, QString *error)
+bool TransferBatch::countRemoteEntry(const RomfsEntry &entry, quint64 *count, quint64 *bytes, QString *error)
 {
     if (!isSafeLocalName(entry.name))
         return fail(error, tr("Unsafe name on the cartridge: %1").arg(entry.path));
     if (!entry.isDirectory) {
         ++*count;
+        *bytes += entry.size;
         return true;
     }
     if (tooDeep(entry))
@@ -144,7 +180,7 @@ bool TransferBatch::countRemoteEntry(const RomfsEntry &entry, quint64 *count, QS
     if (!listError.isEmpty())
         return fail(error, listError);
     for (const RomfsEntry &child : children) {
-        if (!countRemoteEntry(child, count, error))
+        if (!countRemoteEntry(child, count, bytes, error))
             return false;
     }
     return true;
@@ -152,11 +188,12 @@ bool TransferBatch::countRemoteEntry(const RomfsEntry &entry, quint64 *count, QS
 
 // ---- Running ----
 
-void TransferBatch::start(quint64 fileCount)
+void TransferBatch::start(quint64 fileCount, quint64 byteCount)
 {
     m_clock.start();
     if (fileCount != 0)
         m_countdown = {fileCount, fileCount};
+    m_byteTotal = byteCount;
 }
 
 void TransferBatch::requestCancel()
@@ -167,20 +204,36 @@ void TransferBatch::requestCancel()
     m_device.requestCancel();
 }
 
-QString TransferBatch::progressText(const QString &description, quint64 processed, quint64 total) const
+BatchBytes TransferBatch::batchBytes() const
 {
-    const std::optional<qint64> elapsed = m_clock.isValid() ? std::optional<qint64>(m_clock.elapsed()) : std::nullopt;
-    return ::progressText(description, m_countdown, elapsed, processed, total);
+    return BatchBytes{m_byteTotal, m_bytesDone, elapsed() - m_askingMilliseconds};
 }
 
-void TransferBatch::fileDone()
+QString TransferBatch::progressText(const QString &description, quint64 processed, quint64 total) const
 {
+    const std::optional<qint64> clock = m_clock.isValid() ? std::optional<qint64>(elapsed()) : std::nullopt;
+    return ::progressText(description, m_countdown, clock, processed, total, batchBytes());
+}
+
+int TransferBatch::progressPercent(quint64 processed, quint64 total) const
+{
+    quint64 batchProcessed = 0;
+    quint64 batchTotal = 0;
+    batchFigures(batchBytes(), processed, total, &batchProcessed, &batchTotal);
+    return batchTotal == 0 ? 0 : ::progressPercent(batchProcessed, batchTotal);
+}
+
+void TransferBatch::fileDone(quint64 size)
+{
+    m_bytesDone += size;
+    ++m_filesDone;
     // Without a countdown nothing was counted, and nothing is reloaded.
     if (m_countdown.total == 0)
         return;
     if (m_countdown.remaining > 0)
         --m_countdown.remaining;
     m_host.fileTransferred();
+    m_listingCurrent = true;
 }
 
 // ---- Upload ----
@@ -233,10 +286,13 @@ bool TransferBatch::uploadFile(const QString &localPath, const QString &remotePa
     if (!convert || m_cancelRequested)
         return fail(error, tr("Upload canceled"));
 
+    // The file and the reload after it share one mount.
+    RomfsDevice::ActionScope scope(m_device);
+    m_listingCurrent = false;
     QString uploadError;
     if (!m_device.uploadFile(localPath, remotePath, *convert, -1, &uploadError))
         return fail(error, m_cancelRequested ? tr("Upload canceled") : uploadError);
-    fileDone();
+    fileDone(quint64(QFileInfo(localPath).size()));
     return true;
 }
 
@@ -252,9 +308,14 @@ std::optional<bool> TransferBatch::decideFixRom(const QString &localPath)
         break;
     }
     bool dontAskAgain = false;
+    QElapsedTimer asking;
+    asking.start();
     const TransferHost::FixRomAnswer answer = m_host.askFixRom(QFileInfo(localPath).fileName(), &dontAskAgain);
-    if (answer == TransferHost::FixRomAnswer::Cancel)
+    m_askingMilliseconds += asking.elapsed();
+    if (answer == TransferHost::FixRomAnswer::Cancel) {
+        m_answeredCancel = true;
         return std::nullopt;
+    }
     const bool convert = answer == TransferHost::FixRomAnswer::Fix;
     m_rememberedFixChoice = convert;
     if (dontAskAgain) {
@@ -266,6 +327,7 @@ std::optional<bool> TransferBatch::decideFixRom(const QString &localPath)
 
 bool TransferBatch::ensureRemoteDirectory(const QString &remotePath, QString *error)
 {
+    m_listingCurrent = false;
     QString makeError;
     if (m_device.makeDirectory(remotePath, &makeError))
         return true;
@@ -318,10 +380,11 @@ bool TransferBatch::downloadEntry(const RomfsEntry &entry, const QString &localD
     // Checked again: the question may have taken a while.
     if (m_cancelRequested)
         return fail(error, tr("Download canceled"));
+    RomfsDevice::ActionScope scope(m_device);
     QString downloadError;
     if (!m_device.downloadFile(entry.path, target, &downloadError))
         return fail(error, m_cancelRequested ? tr("Download canceled") : downloadError);
-    fileDone();
+    fileDone(entry.size);
     return true;
 }
 
@@ -332,9 +395,14 @@ bool TransferBatch::mayReplace(const QString &target, QString *error)
     if (!existing.exists() && !existing.isSymLink())
         return true;
     if (!m_overwriteAll) {
+        QElapsedTimer asking;
+        asking.start();
         const TransferHost::OverwriteAnswer answer = m_host.askOverwrite(target);
-        if (answer == TransferHost::OverwriteAnswer::Cancel)
+        m_askingMilliseconds += asking.elapsed();
+        if (answer == TransferHost::OverwriteAnswer::Cancel) {
+            m_answeredCancel = true;
             return fail(error, tr("Download canceled"));
+        }
         m_overwriteAll = answer == TransferHost::OverwriteAnswer::YesToAll;
     }
     // The device writes beside the old file and swaps it in only once the new one is whole;

@@ -64,10 +64,17 @@ public:
     // Counting, before anything moves. A null COUNT looks at nothing and succeeds; ERROR may be
     // null here and below.
     static bool countLocalSelection(const QStringList &localPaths, quint64 *count, QString *error);
-    bool countRemoteEntries(const QList<RomfsEntry> &entries, quint64 *count, QString *error);
+    // BYTES, when given, receives the sum of the files' sizes.
+    bool countRemoteEntries(const QList<RomfsEntry> &entries, quint64 *count, QString *error,
+                            quint64 *bytes = nullptr);
+    // Everything an upload of LOCALPATHS into REMOTEDIRECTORY would put on the volume, in the
+    // order it is written: each folder before what it holds.
+    static bool planUpload(const QStringList &localPaths, const QString &remoteDirectory,
+                           QList<PlannedUpload> *plan, QString *error);
 
-    // Starts the clock and, for a FILECOUNT above 0, the countdown.
-    void start(quint64 fileCount);
+    // Starts the clock and, for a FILECOUNT above 0, the countdown; BYTECOUNT is the size of all
+    // files together (0 when not known).
+    void start(quint64 fileCount, quint64 byteCount = 0);
 
     // Each runs to its first failure; files done before it stay where they are.
     // Files and folders (walked) into REMOTEDIRECTORY.
@@ -80,19 +87,33 @@ public:
     // Stops the batch: the running transfer after its current chunk, no further file after it.
     void requestCancel();
 
-    // The status text for a progress report of the running transfer.
+    // Stopped by the user: Cancel, or Cancel in one of the batch's questions.
+    bool canceled() const { return m_cancelRequested || m_answeredCancel; }
+    // The window's listing was reloaded after the last change the batch made.
+    bool listingCurrent() const { return m_listingCurrent; }
+
+    // The status text and the bar's value for a progress report of the running transfer.
     QString progressText(const QString &description, quint64 processed, quint64 total) const;
+    int progressPercent(quint64 processed, quint64 total) const;
+
+    // What the batch has done so far.
+    quint64 filesDone() const { return m_filesDone; }
+    quint64 bytesDone() const { return m_bytesDone; }
+    qint64 elapsed() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
 
 private:
     static bool countLocalPath(const QString &localPath, quint64 *count, QString *error);
-    bool countRemoteEntry(const RomfsEntry &entry, quint64 *count, QString *error);
+    static bool planPath(const QString &localPath, const QString &remoteDirectory, QList<PlannedUpload> *plan,
+                         QString *error);
+    bool countRemoteEntry(const RomfsEntry &entry, quint64 *count, quint64 *bytes, QString *error);
+    BatchBytes batchBytes() const;
     bool uploadPath(const QString &localPath, const QString &remoteDirectory, QString *error);
     bool uploadFile(const QString &localPath, const QString &remotePath, QString *error);
     std::optional<bool> decideFixRom(const QString &localPath);
     bool ensureRemoteDirectory(const QString &remotePath, QString *error);
     bool downloadEntry(const RomfsEntry &entry, const QString &localDirectory, QString *error);
     bool mayReplace(const QString &target, QString *error);
-    void fileDone();
+    void fileDone(quint64 size);
 
     RomfsDevice &m_device;
     TransferHost &m_host;
@@ -106,4 +127,11 @@ private:
     bool m_cancelRequested = false;
     FileCountdown m_countdown;
     QElapsedTimer m_clock;
+    quint64 m_byteTotal = 0;
+    quint64 m_bytesDone = 0;
+    quint64 m_filesDone = 0;
+    bool m_answeredCancel = false;
+    bool m_listingCurrent = true;
+    // Time the user spent answering questions: no transfer runs meanwhile.
+    qint64 m_askingMilliseconds = 0;
 };

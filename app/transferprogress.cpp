@@ -7,7 +7,7 @@
 
 namespace {
 
-// Time left for the rest of the current file at the rate seen so far, or nothing.
+// Time left for the rest at the rate seen so far, or nothing.
 std::optional<qint64> estimateLeft(quint64 processed, quint64 total, qint64 elapsed)
 {
     if (total == 0 || processed == 0 || elapsed <= 0)
@@ -47,17 +47,42 @@ int progressPercent(quint64 processed, quint64 total)
     return int((static_cast<unsigned __int128>(processed) * 100) / total);
 }
 
+void batchFigures(const BatchBytes &batch, quint64 processed, quint64 total, quint64 *batchProcessed,
+                  quint64 *batchTotal)
+{
+    if (batch.total == 0) {
+        *batchProcessed = processed;
+        *batchTotal = total;
+        return;
+    }
+    // A file may have grown since it was counted; the batch never reads past its end.
+    const quint64 done = batch.done + std::min(processed, total);
+    *batchProcessed = done;
+    *batchTotal = std::max(batch.total, done);
+}
+
 // The texts are the window's and keep its translation context.
+QString stepProgressText(const QString &description, quint64 done, quint64 all)
+{
+    return description + QCoreApplication::translate("MainWindow", " | %1/%2").arg(done).arg(all);
+}
+
 QString progressText(const QString &description, const FileCountdown &countdown,
-                     std::optional<qint64> elapsedMilliseconds, quint64 processed, quint64 total)
+                     std::optional<qint64> elapsedMilliseconds, quint64 processed, quint64 total,
+                     const BatchBytes &batch)
 {
     QString text = description;
     if (countdown.total > 1)
-        text += QCoreApplication::translate("MainWindow", " | %1/%2").arg(countdown.remaining).arg(countdown.total);
+        text = stepProgressText(text, countdown.remaining, countdown.total);
     if (elapsedMilliseconds) {
         const qint64 elapsed = std::max<qint64>(*elapsedMilliseconds, 0);
         text += QCoreApplication::translate("MainWindow", " | Total %1").arg(formatDuration(elapsed));
-        const std::optional<qint64> left = estimateLeft(processed, total, elapsed);
+        quint64 batchProcessed = 0;
+        quint64 batchTotal = 0;
+        batchFigures(batch, processed, total, &batchProcessed, &batchTotal);
+        // Without a batch count the clock is all there is.
+        const qint64 transferring = batch.total == 0 ? elapsed : std::max<qint64>(batch.transferMilliseconds, 0);
+        const std::optional<qint64> left = estimateLeft(batchProcessed, batchTotal, transferring);
         const QString estimate = left ? formatDuration(*left) : QCoreApplication::translate("MainWindow", "--:--");
         text += QCoreApplication::translate("MainWindow", " | ETA %1").arg(estimate);
     }

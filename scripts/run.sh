@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Flashkeep and opens it next to a virtual cartridge:
 # flashkeep-proxy on 127.0.0.1:6464 serving an image kept in the user's data folder
-# (formatted when it is first made). Closing the window stops the virtual cartridge.
+# (formatted when it is first made), the window connected to it. Closing the window stops the
+# virtual cartridge.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,5 +33,5 @@ if [ "$fresh" = 1 ] && ! build-release/tools/flashkeep-format "$address"; then
     exit 1
 fi
 
-echo "Virtual cartridge on $address (image: $image). In Flashkeep choose Connect Remote and press OK."
-build-release/app/flashkeep
+echo "Virtual cartridge on $address (image: $image)."
+build-release/app/flashkeep --remote "$address"

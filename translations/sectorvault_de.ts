@@ -41,6 +41,78 @@ dem Laufwerk geht verloren. HOST ist eine IPv4-Adresse, eine IPv6-Adresse in eck
 <context>
     <name>MainWindow</name>
     <message>
+        <source>F2</source>
+        <translation>F2</translation>
+    </message>
+    <message>
+        <source>Delete canceled</source>
+        <translation>Löschen abgebrochen</translation>
+    </message>
+    <message>
+        <source>Uploaded 1 file, %1, in %2</source>
+        <translation>1 Datei hochgeladen, %1, in %2</translation>
+    </message>
+    <message>
+        <source>Uploaded %1 files, %2, in %3</source>
+        <translation>%1 Dateien hochgeladen, %2, in %3</translation>
+    </message>
+    <message>
+        <source>Downloaded 1 file, %1, in %2</source>
+        <translation>1 Datei heruntergeladen, %1, in %2</translation>
+    </message>
+    <message>
+        <source>Downloaded %1 files, %2, in %3</source>
+        <translation>%1 Dateien heruntergeladen, %2, in %3</translation>
+    </message>
+    <message>
+        <source>Upload Folder…</source>
+        <translation>Ordner hochladen…</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Öffnen</translation>
+    </message>
+    <message>
+        <source>Select a folder to upload</source>
+        <translation>Ordner zum Hochladen auswählen</translation>
+    </message>
+    <message>
+        <source>bytes</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>%1 of %2 used · %3 entries and %4 folders free</source>
+        <translation>%1 von %2 belegt · %3 Einträge und %4 Ordner frei</translation>
+    </message>
+    <message>
+        <source>Used: %1 of %2
+Free list entries: %3 of %4
+Free folders: %5 of %6</source>
+        <translation>Belegt: %1 von %2
+Freie Listeneinträge: %3 von %4
+Freie Ordner: %5 von %6</translation>
+    </message>
+    <message>
+        <source>The cartridge was told to restart.</source>
+        <translation>Das Modul wurde zum Neustart aufgefordert.</translation>
+    </message>
+    <message>
+        <source>The cartridge was told to restart into its bootloader.</source>
+        <translation>Das Modul wurde aufgefordert, in seinen Bootloader neu zu starten.</translation>
+    </message>
+    <message>
+        <source>Delete the folder %1 and the %2 entries in it?</source>
+        <translation>Den Ordner %1 und die %2 Einträge darin löschen?</translation>
+    </message>
+    <message>
+        <source>Deleting</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>%1 belongs to the volume itself. Rename it anyway?</source>
+        <translation>%1 gehört zum Volume selbst. Trotzdem umbenennen?</translation>
+    </message>
+    <message>
         <source>Check Volume...</source>
         <translation>Datenträger prüfen...</translation>
     </message>
@@ -437,6 +509,22 @@ Den Eintrag verwerfen?</translation>
 <context>
     <name>RomfsModel</name>
     <message>
+        <source>The cartridge's firmware. It belongs to the volume itself.</source>
+        <translation>Die Firmware des Moduls. Sie gehört zum Volume selbst.</translation>
+    </message>
+    <message>
+        <source>The volume's list of entries. It belongs to the volume itself.</source>
+        <translation>Die Eintragsliste des Volumes. Sie gehört zum Volume selbst.</translation>
+    </message>
+    <message>
+        <source>The volume's map of sectors. It belongs to the volume itself.</source>
+        <translation>Die Sektortabelle des Volumes. Sie gehört zum Volume selbst.</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 Bytes)</translation>
+    </message>
+    <message>
         <source>Name</source>
         <translation>Name</translation>
     </message>
@@ -447,6 +535,10 @@ Den Eintrag verwerfen?</translation>
 </context>
 <context>
     <name>SettingsDialog</name>
+    <message>
+        <source>Reconnect at start</source>
+        <translation>Beim Start neu verbinden</translation>
+    </message>
     <message>
         <source>Verify uploads</source>
         <translation>Hochgeladene Dateien prüfen</translation>
@@ -1025,6 +1117,25 @@ Den Eintrag verwerfen?</translation>
     <message>
         <source>Download canceled</source>
         <translation>Herunterladen abgebrochen</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Manages the files on a Zephrin cartridge over USB or a network proxy.</source>
+        <translation>Verwaltet die Dateien auf einem Zephrin-Modul über USB oder einen Netzwerk-Proxy.</translation>
+    </message>
+    <message>
+        <source>Connect to the cartridge on USB at start.</source>
+        <translation>Beim Start mit dem Modul an USB verbinden.</translation>
+    </message>
+    <message>
+        <source>Connect to the proxy at HOST[:PORT] at start (port 6464 if none).</source>
+        <translation>Beim Start mit dem Proxy unter HOST[:PORT] verbinden (Port 6464, wenn keiner angegeben ist).</translation>
+    </message>
+    <message>
+        <source>Choose --usb or --remote, not both.</source>
+        <translation>Entweder --usb oder --remote angeben, nicht beides.</translation>
     </message>
 </context>
 </TS>

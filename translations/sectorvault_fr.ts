@@ -41,6 +41,78 @@ le contenu du volume est perdu. HOST est une adresse IPv4, une adresse IPv6 entr
 <context>
     <name>MainWindow</name>
     <message>
+        <source>F2</source>
+        <translation>F2</translation>
+    </message>
+    <message>
+        <source>Delete canceled</source>
+        <translation>Suppression annulée</translation>
+    </message>
+    <message>
+        <source>Uploaded 1 file, %1, in %2</source>
+        <translation>1 fichier téléversé, %1, en %2</translation>
+    </message>
+    <message>
+        <source>Uploaded %1 files, %2, in %3</source>
+        <translation>%1 fichiers téléversés, %2, en %3</translation>
+    </message>
+    <message>
+        <source>Downloaded 1 file, %1, in %2</source>
+        <translation>1 fichier téléchargé, %1, en %2</translation>
+    </message>
+    <message>
+        <source>Downloaded %1 files, %2, in %3</source>
+        <translation>%1 fichiers téléchargés, %2, en %3</translation>
+    </message>
+    <message>
+        <source>Upload Folder…</source>
+        <translation>Téléverser un dossier…</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Ouvrir</translation>
+    </message>
+    <message>
+        <source>Select a folder to upload</source>
+        <translation>Choisir un dossier à téléverser</translation>
+    </message>
+    <message>
+        <source>bytes</source>
+        <translation>octets</translation>
+    </message>
+    <message>
+        <source>%1 of %2 used · %3 entries and %4 folders free</source>
+        <translation>%1 sur %2 utilisés · %3 entrées et %4 dossiers libres</translation>
+    </message>
+    <message>
+        <source>Used: %1 of %2
+Free list entries: %3 of %4
+Free folders: %5 of %6</source>
+        <translation>Utilisé : %1 sur %2
+Entrées de liste libres : %3 sur %4
+Dossiers libres : %5 sur %6</translation>
+    </message>
+    <message>
+        <source>The cartridge was told to restart.</source>
+        <translation>La cartouche a reçu l’ordre de redémarrer.</translation>
+    </message>
+    <message>
+        <source>The cartridge was told to restart into its bootloader.</source>
+        <translation>La cartouche a reçu l’ordre de redémarrer dans son chargeur d’amorçage.</translation>
+    </message>
+    <message>
+        <source>Delete the folder %1 and the %2 entries in it?</source>
+        <translation>Supprimer le dossier %1 et les %2 entrées qu’il contient ?</translation>
+    </message>
+    <message>
+        <source>Deleting</source>
+        <translation>Suppression</translation>
+    </message>
+    <message>
+        <source>%1 belongs to the volume itself. Rename it anyway?</source>
+        <translation>%1 fait partie du volume lui-même. Le renommer quand même ?</translation>
+    </message>
+    <message>
         <source>Check Volume...</source>
         <translation>Vérifier le volume...</translation>
     </message>
@@ -437,6 +509,22 @@ Abandonner l’enregistrement ?</translation>
 <context>
     <name>RomfsModel</name>
     <message>
+        <source>The cartridge's firmware. It belongs to the volume itself.</source>
+        <translation>Le micrologiciel de la cartouche. Il fait partie du volume lui-même.</translation>
+    </message>
+    <message>
+        <source>The volume's list of entries. It belongs to the volume itself.</source>
+        <translation>La liste des entrées du volume. Elle fait partie du volume lui-même.</translation>
+    </message>
+    <message>
+        <source>The volume's map of sectors. It belongs to the volume itself.</source>
+        <translation>La table des secteurs du volume. Elle fait partie du volume lui-même.</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 octets)</translation>
+    </message>
+    <message>
         <source>Name</source>
         <translation>Nom</translation>
     </message>
@@ -447,6 +535,10 @@ Abandonner l’enregistrement ?</translation>
 </context>
 <context>
     <name>SettingsDialog</name>
+    <message>
+        <source>Reconnect at start</source>
+        <translation>Se reconnecter au démarrage</translation>
+    </message>
     <message>
         <source>Verify uploads</source>
         <translation>Vérifier les envois</translation>
@@ -1025,6 +1117,25 @@ Abandonner l’enregistrement ?</translation>
     <message>
         <source>Download canceled</source>
         <translation>Téléchargement annulé</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Manages the files on a Zephrin cartridge over USB or a network proxy.</source>
+        <translation>Gère les fichiers d’une cartouche Zephrin par USB ou par un proxy réseau.</translation>
+    </message>
+    <message>
+        <source>Connect to the cartridge on USB at start.</source>
+        <translation>Se connecter au démarrage à la cartouche en USB.</translation>
+    </message>
+    <message>
+        <source>Connect to the proxy at HOST[:PORT] at start (port 6464 if none).</source>
+        <translation>Se connecter au démarrage au proxy HOST[:PORT] (port 6464 s’il n’est pas indiqué).</translation>
+    </message>
+    <message>
+        <source>Choose --usb or --remote, not both.</source>
+        <translation>Choisissez --usb ou --remote, pas les deux.</translation>
     </message>
 </context>
 </TS>

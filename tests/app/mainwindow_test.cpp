@@ -11,9 +11,13 @@
 #include "romfsview.h"
 #include "translationloader.h"
 #include "windowdriver.h"
+#include "entrydrag.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QMimeData>
+#include <QRegularExpression>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
@@ -32,11 +36,15 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 const QStringList ActionNames = {
     QStringLiteral("actionConnectUsb"), QStringLiteral("actionConnectRemote"), QStringLiteral("actionDisconnect"),
-    QStringLiteral("actionRefresh"),    QStringLiteral("actionUpload"),        QStringLiteral("actionDownload"),
+    QStringLiteral("actionRefresh"),    QStringLiteral("actionUpload"),        QStringLiteral("actionUploadFolder"),
+    QStringLiteral("actionOpen"),       QStringLiteral("actionDownload"),
     QStringLiteral("actionDelete"),     QStringLiteral("actionNewFolder"),     QStringLiteral("actionRename"),
     QStringLiteral("actionFormat"),     QStringLiteral("actionSettings"),      QStringLiteral("actionUsage"),
     QStringLiteral("actionReboot"),     QStringLiteral("actionBootloader"),    QStringLiteral("actionIconView"),
@@ -150,14 +158,16 @@ private slots:
 
     void enablesActionsFromTheSelection_data();
     void enablesActionsFromTheSelection();
-    void switchingViewsKeepsTheActionsUntilTheSelectionChanges();
+    void actionsFollowTheViewOnShow();
     void countsARowOnceWhateverCellsAreSelected();
 
     void createsFolders();
     void newFolderErrorsAndCancel();
     void deletesTheSelection();
-    void deletionStopsAtTheFirstFailure();
-    void deletingANonEmptyFolderFailsAndStillReloads();
+    void deletesFoldersWhole_data();
+    void deletesFoldersWhole();
+    void deleteShowsItsProgressAndCancels();
+    void failedDeleteNamesTheEntryAndRemovesNothing();
     void renamesAndMoves();
     void renameNeedsExactlyOneEntry();
     void renameErrorsAndCancel();
@@ -173,6 +183,18 @@ private slots:
     void verifyUploadsIsASetting();
     void contextMenuOffersTheEntryActions();
 
+    void sortsByTheHeaderAndRemembersIt();
+    void rowsAndIconCellsKeepTheirSize();
+    void keyboard_data();
+    void keyboard();
+    void volumeEntriesAskBeforeTheyMove();
+    void selectionSurvivesAReload();
+    void draggingOntoAFolderMovesThere();
+    void capacityAtAGlance();
+    void rebootAndBootloaderSayWhatHappened();
+    void aLostLinkShowsDisconnected();
+    void connectsAtStart();
+
 private:
     void connectWindow(MainWindow &window);
     void makeFiles(MainWindow &window, const QStringList &remotePaths);
@@ -181,6 +203,8 @@ private:
     int rowOf(const MainWindow &window, const QString &name) const;
     // The name the Rename prompt offers: the one entry the window takes as selected.
     QString nameOfferedForRename(MainWindow &window);
+    // Answers the next question with its default button, which must be No.
+    void thenEnterMustMeanNo();
 
     QTemporaryDir m_dir;
     ProxyProcess m_proxy;
@@ -272,8 +296,9 @@ void MainWindowTest::selectRows(QAbstractItemView *view, const QList<int> &rows)
     const auto flags = view->selectionBehavior() == QAbstractItemView::SelectRows
                            ? QItemSelectionModel::Select | QItemSelectionModel::Rows
                            : QItemSelectionModel::Select;
+    const auto *window = qobject_cast<const MainWindow *>(view->window());
     for (int row : rows)
-        selection->select(view->model()->index(row, 0), flags);
+        selection->select(shownIndex(*window, row), flags);
 }
 
 int MainWindowTest::rowOf(const MainWindow &window, const QString &name) const
@@ -293,13 +318,26 @@ QString MainWindowTest::nameOfferedForRename(MainWindow &window)
     return m_answers->last().value;
 }
 
+void MainWindowTest::thenEnterMustMeanNo()
+{
+    m_answers->then([](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        if (!box || !box->defaultButton() || box->standardButton(box->defaultButton()) != QMessageBox::No)
+            return false;
+        box->defaultButton()->click();
+        return true;
+    });
+}
+
 // ---- Start state, form and icons ----
 
 void MainWindowTest::startsDisconnectedInListMode()
 {
     MainWindow window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Flashkeep"));
-    QVERIFY(statusText(window).isEmpty());
+    QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
+    QVERIFY(pathField(window)->isReadOnly());
+    QVERIFY(window.findChild<QWidget *>(QStringLiteral("capacityWidget"))->isHidden());
     QCOMPARE(currentView(window), static_cast<QAbstractItemView *>(listView(window)));
     QVERIFY(isEnabled(window, "actionListView"));
     QVERIFY(windowAction(window, "actionListView")->isChecked());
@@ -323,7 +361,7 @@ void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
     QCOMPARE(actionTexts(menu("menuFile")),
              (QStringList{"Connect USB", "Connect Remote", "Disconnect", "|", "Reboot", "Bootloader", "|", "Quit"}));
     QCOMPARE(actionTexts(menu("menuEdit")),
-             (QStringList{"Refresh", "Upload", "Download", "New Folder", "Rename", "Delete"}));
+             (QStringList{"Refresh", "Upload", "Upload Folder…", "Download", "New Folder", "Rename", "Delete"}));
     QCOMPARE(actionTexts(menu("menuTools")), (QStringList{"Format", "Check Volume...", "Settings..."}));
     QCOMPARE(actionTexts(menu("menuView")), (QStringList{"Icon View", "List View"}));
     QCOMPARE(actionTexts(menu("menuHelp")), (QStringList{"How to Use", "About"}));
@@ -332,19 +370,23 @@ void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
     QCOMPARE(toolBar->windowTitle(), QStringLiteral("Main Toolbar"));
     QVERIFY(!toolBar->isMovable());
     QCOMPARE(actionTexts(toolBar->actions()),
-             (QStringList{"Connect USB", "Connect Remote", "Disconnect", "|", "Refresh", "Upload", "Download",
-                          "New Folder", "Rename", "Delete", "|", "Icon View", "List View"}));
+             (QStringList{"Connect USB", "Connect Remote", "Disconnect", "|", "Refresh", "Upload", "Upload Folder…",
+                          "Download", "New Folder", "Rename", "Delete", "|", "Icon View", "List View"}));
 
     const auto shortcut = [&](const char *name) { return windowAction(window, name)->shortcut(); };
     QCOMPARE(shortcut("actionRefresh"), QKeySequence(QStringLiteral("F5")));
     QCOMPARE(shortcut("actionDelete"), QKeySequence(QStringLiteral("Del")));
     QCOMPARE(shortcut("actionQuit"), QKeySequence(QStringLiteral("Ctrl+Q")));
-    QVERIFY(shortcut("actionUpload").isEmpty());
+    QCOMPARE(shortcut("actionRename"), QKeySequence(QStringLiteral("F2")));
+    QCOMPARE(shortcut("actionUpload"), QKeySequence(QKeySequence::Open));
+    QCOMPARE(shortcut("actionUploadFolder"), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
+    QCOMPARE(shortcut("actionDownload"), QKeySequence(QKeySequence::Save));
+    QCOMPARE(shortcut("actionNewFolder"), QKeySequence(QStringLiteral("Ctrl+Shift+N")));
 
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("pathLabel"))->text(), QStringLiteral("Path:"));
     QCOMPARE(window.findChild<QToolButton *>(QStringLiteral("upButton"))->text(), QStringLiteral("Up"));
     QCOMPARE(iconView(window)->viewMode(), QListView::IconMode);
-    QCOMPARE(iconView(window)->selectionMode(), QAbstractItemView::SingleSelection);
+    QCOMPARE(iconView(window)->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(listView(window)->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(cancelButton(window)->text(), QStringLiteral("Cancel"));
 }
@@ -433,7 +475,8 @@ void MainWindowTest::connectsAndDisconnects()
     QVERIFY(freeBytes > 0);
     QCOMPARE(statusText(window), QStringLiteral("FW 1.3 | Free %1 bytes").arg(freeBytes));
     QCOMPARE(sorted(enabledActions(window)),
-             sorted(AlwaysEnabled + QStringList{"actionDisconnect", "actionRefresh", "actionUpload", "actionNewFolder",
+             sorted(AlwaysEnabled + QStringList{"actionDisconnect", "actionRefresh", "actionUpload",
+                                                "actionUploadFolder", "actionNewFolder",
                                                 "actionFormat", "actionReboot", "actionBootloader"}));
 
     trigger(window, "actionDisconnect");
@@ -592,7 +635,7 @@ void MainWindowTest::cancellingTheAddressPromptChangesNothing()
     }
     QCOMPARE(m_answers->seen().size(), 2); // the two prompts, no message
     QVERIFY(!window.device().isConnected());
-    QVERIFY(statusText(window).isEmpty());
+    QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
 }
 
 void MainWindowTest::failingConnectionsKeepTheWindowAsItWas_data()
@@ -750,7 +793,7 @@ void MainWindowTest::doubleClickOpensDirectoriesOnly()
     makeFiles(window, {QStringLiteral("/file.bin")});
 
     const auto doubleClick = [&](QAbstractItemView *view, const QString &name) {
-        const QModelIndex index = windowModel(window)->index(rowOf(window, name), 0);
+        const QModelIndex index = shownIndex(window, rowOf(window, name));
         const QPoint centre = view->visualRect(index).center();
         // The first click of a double click is a press and release of its own.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
@@ -785,60 +828,79 @@ void MainWindowTest::doubleClickOpensDirectoriesOnly()
 void MainWindowTest::enablesActionsFromTheSelection_data()
 {
     QTest::addColumn<bool>("iconMode");
-    QTest::addColumn<int>("selected");
-    QTest::addColumn<bool>("downloadAndDelete");
-    QTest::addColumn<bool>("rename");
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("enabled"); // of Open, Download, Delete, Rename
+    const QStringList all = {"actionOpen", "actionDownload", "actionDelete", "actionRename"};
     for (bool iconMode : {false, true}) {
         const char *view = iconMode ? "icon view" : "list view";
-        QTest::addRow("%s, none", view) << iconMode << 0 << false << false;
-        QTest::addRow("%s, one", view) << iconMode << 1 << true << true;
-        QTest::addRow("%s, two", view) << iconMode << 2 << true << false;
+        QTest::addRow("%s, none", view) << iconMode << QStringList() << QStringList();
+        QTest::addRow("%s, one file", view) << iconMode << QStringList{"a"} << all;
+        QTest::addRow("%s, one folder", view) << iconMode << QStringList{"d"} << all;
+        QTest::addRow("%s, two", view) << iconMode << QStringList{"a", "b"}
+                                       << QStringList{"actionDownload", "actionDelete"};
+        // The engine will not delete the volume's own entries.
+        QTest::addRow("%s, a volume entry", view)
+            << iconMode << QStringList{"flashmap"} << QStringList{"actionOpen", "actionDownload", "actionRename"};
+        QTest::addRow("%s, a volume entry and a file", view)
+            << iconMode << QStringList{"firmware", "a"} << QStringList{"actionDownload"};
     }
 }
 
 void MainWindowTest::enablesActionsFromTheSelection()
 {
     QFETCH(bool, iconMode);
-    QFETCH(int, selected);
-    QFETCH(bool, downloadAndDelete);
-    QFETCH(bool, rename);
+    QFETCH(QStringList, selected);
+    QFETCH(QStringList, enabled);
 
     MainWindow window;
     connectWindow(window);
+    QString error;
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/d"), &error));
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")});
     if (iconMode)
         trigger(window, "actionIconView");
-    selectRows(currentView(window), {0, 1, 2}); // so that the next line is a change too
+    selectRows(currentView(window), {rowOf(window, "a"), rowOf(window, "b"), rowOf(window, "c")});
     QList<int> rows;
-    for (int row = 0; row < selected; ++row)
-        rows << row;
+    for (const QString &name : selected)
+        rows << rowOf(window, name);
     selectRows(currentView(window), rows);
 
-    QCOMPARE(isEnabled(window, "actionDownload"), downloadAndDelete);
-    QCOMPARE(isEnabled(window, "actionDelete"), downloadAndDelete);
-    QCOMPARE(isEnabled(window, "actionRename"), rename);
+    QStringList enabledNow;
+    for (const char *name : {"actionOpen", "actionDownload", "actionDelete", "actionRename"}) {
+        if (isEnabled(window, name))
+            enabledNow << QString::fromLatin1(name);
+    }
+    QCOMPARE(enabledNow, enabled);
     QVERIFY(isEnabled(window, "actionNewFolder"));
     QVERIFY(isEnabled(window, "actionUpload"));
+    QVERIFY(isEnabled(window, "actionUploadFolder"));
+
+    // Disconnected, only the connect actions and those that need no cartridge.
+    trigger(window, "actionDisconnect");
+    QCOMPARE(sorted(enabledActions(window)),
+             sorted(AlwaysEnabled + QStringList{QStringLiteral("actionConnectUsb"), QStringLiteral("actionConnectRemote")}));
+    QVERIFY(pathField(window)->isReadOnly());
 }
 
-void MainWindowTest::switchingViewsKeepsTheActionsUntilTheSelectionChanges()
+void MainWindowTest::actionsFollowTheViewOnShow()
 {
     MainWindow window;
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
-    selectRows(listView(window), {0, 1});
+    selectRows(listView(window), {rowOf(window, "a"), rowOf(window, "b")});
     QVERIFY(isEnabled(window, "actionDelete"));
     QVERIFY(!isEnabled(window, "actionRename"));
 
     trigger(window, "actionIconView");
     QCOMPARE(currentView(window), static_cast<QAbstractItemView *>(iconView(window)));
     QCOMPARE(iconView(window)->iconSize(), QSize(96, 96));
-    QVERIFY(isEnabled(window, "actionDelete")); // unchanged until the icon view's selection moves
-    QVERIFY(iconView(window)->selectionModel()->selectedIndexes().isEmpty()); // each view keeps its own
+    // Each view keeps its own selection; the actions follow the view on show.
+    QVERIFY(iconView(window)->selectionModel()->selectedIndexes().isEmpty());
+    QVERIFY(!isEnabled(window, "actionDelete"));
 
-    selectRows(iconView(window), {1});
+    selectRows(iconView(window), {rowOf(window, "b")});
     QVERIFY(isEnabled(window, "actionRename"));
-    QCOMPARE(nameOfferedForRename(window), windowModel(window)->entryAt(1).name);
+    QCOMPARE(nameOfferedForRename(window), QStringLiteral("b"));
 
     // A change in the hidden list view does not touch the actions.
     selectRows(listView(window), {});
@@ -858,10 +920,11 @@ void MainWindowTest::countsARowOnceWhateverCellsAreSelected()
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
     auto *selection = listView(window)->selectionModel();
-    selection->select(windowModel(window)->index(1, 0), QItemSelectionModel::Select);
-    selection->select(windowModel(window)->index(1, 1), QItemSelectionModel::Select);
+    const int b = rowOf(window, "b");
+    selection->select(shownIndex(window, b, 0), QItemSelectionModel::Select);
+    selection->select(shownIndex(window, b, 1), QItemSelectionModel::Select);
     QVERIFY(isEnabled(window, "actionRename"));
-    QCOMPARE(nameOfferedForRename(window), windowModel(window)->entryAt(1).name);
+    QCOMPARE(nameOfferedForRename(window), QStringLiteral("b"));
     m_answers->thenPress(QMessageBox::No);
     trigger(window, "actionDelete");
     QCOMPARE(m_answers->last().text, QStringLiteral("Delete 1 selected entries?"));
@@ -920,8 +983,10 @@ void MainWindowTest::deletesTheSelection()
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
 
     selectRows(listView(window), {rowOf(window, QStringLiteral("a"))});
-    m_answers->thenPress(QMessageBox::No);
+    // Enter keeps the entry.
+    thenEnterMustMeanNo();
     trigger(window, "actionDelete");
+    QCOMPARE(m_answers->unexpected(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Delete"));
     QCOMPARE(m_answers->last().text, QStringLiteral("Delete 1 selected entries?"));
     QCOMPARE(shownNames(window), (QStringList{"a", "b"}));
@@ -945,49 +1010,100 @@ void MainWindowTest::deletesTheSelection()
     QTRY_COMPARE(shownNames(window), QStringList());
 }
 
-void MainWindowTest::deletionStopsAtTheFirstFailure()
+void MainWindowTest::deletesFoldersWhole_data()
 {
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("progress"); // the status texts while it ran, repeats folded
+    // The volume: /full holding /full/inner/x and /full/y, an empty /empty, and /other.
+    QTest::newRow("a folder with entries")
+        << QStringList{"full"} << "Delete the folder full and the 3 entries in it?" << QStringList{"empty", "other"}
+        << QStringList{"Deleting /full/inner/x | 1/4", "Deleting /full/inner | 2/4", "Deleting /full/y | 3/4",
+                       "Deleting /full | 4/4"};
+    QTest::newRow("an empty folder") << QStringList{"empty"} << "Delete 1 selected entries?"
+                                     << QStringList{"full", "other"} << QStringList{"Deleting /empty | 1/1"};
+    QTest::newRow("several, folders whole")
+        << QStringList{"full", "empty", "other"} << "Delete 3 selected entries?" << QStringList() << QStringList();
+}
+
+// One change for the whole selection, folders with everything in them, progress as it goes.
+void MainWindowTest::deletesFoldersWhole()
+{
+    QFETCH(QStringList, selected);
+    QFETCH(QString, question);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, progress);
+
     MainWindow window;
     connectWindow(window);
     QString error;
-    // Two folders that cannot go, whichever order the selection comes in, and one that can.
-    for (const char *path : {"/full0/keep", "/full1/keep", "/empty"})
-        QVERIFY(window.device().makeDirectory(QString::fromLatin1(path), &error));
-    trigger(window, "actionRefresh");
-    selectRows(listView(window), {rowOf(window, QStringLiteral("full0")), rowOf(window, QStringLiteral("full1")),
-                                  rowOf(window, QStringLiteral("empty"))});
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/full/inner"), &error));
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/empty"), &error));
+    makeFiles(window, {QStringLiteral("/full/inner/x"), QStringLiteral("/full/y"), QStringLiteral("/other")});
+    QList<int> rows;
+    for (const QString &name : selected)
+        rows << rowOf(window, name);
+    selectRows(listView(window), rows);
 
+    // What the status bar read at each report of the device.
+    QStringList texts;
+    connect(&window.device(), &RomfsDevice::operationProgress, this, [&] { texts << statusText(window); });
     m_answers->thenPress(QMessageBox::Yes);
-    m_answers->thenPress(QMessageBox::Ok);
     trigger(window, "actionDelete");
-    QTRY_COMPARE(m_answers->pending(), 0);
-    // The question and one error: nothing is tried after the first failure.
-    QCOMPARE(m_answers->seen().size(), 2);
-    QCOMPARE(m_answers->seen().at(0).text, QStringLiteral("Delete 3 selected entries?"));
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Delete failed: ")), qPrintable(m_answers->last().text));
-    const QStringList left = shownNames(window);
-    QVERIFY2(left == (QStringList{"empty", "full0", "full1"}) || left == (QStringList{"full0", "full1"}),
-             qPrintable(left.join(QLatin1Char(' '))));
+    QCOMPARE(m_answers->seen().size(), 1);
+    QCOMPARE(m_answers->last().text, question);
+    QCOMPARE(shownNames(window), left);
+    QVERIFY(!texts.isEmpty());
+    // The order of several selected entries is the selection's own.
+    if (!progress.isEmpty())
+        QCOMPARE(texts, progress);
+    QVERIFY(progressBar(window)->isHidden());
+    QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
 }
 
-void MainWindowTest::deletingANonEmptyFolderFailsAndStillReloads()
+void MainWindowTest::deleteShowsItsProgressAndCancels()
 {
     MainWindow window;
     connectWindow(window);
     QString error;
     QVERIFY(window.device().makeDirectory(QStringLiteral("/full/inner"), &error));
-    trigger(window, "actionRefresh");
-    makeFiles(window, {QStringLiteral("/other")});
-    selectRows(listView(window), {rowOf(window, QStringLiteral("full"))});
-    // The listing is reloaded: a file that appeared behind the window's back shows up.
-    QVERIFY(window.device().uploadFile(m_localFile, QStringLiteral("/late"), false, -1, &error));
+    makeFiles(window, {QStringLiteral("/full/inner/x"), QStringLiteral("/full/y")});
+    selectRows(listView(window), {rowOf(window, "full")});
 
+    // Cancel on the first report, as the user would press it while the delete runs.
+    QStringList texts;
+    connect(&window.device(), &RomfsDevice::operationProgress, this, [&] {
+        texts << statusText(window);
+        if (!cancelButton(window)->isHidden() && cancelButton(window)->isEnabled())
+            cancelButton(window)->click();
+    });
+    m_answers->thenPress(QMessageBox::Yes);
+    trigger(window, "actionDelete");
+    QCOMPARE(texts.value(0), QStringLiteral("Deleting /full/inner/x | 1/4"));
+    // Nothing went, and no error box: the status bar says it.
+    QCOMPARE(m_answers->seen().size(), 1);
+    QCOMPARE(noticeText(window), QStringLiteral("Delete canceled"));
+    QCOMPARE(shownNames(window), QStringList{QStringLiteral("full")});
+    QCOMPARE(window.device().list(QStringLiteral("/full/inner"), &error).size(), 1);
+}
+
+void MainWindowTest::failedDeleteNamesTheEntryAndRemovesNothing()
+{
+    MainWindow window;
+    connectWindow(window);
+    makeFiles(window, {QStringLiteral("/a")});
+    selectRows(listView(window), {rowOf(window, "a"), rowOf(window, "flashmap")});
+    QVERIFY(!isEnabled(window, "actionDelete"));
     m_answers->thenPress(QMessageBox::Yes);
     m_answers->thenPress(QMessageBox::Ok);
-    trigger(window, "actionDelete");
+    forceTrigger(window, "actionDelete");
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    QCOMPARE(shownNames(window), (QStringList{"full", "late", "other"}));
+    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Delete failed for /flashmap: ")),
+             qPrintable(m_answers->last().text));
+    QCOMPARE(shownNames(window), QStringList{QStringLiteral("a")});
+    QVERIFY(window.device().isConnected());
 }
 
 void MainWindowTest::renamesAndMoves()
@@ -1071,13 +1187,7 @@ void MainWindowTest::formatsTheVolume()
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("x")});
 
     // Enter (the default button) keeps the cartridge as it is.
-    m_answers->then([](QWidget *dialog) {
-        auto *box = qobject_cast<QMessageBox *>(dialog);
-        if (!box || !box->defaultButton() || box->standardButton(box->defaultButton()) != QMessageBox::No)
-            return false;
-        box->defaultButton()->click();
-        return true;
-    });
+    thenEnterMustMeanNo();
     trigger(window, "actionFormat");
     QCOMPARE(m_answers->unexpected(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Format"));
@@ -1347,7 +1457,7 @@ void MainWindowTest::contextMenuOffersTheEntryActions()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     connectWindow(window);
     makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
-    selectRows(listView(window), {0, 1});
+    selectRows(listView(window), {rowOf(window, "a"), rowOf(window, "b")});
 
     QStringList texts;
     QList<bool> enabled;
@@ -1365,17 +1475,375 @@ void MainWindowTest::contextMenuOffersTheEntryActions()
         });
     };
 
+    // Over an entry: the selection's commands, then the folder's.
+    const QPoint onEntry = listView(window)->visualRect(shownIndex(window, rowOf(window, "a"))).center();
     readAndCloseMenu();
-    emit listView(window)->customContextMenuRequested(QPoint(5, 5));
+    emit listView(window)->customContextMenuRequested(onEntry);
     QCOMPARE(menusShown, 1);
-    QCOMPARE(texts, (QStringList{"Upload", "Download", "New Folder", "Rename", "Delete"}));
-    QCOMPARE(enabled, (QList<bool>{true, true, true, false, true}));
+    QCOMPARE(texts, (QStringList{"Open", "Download", "Rename", "Delete", "|", "New Folder", "Refresh"}));
+    QCOMPARE(enabled, (QList<bool>{false, true, false, true, true, true, true}));
+
+    // Beside the entries: only the folder's commands.
+    const QPoint below(5, listView(window)->viewport()->height() - 3);
+    QVERIFY(!listView(window)->indexAt(below).isValid());
+    readAndCloseMenu();
+    emit listView(window)->customContextMenuRequested(below);
+    QCOMPARE(menusShown, 2);
+    QCOMPARE(texts, (QStringList{"New Folder", "Refresh"}));
 
     // A request from the view that is not on show opens nothing.
     readAndCloseMenu();
     emit iconView(window)->customContextMenuRequested(QPoint(5, 5));
     QTest::qWait(100);
-    QCOMPARE(menusShown, 1);
+    QCOMPARE(menusShown, 2);
+}
+
+// ---- File-manager behaviour ----
+
+void MainWindowTest::sortsByTheHeaderAndRemembersIt()
+{
+    QString error;
+    {
+        MainWindow window;
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        connectWindow(window);
+        QVERIFY(window.device().makeDirectory(QStringLiteral("/zeta"), &error));
+        QVERIFY(window.device().makeDirectory(QStringLiteral("/Alpha"), &error));
+        QFile big(m_dir.filePath(QStringLiteral("big.bin")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write(QByteArray(5000, 'b'));
+        big.close();
+        QVERIFY(window.device().uploadFile(big.fileName(), QStringLiteral("/big"), false, -1, &error));
+        makeFiles(window, {QStringLiteral("/track10"), QStringLiteral("/Track2")});
+
+        // The model keeps the volume's order; the views sort on top of it.
+        QStringList stored;
+        for (const RomfsEntry &entry : window.device().list(QStringLiteral("/"), &error))
+            stored << entry.name;
+        QStringList modelOrder;
+        for (int row = 0; row < windowModel(window)->rowCount(); ++row)
+            modelOrder << windowModel(window)->entryAt(row).name;
+        QCOMPARE(modelOrder, stored);
+        // Folders first, then names as people read them, case ignored.
+        QCOMPARE(shownOrder(window), (QStringList{"Alpha", "zeta", "big", "firmware", "flashlist", "flashmap",
+                                                  "Track2", "track10"}));
+
+        // A click on Size: by size, folders still first; again: the other way round.
+        const auto fileSizes = [&] {
+            QList<quint64> sizes;
+            const RomfsSortModel *sorted = shownModel(window);
+            for (int row = 2; row < sorted->rowCount(); ++row)
+                sizes << sorted->index(row, 0).data(RomfsModel::SizeRole).toULongLong();
+            return sizes;
+        };
+        auto *header = listView(window)->header();
+        const QPoint sizeHeader(header->sectionViewportPosition(1) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+        QCOMPARE(shownOrder(window).mid(0, 2), (QStringList{"Alpha", "zeta"}));
+        QList<quint64> ascending = fileSizes();
+        QVERIFY(std::is_sorted(ascending.cbegin(), ascending.cend()));
+        QVERIFY(ascending.first() < ascending.last());
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeHeader);
+        QCOMPARE(shownOrder(window).mid(0, 2), (QStringList{"zeta", "Alpha"}));
+        QList<quint64> descending = fileSizes();
+        std::reverse(descending.begin(), descending.end());
+        QCOMPARE(descending, ascending);
+    }
+    // The choice outlives the window.
+    MainWindow again;
+    QCOMPARE(listView(again)->header()->sortIndicatorSection(), 1);
+    QCOMPARE(listView(again)->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+void MainWindowTest::rowsAndIconCellsKeepTheirSize()
+{
+    MainWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    connectWindow(window);
+    const QString longName = QStringLiteral("Legend of Zelda, The - Ocarina of Time (USA) (Rv 1)");
+    makeFiles(window, {QStringLiteral("/a"), QLatin1Char('/') + longName});
+
+    const auto rowHeight = [&] { return listView(window)->visualRect(shownIndex(window, rowOf(window, "a"))).height(); };
+    const int before = rowHeight();
+    trigger(window, "actionIconView");
+    QApplication::processEvents();
+    const QModelIndex shortItem = shownIndex(window, rowOf(window, "a"));
+    const QModelIndex longItem = shownIndex(window, rowOf(window, longName));
+    QTRY_VERIFY(iconView(window)->visualRect(longItem).isValid());
+    // One cell size for every item, however long its name.
+    QCOMPARE(iconView(window)->visualRect(longItem).size(), iconView(window)->visualRect(shortItem).size());
+    trigger(window, "actionListView");
+    QApplication::processEvents();
+    QCOMPARE(rowHeight(), before);
+
+    // A cut-off name is whole in the tooltip, with the size in human units.
+    QCOMPARE(longItem.data(Qt::ToolTipRole).toString(), longName + QStringLiteral("\n100 bytes (100 bytes)"));
+    QCOMPARE(listView(window)->header()->sectionResizeMode(0), QHeaderView::Stretch);
+    QCOMPARE(listView(window)->header()->sectionResizeMode(1), QHeaderView::ResizeToContents);
+    QCOMPARE(shownIndex(window, rowOf(window, "a"), 1).data().toString(), QStringLiteral("100"));
+}
+
+void MainWindowTest::keyboard_data()
+{
+    QTest::addColumn<QString>("selected"); // in the listing of /games
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("path");     // the path shown afterwards
+    QTest::addColumn<QString>("dialog");   // the title of the dialog that opened, if any
+    QTest::newRow("Return opens a folder") << "inner" << int(Qt::Key_Return) << 0 << "/games/inner" << "";
+    QTest::newRow("Enter opens a folder") << "inner" << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                          << "/games/inner" << "";
+    QTest::newRow("Return on a file asks where to download it")
+        << "file" << int(Qt::Key_Return) << 0 << "/games" << "Select destination";
+    QTest::newRow("Backspace goes up") << "file" << int(Qt::Key_Backspace) << 0 << "/" << "";
+    QTest::newRow("Alt+Up goes up") << "file" << int(Qt::Key_Up) << int(Qt::AltModifier) << "/" << "";
+    QTest::newRow("F2 renames") << "file" << int(Qt::Key_F2) << 0 << "/games" << "Rename";
+}
+
+void MainWindowTest::keyboard()
+{
+    QFETCH(QString, selected);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, path);
+    QFETCH(QString, dialog);
+
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    connectWindow(window);
+    QString error;
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/games/inner"), &error));
+    makeFiles(window, {QStringLiteral("/games/file")});
+    goTo(window, QStringLiteral("/games"));
+    listView(window)->setFocus();
+    selectRows(listView(window), {rowOf(window, selected)});
+    listView(window)->setCurrentIndex(shownIndex(window, rowOf(window, selected)));
+    if (!dialog.isEmpty())
+        m_answers->thenCancel();
+    QTest::keyClick(listView(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(m_answers->pending(), 0);
+    QCOMPARE(pathField(window)->text(), path);
+    QCOMPARE(m_answers->last().title, dialog);
+
+    // Ctrl+A takes every entry.
+    goTo(window, QStringLiteral("/games"));
+    listView(window)->setFocus();
+    QTest::keyClick(listView(window), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(listView(window)->selectionModel()->selectedRows().size(), 2);
+}
+
+void MainWindowTest::volumeEntriesAskBeforeTheyMove()
+{
+    MainWindow window;
+    connectWindow(window);
+    makeFiles(window, {QStringLiteral("/a")});
+    const QModelIndex map = shownIndex(window, rowOf(window, "flashmap"));
+    QVERIFY2(map.data(Qt::ToolTipRole).toString().contains(QStringLiteral("belongs to the volume itself")),
+             qPrintable(map.data(Qt::ToolTipRole).toString()));
+    const auto picture = [&](const QString &name) {
+        return shownIndex(window, rowOf(window, name)).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    };
+    QVERIFY(picture(QStringLiteral("flashmap")) != picture(QStringLiteral("a")));
+
+    selectRows(listView(window), {rowOf(window, "flashmap")});
+    // Enter keeps it where it is, and no name is asked for.
+    thenEnterMustMeanNo();
+    trigger(window, "actionRename");
+    QCOMPARE(m_answers->unexpected(), 0);
+    QCOMPARE(m_answers->seen().size(), 1);
+    QCOMPARE(m_answers->last().text, QStringLiteral("flashmap belongs to the volume itself. Rename it anyway?"));
+    QVERIFY(rowOf(window, "flashmap") >= 0);
+}
+
+void MainWindowTest::selectionSurvivesAReload()
+{
+    MainWindow window;
+    connectWindow(window);
+    makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")});
+    selectRows(listView(window), {rowOf(window, "a"), rowOf(window, "c")});
+    QString error;
+    QVERIFY(window.device().removeEntry(QStringLiteral("/c"), &error));
+    trigger(window, "actionRefresh");
+    QStringList selected;
+    for (const QModelIndex &index : listView(window)->selectionModel()->selectedRows())
+        selected << index.data().toString();
+    QCOMPARE(selected, QStringList{QStringLiteral("a")});
+    QVERIFY(isEnabled(window, "actionRename"));
+}
+
+void MainWindowTest::draggingOntoAFolderMovesThere()
+{
+    MainWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    connectWindow(window);
+    QString error;
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/target"), &error));
+    makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c")});
+
+    // What the views' own drag carries, dropped as a drag of ours would be.
+    const auto dropEntries = [&](const QStringList &paths, const QString &onto) {
+        QAbstractItemView *view = listView(window);
+        const QPoint pos = view->visualRect(shownIndex(window, rowOf(window, onto))).center();
+        std::unique_ptr<QMimeData> mime(entrydrag::mimeFor(paths));
+        QDragEnterEvent enter(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &enter);
+        QDragMoveEvent move(pos, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &move);
+        QDropEvent drop(QPointF(pos), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &drop);
+        return drop.isAccepted();
+    };
+    QVERIFY(dropEntries({QStringLiteral("/a"), QStringLiteral("/b")}, QStringLiteral("target")));
+    QCOMPARE(shownNames(window), (QStringList{"c", "target"}));
+    QStringList moved;
+    for (const RomfsEntry &entry : window.device().list(QStringLiteral("/target"), &error))
+        moved << entry.path;
+    moved.sort();
+    QCOMPARE(moved, (QStringList{"/target/a", "/target/b"}));
+
+    // Onto a file, or a folder onto itself: nothing happens.
+    QVERIFY(!dropEntries({QStringLiteral("/c")}, QStringLiteral("c")));
+    QVERIFY(!dropEntries({QStringLiteral("/target")}, QStringLiteral("target")));
+    QCOMPARE(shownNames(window), (QStringList{"c", "target"}));
+    QCOMPARE(m_answers->seen().size(), 0);
+
+    // A move shorter than the platform's drag distance starts no drag.
+    selectRows(listView(window), {rowOf(window, "c")});
+    QWidget *viewport = listView(window)->viewport();
+    const QPoint start = listView(window)->visualRect(shownIndex(window, rowOf(window, "c"))).center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+    QMouseEvent nudge(QEvent::MouseMove, start + QPoint(QApplication::startDragDistance() / 2, 0),
+                      viewport->mapToGlobal(start), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &nudge);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, start);
+    QCOMPARE(m_answers->seen().size(), 0);
+}
+
+void MainWindowTest::capacityAtAGlance()
+{
+    MainWindow window;
+    window.show();
+    connectWindow(window);
+    auto *label = window.findChild<QLabel *>(QStringLiteral("capacityLabel"));
+    auto *bar = window.findChild<QProgressBar *>(QStringLiteral("capacityBar"));
+    QVERIFY(label && bar);
+    const auto figures = [&] {
+        static const QRegularExpression pattern(
+            QStringLiteral("^(\\d+\\.\\d) of (\\d+\\.\\d) MiB used · (\\d+) entries and (\\d+) folders free$"));
+        return pattern.match(label->text());
+    };
+    VolumeUsage usage;
+    QString error;
+    QVERIFY(window.device().volumeUsage(&usage, &error));
+    QRegularExpressionMatch match = figures();
+    QVERIFY2(match.hasMatch(), qPrintable(label->text()));
+    QCOMPARE(match.captured(2), QString::number(double(usage.totalBytes) / (1024 * 1024), 'f', 1));
+    QCOMPARE(match.captured(3).toInt(), usage.entriesFree);
+    QCOMPARE(match.captured(4).toInt(), usage.foldersFree);
+    QCOMPARE(match.captured(4).toInt(), 15);
+    // The firmware label stays as it is beside it.
+    QCOMPARE(statusText(window), QStringLiteral("FW 1.3 | Free %1 bytes").arg(usage.freeBytes));
+
+    m_answers->thenType(QStringLiteral("saves"));
+    trigger(window, "actionNewFolder");
+    match = figures();
+    QCOMPARE(match.captured(3).toInt(), usage.entriesFree - 1);
+    QCOMPARE(match.captured(4).toInt(), 14);
+    QVERIFY(bar->value() >= 0 && bar->value() <= 100);
+
+    trigger(window, "actionDisconnect");
+    QVERIFY(window.findChild<QWidget *>(QStringLiteral("capacityWidget"))->isHidden());
+}
+
+void MainWindowTest::rebootAndBootloaderSayWhatHappened()
+{
+    MainWindow window;
+    connectWindow(window);
+    QCOMPARE(noticeText(window), QString());
+    trigger(window, "actionReboot");
+    QCOMPARE(noticeText(window), QStringLiteral("The cartridge was told to restart."));
+    m_answers->thenPress(QMessageBox::Yes);
+    trigger(window, "actionBootloader");
+    QCOMPARE(noticeText(window), QStringLiteral("The cartridge was told to restart into its bootloader."));
+    QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
+}
+
+void MainWindowTest::aLostLinkShowsDisconnected()
+{
+    QTemporaryDir dir;
+    ProxyProcess proxy;
+    QVERIFY2(proxy.start(dir.filePath(QStringLiteral("flash.img")), {QStringLiteral("--size"), QStringLiteral("2M")}),
+             qPrintable(proxy.errorText()));
+    MainWindow window;
+    m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(proxy.port()));
+    trigger(window, "actionConnectRemote");
+    QVERIFY(window.device().isConnected());
+    QString error;
+    QVERIFY(window.device().format(&error));
+    trigger(window, "actionRefresh");
+    m_answers->clear();
+
+    proxy.stop();
+    m_answers->thenPress(QMessageBox::Ok);
+    trigger(window, "actionRefresh");
+    QTRY_COMPARE(m_answers->pending(), 0);
+    QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
+    QVERIFY(!window.device().isConnected());
+    QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
+    QVERIFY(isEnabled(window, "actionConnectRemote"));
+    QCOMPARE(windowModel(window)->rowCount(), 0);
+}
+
+void MainWindowTest::connectsAtStart()
+{
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(m_proxy.port());
+    {
+        // As asked on the command line.
+        MainWindow window;
+        window.connectAtStart({false, address});
+        QVERIFY(window.device().isConnected());
+        QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
+        QVERIFY(windowModel(window)->rowCount() > 0);
+    }
+    {
+        // With no option: the last cartridge used.
+        MainWindow window;
+        window.connectAtStart({});
+        QVERIFY(window.device().isConnected());
+    }
+    {
+        // Unless the setting is off.
+        QSettings().setValue(QStringLiteral("reconnectAtStart"), false);
+        MainWindow window;
+        window.connectAtStart({});
+        QVERIFY(!window.device().isConnected());
+        QSettings().remove(QStringLiteral("reconnectAtStart"));
+    }
+    {
+        // A remembered cartridge that is not there: quietly disconnected.
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 freePort = probe.serverPort();
+        probe.close();
+        QSettings().setValue(QStringLiteral("lastRemoteAddress"), QStringLiteral("127.0.0.1:%1").arg(freePort));
+        MainWindow window;
+        window.connectAtStart({});
+        QVERIFY(!window.device().isConnected());
+        QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
+        QCOMPARE(m_answers->seen().size(), 0);
+        // Asked for on the command line, the failure is told.
+        m_answers->thenPress(QMessageBox::Ok);
+        window.connectAtStart({false, QStringLiteral("127.0.0.1:%1").arg(freePort)});
+        QTRY_COMPARE(m_answers->pending(), 0);
+        QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
+    }
 }
 
 QTEST_MAIN(MainWindowTest)

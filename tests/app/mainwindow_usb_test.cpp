@@ -71,7 +71,7 @@ void MainWindowTest::browsesAndChangesTheCartridgeOverUsb()
     QVERIFY(rowOf(QStringLiteral("saves")) >= 0);
 
     const auto select = [&](const QString &name) {
-        listView(window)->selectionModel()->select(model->index(rowOf(name), 0),
+        listView(window)->selectionModel()->select(shownIndex(window, rowOf(name)),
                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
     };
     select(QStringLiteral("saves"));

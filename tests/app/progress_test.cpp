@@ -8,6 +8,7 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(BatchBytes)
 
 class ProgressTest : public QObject
 {
@@ -18,8 +19,11 @@ private slots:
     void formatsDurations();
     void composesTheProgressText_data();
     void composesTheProgressText();
+    void estimatesTheBatch_data();
+    void estimatesTheBatch();
     void barValues_data();
     void barValues();
+    void countsSteps();
 };
 
 void ProgressTest::formatsDurations_data()
@@ -100,9 +104,65 @@ void ProgressTest::composesTheProgressText()
     QFETCH(quint64, processed);
     QFETCH(quint64, total);
     QFETCH(QString, text);
+    // Without a batch count the figures are the file's own.
     QCOMPARE(progressText(QStringLiteral("Uploading a.z64"), FileCountdown{countdownTotal, countdownRemaining},
-                          elapsed, processed, total),
+                          elapsed, processed, total, BatchBytes{}),
              text);
+}
+
+void ProgressTest::estimatesTheBatch_data()
+{
+    QTest::addColumn<qint64>("elapsed");      // on the batch's clock
+    QTest::addColumn<BatchBytes>("batch");    // all bytes, bytes of completed files, time transferring
+    QTest::addColumn<quint64>("processed");   // of the file that runs
+    QTest::addColumn<quint64>("total");
+    QTest::addColumn<QString>("times");       // what follows the description
+    QTest::addColumn<int>("percent");
+
+    // One file: the same figures as without a batch count.
+    QTest::newRow("one file, a quarter after two seconds")
+        << qint64(2000) << BatchBytes{4000, 0, 2000} << quint64(1000) << quint64(4000)
+        << " | Total 00:02 | ETA 00:06" << 25;
+    QTest::newRow("one file, nothing yet") << qint64(2000) << BatchBytes{4000, 0, 2000} << quint64(0) << quint64(4000)
+                                           << " | Total 00:02 | ETA --:--" << 0;
+    QTest::newRow("one file, complete") << qint64(10) << BatchBytes{4000, 0, 10} << quint64(4000) << quint64(4000)
+                                        << " | Total 00:00 | ETA 00:00" << 100;
+    // Two files of 2000 bytes; the first took two seconds. At the start of the second the rest
+    // of the batch is what counts, at the batch's rate so far: two seconds, where the file's own
+    // first bytes over the whole batch's time would have said more than an hour.
+    QTest::newRow("second file just begun") << qint64(2000) << BatchBytes{4000, 2000, 2000} << quint64(0)
+                                            << quint64(2000) << " | Total 00:02 | ETA 00:02" << 50;
+    QTest::newRow("second file under way") << qint64(3000) << BatchBytes{4000, 2000, 3000} << quint64(1000)
+                                           << quint64(2000) << " | Total 00:03 | ETA 00:01" << 75;
+    // Ten seconds of the batch, eight of them spent on a question: two seconds transferring.
+    QTest::newRow("time spent answering is not transfer time")
+        << qint64(10000) << BatchBytes{8000, 4000, 2000} << quint64(1000) << quint64(4000)
+        << " | Total 00:10 | ETA 00:01" << 62;
+    QTest::newRow("a file grown since it was counted")
+        << qint64(1000) << BatchBytes{5000, 4000, 1000} << quint64(2000) << quint64(2000)
+        << " | Total 00:01 | ETA 00:00" << 100;
+}
+
+void ProgressTest::estimatesTheBatch()
+{
+    QFETCH(qint64, elapsed);
+    QFETCH(BatchBytes, batch);
+    QFETCH(quint64, processed);
+    QFETCH(quint64, total);
+    QFETCH(QString, times);
+    QFETCH(int, percent);
+    QCOMPARE(progressText(QStringLiteral("Uploading b.z64"), FileCountdown{}, elapsed, processed, total, batch),
+             QStringLiteral("Uploading b.z64") + times);
+    quint64 batchProcessed = 0;
+    quint64 batchTotal = 0;
+    batchFigures(batch, processed, total, &batchProcessed, &batchTotal);
+    QCOMPARE(progressPercent(batchProcessed, batchTotal), percent);
+}
+
+void ProgressTest::countsSteps()
+{
+    QCOMPARE(stepProgressText(QStringLiteral("Deleting /games/a.z64"), 3, 20),
+             QStringLiteral("Deleting /games/a.z64 | 3/20"));
 }
 
 void ProgressTest::barValues_data()

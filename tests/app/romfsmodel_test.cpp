@@ -49,6 +49,10 @@ private slots:
     void flagsItemsForSelectionAndDragOnly();
     void entryAtOutsideTheListIsDefault();
     void setEntriesResetsTheModel();
+    void toolTips_data();
+    void toolTips();
+    void sortsFoldersFirstAndNamesNaturally_data();
+    void sortsFoldersFirstAndNamesNaturally();
 };
 
 void RomfsModelTest::conformsToTheItemModelRules()
@@ -150,8 +154,8 @@ void RomfsModelTest::answersNothingForInvalidIndexesAndOtherRoles()
     RomfsModel model;
     model.setEntries(sampleEntries());
     QVERIFY(!model.data(QModelIndex(), Qt::DisplayRole).isValid());
-    QVERIFY(!model.data(model.index(0, 0), Qt::ToolTipRole).isValid());
-    QVERIFY(!model.data(model.index(0, 0), Qt::UserRole + 2).isValid());
+    QVERIFY(!model.data(model.index(0, 0), Qt::StatusTipRole).isValid());
+    QVERIFY(!model.data(model.index(0, 0), Qt::UserRole + 3).isValid());
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.columnCount(), 2);
     QCOMPARE(model.columnCount(model.index(0, 0)), 2);
@@ -215,6 +219,75 @@ void RomfsModelTest::setEntriesResetsTheModel()
     model.setEntries({});
     QCOMPARE(model.rowCount(), 0);
     QCOMPARE(reset.count(), 2);
+}
+
+RomfsEntry entryNamed(const QString &name, bool folder, quint64 size = 0)
+{
+    RomfsEntry entry;
+    entry.name = name;
+    entry.path = QLatin1Char('/') + name;
+    entry.isDirectory = folder;
+    entry.size = size;
+    return entry;
+}
+
+void RomfsModelTest::toolTips_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder");
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("a file: whole name and both sizes")
+        << "Legend of Zelda, The - Ocarina of Time (USA).z64" << false << quint64(58720256)
+        << "Legend of Zelda, The - Ocarina of Time (USA).z64\n56.0 MiB (58720256 bytes)";
+    QTest::newRow("a small file") << "save.eep" << false << quint64(512) << "save.eep\n512 bytes (512 bytes)";
+    QTest::newRow("a folder: its name") << "games" << true << quint64(0) << "games";
+    QTest::newRow("the volume's own map")
+        << "flashmap" << false << quint64(4096)
+        << "flashmap\nThe volume's map of sectors. It belongs to the volume itself.\n4.0 KiB (4096 bytes)";
+}
+
+void RomfsModelTest::toolTips()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+    QFETCH(quint64, size);
+    QFETCH(QString, tip);
+    RomfsModel model;
+    model.setEntries({entryNamed(name, folder, size)});
+    QCOMPARE(model.data(model.index(0, 0), Qt::ToolTipRole).toString(), tip);
+    QCOMPARE(isVolumeEntry(model.entryAt(0)), name == QLatin1String("flashmap"));
+}
+
+void RomfsModelTest::sortsFoldersFirstAndNamesNaturally_data()
+{
+    QTest::addColumn<QStringList>("names"); // in the volume's order; a trailing "/" marks a folder
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("numbers by value") << QStringList{"disc10", "disc2", "disc1"}
+                                      << QStringList{"disc1", "disc2", "disc10"};
+    QTest::newRow("case ignored") << QStringList{"b", "A", "a2", "B1"} << QStringList{"A", "a2", "b", "B1"};
+    QTest::newRow("folders first") << QStringList{"a.z64", "zeta/", "Alpha/"} << QStringList{"Alpha", "zeta", "a.z64"};
+    QTest::newRow("leading zeros") << QStringList{"v010", "v9", "v001"} << QStringList{"v001", "v9", "v010"};
+}
+
+void RomfsModelTest::sortsFoldersFirstAndNamesNaturally()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, sorted);
+    QList<RomfsEntry> entries;
+    for (const QString &name : names)
+        entries << entryNamed(QString(name).remove(QLatin1Char('/')), name.endsWith(QLatin1Char('/')));
+    RomfsModel model;
+    model.setEntries(entries);
+    RomfsSortModel view;
+    view.setSourceModel(&model);
+    view.sort(0, Qt::AscendingOrder);
+    QStringList shown;
+    for (int row = 0; row < view.rowCount(); ++row)
+        shown << view.entryAt(view.index(row, 0)).name;
+    QCOMPARE(shown, sorted);
+    // The model itself keeps the volume's order.
+    QCOMPARE(model.entryAt(0).name, QString(names.first()).remove(QLatin1Char('/')));
 }
 
 QTEST_MAIN(RomfsModelTest)

@@ -91,7 +91,7 @@ grep -q "connected" "$work/proxy.log" || fail "the proxy saw no client"
 # Edit > New Folder, twice.
 for name in games saves; do
     # The menu opens on Refresh; Download is skipped while nothing is selected.
-    keys "$main" alt+e Down Down Return
+    keys "$main" alt+e Down Down Down Return
     dialog=$(wait_window "New Folder") || fail "no New Folder prompt"
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     xdotool type --delay 50 "$name"

@@ -101,7 +101,6 @@ void CancelTest::cancelStopsAnUploadUncommitted()
     ModalAnswerer script;
     script.thenChooseFiles(m_cart->local(QStringLiteral("src")),
                            {QStringLiteral("a.txt"), QStringLiteral("big.bin"), QStringLiteral("c.txt")});
-    script.thenPress(QMessageBox::Ok);
     bool clicked = false;
     AtAQuarter clicker(window, QStringLiteral("big.bin"), [&] { clicked = clickCancel(window); });
     trigger(window, "actionUpload");
@@ -109,7 +108,9 @@ void CancelTest::cancelStopsAnUploadUncommitted()
     QVERIFY(clicker.done());
     QVERIFY(clicked);
     QVERIFY(clicker.valueThen() < 100);
-    QCOMPARE(script.seenSummaries(), (QStringList{"Select files or folders to upload", "Error | Upload canceled"}));
+    // A stop the user asked for is no error: the status bar says it.
+    QCOMPARE(script.seenSummaries(), (QStringList{"Select files or folders to upload"}));
+    QCOMPARE(noticeText(window), QStringLiteral("Upload canceled"));
     // The file before is kept, the one in transfer was never committed, the one after never sent.
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{"a.txt"});
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/a.txt")), patternBytes(3000, 1));
@@ -141,7 +142,6 @@ void CancelTest::cancelStopsADownloadWithoutPartialFiles()
     ModalAnswerer script;
     script.thenChooseDirectory(m_cart->local(QStringLiteral("dest")));
     script.thenPress(QMessageBox::Yes);
-    script.thenPress(QMessageBox::Ok);
     bool clicked = false;
     AtAQuarter clicker(window, QStringLiteral("big.bin"), [&] { clicked = clickCancel(window); });
     trigger(window, "actionDownload");
@@ -151,8 +151,8 @@ void CancelTest::cancelStopsADownloadWithoutPartialFiles()
     QVERIFY(clicker.valueThen() < 100);
     const QString bigPath = m_cart->local(QStringLiteral("dest/f/big.bin"));
     QCOMPARE(script.seenSummaries(), (QStringList{"Select destination",
-                                         QStringLiteral("Overwrite File? | File %1 already exists. Overwrite it?").arg(bigPath),
-                                         "Error | Download canceled"}));
+                                         QStringLiteral("Overwrite File? | File %1 already exists. Overwrite it?").arg(bigPath)}));
+    QCOMPARE(noticeText(window), QStringLiteral("Download canceled"));
     // The file before arrived, the old copy was not touched, nothing half-written is left.
     QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))), (QStringList{"f/", "f/a.txt", "f/big.bin"}));
     QCOMPARE(m_cart->readLocal(QStringLiteral("dest/f/a.txt")), patternBytes(3000, 1));
@@ -168,7 +168,6 @@ void CancelTest::closingDuringATransferCancelsInsteadOfClosing()
 
     ModalAnswerer answers;
     answers.thenChooseFiles(m_cart->local(QStringLiteral("src")), {QStringLiteral("big.bin")});
-    answers.thenPress(QMessageBox::Ok);
     bool closedThen = true;
     bool visibleThen = false;
     AtAQuarter closer(window, QStringLiteral("big.bin"), [&] {
@@ -180,7 +179,8 @@ void CancelTest::closingDuringATransferCancelsInsteadOfClosing()
     QVERIFY(closer.done());
     QVERIFY(!closedThen);
     QVERIFY(visibleThen);
-    QCOMPARE(answers.seenSummaries(), (QStringList{"Select files or folders to upload", "Error | Upload canceled"}));
+    QCOMPARE(answers.seenSummaries(), (QStringList{"Select files or folders to upload"}));
+    QCOMPARE(noticeText(window), QStringLiteral("Upload canceled"));
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{});
     // Once the batch is over, the window closes.
     QVERIFY(window.close());

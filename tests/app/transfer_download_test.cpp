@@ -179,15 +179,13 @@ void DownloadFlowTest::overwriteQuestion()
         script.thenPress(QMessageBox::StandardButton(answers[i]));
         expectedDialogs.append(overwritePrompt(m_cart->local(QStringLiteral("dest/f/") + existing[i])));
     }
-    if (!error.isEmpty()) {
-        script.thenPress(QMessageBox::Ok);
-        expectedDialogs.append(errorBox(error));
-    }
-
     trigger(window(), "actionDownload");
 
     QCOMPARE(script.seenSummaries(), expectedDialogs);
     QCOMPARE(script.unexpected(), 0);
+    // Cancel in the question is a stop the user asked for: the status bar says it, no error box.
+    if (!error.isEmpty())
+        QCOMPARE(noticeText(window()), error);
     for (int i = 0; i < names.size(); ++i) {
         const QString path = QStringLiteral("dest/f/") + names[i];
         if (expected[i] == QLatin1String("absent"))

@@ -73,19 +73,22 @@ void DragDropTest::drops_data()
     QTest::addColumn<QStringList>("dropped");
     QTest::addColumn<QStringList>("uploadOrder");
     QTest::addColumn<QStringList>("countdowns");
+    QTest::addColumn<QStringList>("remote"); // the root afterwards, folders with a "/"
 
     QTest::newRow("three files in the drop's order")
         << QStringList{"local:c.txt", "local:a.txt", "local:b.txt"}
-        << QStringList{"Uploading c.txt", "Uploading a.txt", "Uploading b.txt"} << QStringList{"3/3", "2/3", "1/3"};
-    QTest::newRow("a folder and a file: only the file")
-        << QStringList{"local:folder", "local:a.txt"} << QStringList{"Uploading a.txt"} << QStringList{"none"};
-    QTest::newRow("only a folder: nothing")
-        << QStringList{"local:folder"} << QStringList{} << QStringList{};
+        << QStringList{"Uploading c.txt", "Uploading a.txt", "Uploading b.txt"} << QStringList{"3/3", "2/3", "1/3"}
+        << QStringList{"a.txt", "b.txt", "c.txt"};
+    QTest::newRow("a folder and a file: both, the folder whole")
+        << QStringList{"local:folder", "local:a.txt"} << QStringList{"Uploading inside.txt", "Uploading a.txt"}
+        << QStringList{"2/2", "1/2"} << QStringList{"a.txt", "folder/"};
+    QTest::newRow("only a folder") << QStringList{"local:folder"} << QStringList{"Uploading inside.txt"}
+                                   << QStringList{"none"} << QStringList{"folder/"};
     QTest::newRow("a web link: nothing")
-        << QStringList{"https://example.org/game.z64"} << QStringList{} << QStringList{};
+        << QStringList{"https://example.org/game.z64"} << QStringList{} << QStringList{} << QStringList{};
     QTest::newRow("a web link and a file")
         << QStringList{"https://example.org/a.txt", "local:b.txt"} << QStringList{"Uploading b.txt"}
-        << QStringList{"none"};
+        << QStringList{"none"} << QStringList{"b.txt"};
 }
 
 void DragDropTest::drops()
@@ -93,6 +96,7 @@ void DragDropTest::drops()
     QFETCH(QStringList, dropped);
     QFETCH(QStringList, uploadOrder);
     QFETCH(QStringList, countdowns);
+    QFETCH(QStringList, remote);
 
     for (const char *name : {"a.txt", "b.txt", "c.txt", "folder/inside.txt"})
         QVERIFY(m_cart->writeLocal(QLatin1String(name), patternBytes(5000, int(qstrlen(name)))));
@@ -115,15 +119,13 @@ void DragDropTest::drops()
         passes << upload << QString(upload).replace(QLatin1String("Uploading"), QLatin1String("Verifying"));
     QCOMPARE(descriptions, passes);
     QCOMPARE(countdownsOf(texts), countdowns);
-    QStringList expectedNames;
-    for (const QString &description : uploadOrder)
-        expectedNames.append(description.section(QLatin1Char(' '), 1));
-    expectedNames.sort();
-    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), expectedNames);
+    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), remote);
     // The listing on show was reloaded with the new files.
-    QCOMPARE(m_cart->shownNames(), expectedNames);
-    for (const QString &name : expectedNames)
-        QCOMPARE(m_cart->remoteBytes(QLatin1Char('/') + name), m_cart->readLocal(name));
+    QCOMPARE(m_cart->shownNames(), remote);
+    for (const QString &name : remote) {
+        const QString file = name.endsWith(QLatin1Char('/')) ? name + QStringLiteral("inside.txt") : name;
+        QCOMPARE(m_cart->remoteBytes(QLatin1Char('/') + file), m_cart->readLocal(file));
+    }
 }
 
 void DragDropTest::droppedRomsAreAskedAboutOnce()
@@ -190,7 +192,7 @@ void DragDropTest::dragOutOfTheIconView()
     QModelIndex b;
     for (int row = 0; row < model->rowCount(QModelIndex()); ++row) {
         if (model->entryAt(row).name == QLatin1String("b.bin"))
-            b = model->index(row, 0, QModelIndex());
+            b = shownIndex(window(), row);
     }
     QVERIFY(b.isValid());
     QTRY_VERIFY(view->visualRect(b).isValid());

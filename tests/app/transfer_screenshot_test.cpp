@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QScreen>
 #include <QSet>
@@ -38,6 +39,7 @@ class ScreenshotTest : public QObject
 
 private slots:
     void statusBarDuringATransfer();
+    void windowWithASortedListing();
 };
 
 void ScreenshotTest::statusBarDuringATransfer()
@@ -105,6 +107,44 @@ void ScreenshotTest::statusBarDuringATransfer()
     qInfo("status bar pictures: %s, %s", qPrintable(barPath), qPrintable(windowPath));
 
     QCOMPARE(cart.remoteNames(QStringLiteral("/")), (QStringList{"first.z64", "second.z64", "third.z64"}));
+}
+
+// The window as a user first sees a volume: sorted by name, folders first, a name too long for
+// its column, and the capacity beside the free bytes.
+void ScreenshotTest::windowWithASortedListing()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X server; ctest runs this under xvfb-run");
+
+    CartridgeFixture cart;
+    QVERIFY2(cart.start(), qPrintable(cart.failure()));
+    MainWindow &window = cart.window();
+    window.resize(640, 420);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QString longName = QStringLiteral("Legend of Zelda, The - Ocarina of Time (USA).z64");
+    for (const QString &name : {QStringLiteral("disc10.z64"), longName, QStringLiteral("Disc2.z64")})
+        QVERIFY2(cart.putRemote(QLatin1Char('/') + name, patternBytes(3 * 4096, 1)), qPrintable(cart.failure()));
+    QVERIFY(cart.makeRemoteDirectory(QStringLiteral("/saves")));
+    trigger(window, "actionRefresh");
+
+    const QStringList order = shownOrder(window);
+    QCOMPARE(order.mid(0, 1), QStringList{QStringLiteral("saves")});
+    QVERIFY2(order.indexOf(QStringLiteral("Disc2.z64")) < order.indexOf(QStringLiteral("disc10.z64")),
+             qPrintable(order.join(QLatin1Char(' '))));
+    auto *capacity = window.findChild<QLabel *>(QStringLiteral("capacityLabel"));
+    QVERIFY(capacity && capacity->isVisible());
+    QVERIFY2(capacity->text().contains(QStringLiteral(" MiB used · ")), qPrintable(capacity->text()));
+
+    // The reload's repaint reaches the X server before the picture is taken.
+    QTest::qWait(300);
+    QVERIFY(progressBar(window)->isHidden());
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    const QString artefacts = QStringLiteral(FLASHKEEP_ARTEFACT_DIR);
+    QVERIFY(QDir().mkpath(artefacts));
+    const QString path = artefacts + QStringLiteral("/window-listing.png");
+    QVERIFY(shot.save(path));
+    QVERIFY(colourCount(shot) > 8);
+    qInfo("window picture: %s", qPrintable(path));
 }
 
 TRANSFER_TEST_MAIN(ScreenshotTest)

@@ -241,7 +241,7 @@ bool CartridgeFixture::selectRows(const QStringList &names)
     for (int row = 0; row < model->rowCount(QModelIndex()); ++row) {
         if (!names.contains(model->entryAt(row).name))
             continue;
-        view->selectionModel()->select(model->index(row, 0, QModelIndex()),
+        view->selectionModel()->select(shownIndex(*m_window, row),
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         ++found;
     }

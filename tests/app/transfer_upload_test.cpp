@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QFileDialog>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +21,7 @@ const QByteArray V64Image = QByteArray::fromHex("37804012AABBCCDD");
 const QByteArray V64AsZ64 = QByteArray::fromHex("80371240BBAADDCC");
 
 const QString FileDialogTitle = QStringLiteral("Select files or folders to upload");
+const QString FolderDialogTitle = QStringLiteral("Select a folder to upload");
 
 QString fixPrompt(const QString &fileName)
 {
@@ -47,6 +49,9 @@ private slots:
     void mergesIntoAnExistingFolder();
     void existingRemoteFileStopsTheBatch();
     void cancellingTheFileDialogUploadsNothing();
+    void theUploadDialogTakesFilesOnly();
+    void refusesWhatTheCartridgeCannotHold_data();
+    void refusesWhatTheCartridgeCannotHold();
     void fixDecision_data();
     void fixDecision();
     void rememberedChoiceLastsOneBatch();
@@ -98,21 +103,23 @@ void UploadFlowTest::uploadsFilesAndNestedFolders()
                         m_cart->local(QStringLiteral("src/folder/alias.txt"))));
 
     ModalAnswerer script;
-    script.thenChooseFiles(m_cart->local(QStringLiteral("src")),
-                           {QStringLiteral("top.txt"), QStringLiteral("folder")});
+    script.thenChooseDirectory(m_cart->local(QStringLiteral("src/folder")));
     QSignalSpy reloads(windowModel(window()), &QAbstractItemModel::modelReset);
     QStringList progress;
     recordProgress(&progress);
 
-    trigger(window(), "actionUpload");
+    trigger(window(), "actionUploadFolder");
 
-    // Four files counted (the link to a file among them), counted off one by one, and the
-    // listing reloaded after each and once more at the end.
-    QCOMPARE(countdownsOf(progress), (QStringList{"4/4", "3/4", "2/4", "1/4"}));
-    QCOMPARE(reloads.count(), 5);
-    QCOMPARE(script.seenSummaries(), QStringList{FileDialogTitle});
+    // Three files counted (the link to a file among them), counted off one by one, and the
+    // listing reloaded after each; the reload after the last is the batch's last.
+    QCOMPARE(countdownsOf(progress), (QStringList{"3/3", "2/3", "1/3"}));
+    QCOMPARE(reloads.count(), 3);
+    QCOMPARE(script.seenSummaries(), QStringList{FolderDialogTitle});
     QCOMPARE(script.unexpected(), 0);
-    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), (QStringList{"folder/", "top.txt"}));
+    const QString summary = noticeText(window());
+    QVERIFY2(QRegularExpression(QStringLiteral("^Uploaded 3 files, 14\\.7 KiB, in 00:0\\d$")).match(summary).hasMatch(),
+             qPrintable(summary));
+    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), (QStringList{"folder/"}));
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/folder")),
              (QStringList{"a.txt", "alias.txt", "empty/", "sub/"}));
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/folder/sub")), QStringList{"b.bin"});
@@ -120,12 +127,11 @@ void UploadFlowTest::uploadsFilesAndNestedFolders()
     QString error;
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/folder/empty/inner"), &error), QStringList{});
     QCOMPARE(error, QString());
-    QCOMPARE(m_cart->remoteBytes(QStringLiteral("/top.txt")), top);
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/folder/a.txt")), a);
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/folder/alias.txt")), top);
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/folder/sub/b.bin")), b);
 
-    QCOMPARE(m_cart->shownNames(), (QStringList{"folder/", "top.txt"}));
+    QCOMPARE(m_cart->shownNames(), (QStringList{"folder/"}));
 }
 
 void UploadFlowTest::mergesIntoAnExistingFolder()
@@ -135,10 +141,10 @@ void UploadFlowTest::mergesIntoAnExistingFolder()
     QVERIFY(m_cart->writeLocal(QStringLiteral("src/folder/deep/new2.txt"), "new2"));
 
     ModalAnswerer script;
-    script.thenChooseFiles(m_cart->local(QStringLiteral("src")), {QStringLiteral("folder")});
-    trigger(window(), "actionUpload");
+    script.thenChooseDirectory(m_cart->local(QStringLiteral("src/folder")));
+    trigger(window(), "actionUploadFolder");
 
-    QCOMPARE(script.seenSummaries(), QStringList{FileDialogTitle});
+    QCOMPARE(script.seenSummaries(), QStringList{FolderDialogTitle});
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/folder")), (QStringList{"deep/", "new.txt", "old.txt"}));
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/folder/old.txt")), QByteArray("old"));
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/folder/new.txt")), QByteArray("new"));
@@ -151,19 +157,112 @@ void UploadFlowTest::existingRemoteFileStopsTheBatch()
     QVERIFY(m_cart->writeLocal(QStringLiteral("src/folder/a.txt"), "from the computer"));
     QVERIFY(m_cart->writeLocal(QStringLiteral("src/later.txt"), "never sent"));
 
+    // A drop takes folders and files alike.
     ModalAnswerer script;
-    script.thenChooseFiles(m_cart->local(QStringLiteral("src")),
-                           {QStringLiteral("folder"), QStringLiteral("later.txt")});
     script.thenPress(QMessageBox::Ok);
     QSignalSpy reloads(windowModel(window()), &QAbstractItemModel::modelReset);
-    trigger(window(), "actionUpload");
+    QVERIFY(dropOnto(listView(window()), {QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/folder"))),
+                                          QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/later.txt")))}));
 
-    QCOMPARE(script.seenSummaries(),
-             (QStringList{FileDialogTitle, errorBox(QStringLiteral("ROMFS create failed: File exists"))}));
+    QCOMPARE(script.seenSummaries(), (QStringList{errorBox(QStringLiteral("ROMFS create failed: File exists"))}));
     QCOMPARE(script.unexpected(), 0);
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/folder/a.txt")), QByteArray("on the cartridge"));
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{"folder/"});
-    QCOMPARE(reloads.count(), 0);
+    // Failed or not, the listing and the status are reloaded once afterwards.
+    QCOMPARE(reloads.count(), 1);
+    QCOMPARE(noticeText(window()), QString());
+}
+
+// Enter on a folder in the Upload dialog opens the folder; only Upload Folder takes one whole.
+void UploadFlowTest::theUploadDialogTakesFilesOnly()
+{
+    QVERIFY(m_cart->writeLocal(QStringLiteral("src/folder/a.txt"), "a"));
+    ModalAnswerer script;
+    bool stayedOpen = false;
+    QString shownDirectory;
+    script.then([&](QWidget *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        if (!files)
+            return false;
+        files->setDirectory(m_cart->local(QStringLiteral("src")));
+        files->selectFile(QStringLiteral("folder"));
+        static_cast<QDialog *>(files)->accept(); // what Enter does
+        stayedOpen = files->isVisible() && files->result() != QDialog::Accepted;
+        shownDirectory = files->directory().absolutePath();
+        files->reject();
+        return true;
+    });
+    trigger(window(), "actionUpload");
+    QCOMPARE(script.unexpected(), 0);
+    QVERIFY(stayedOpen);
+    QCOMPARE(shownDirectory, m_cart->local(QStringLiteral("src/folder")));
+    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{});
+}
+
+void UploadFlowTest::refusesWhatTheCartridgeCannotHold_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a name too long") << "name";
+    QTest::newRow("more entries than are free") << "entries";
+    QTest::newRow("more folders than the volume holds") << "folders";
+    QTest::newRow("more bytes than are free") << "space";
+}
+
+// The whole upload is measured before anything is written; the first problem is named.
+void UploadFlowTest::refusesWhatTheCartridgeCannotHold()
+{
+    QFETCH(QString, kind);
+    VolumeUsage usage;
+    QString error;
+    QVERIFY2(m_cart->device().volumeUsage(&usage, &error), qPrintable(error));
+
+    QString expected;
+    const QString top = m_cart->local(QStringLiteral("src/batch"));
+    QVERIFY(m_cart->writeLocal(QStringLiteral("src/batch/first.txt"), "fits"));
+    if (kind == QLatin1String("name")) {
+        const QString name = QStringLiteral("Legend of Zelda, The - Ocarina of Time (USA) (Rev 1).z64");
+        QVERIFY(m_cart->writeLocal(QStringLiteral("src/batch/") + name, "too long"));
+        expected = QStringLiteral("The name is too long for the cartridge (56 bytes, at most 53): %1").arg(top + '/' + name);
+    } else if (kind == QLatin1String("entries")) {
+        const int files = usage.entriesFree + 5;
+        for (int i = 1; i < files; ++i)
+            QVERIFY(m_cart->writeLocal(QStringLiteral("src/batch/f%1").arg(i), "x"));
+        expected = QStringLiteral("The cartridge has %1 free entries; this upload needs %2.")
+                       .arg(usage.entriesFree)
+                       .arg(files + 1);
+    } else if (kind == QLatin1String("folders")) {
+        QString path = QStringLiteral("src/batch");
+        for (int i = 0; i < usage.foldersFree; ++i) {
+            path += QStringLiteral("/d%1").arg(i);
+            QVERIFY(QDir().mkpath(m_cart->local(path)));
+        }
+        expected = QStringLiteral("The cartridge holds at most 15 folders; this upload needs 1 more than are free.");
+    } else {
+        QFile big(m_cart->local(QStringLiteral("src/batch/big.bin")));
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(qint64(usage.totalBytes) + 4096));
+    }
+
+    ModalAnswerer script;
+    script.thenPress(QMessageBox::Ok);
+    QStringList progress;
+    recordProgress(&progress);
+    QVERIFY(dropOnto(listView(window()), {QUrl::fromLocalFile(top)}));
+
+    QCOMPARE(script.unexpected(), 0);
+    QCOMPARE(script.seen().size(), 1);
+    QCOMPARE(script.last().title, QStringLiteral("Error"));
+    if (expected.isEmpty())
+        QVERIFY2(script.last().text.startsWith(QStringLiteral("Not enough free space: this upload needs ")),
+                 qPrintable(script.last().text));
+    else
+        QCOMPARE(script.last().text, expected);
+    // Nothing was written, not even the folder or the file that would have fitted.
+    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{});
+    QVERIFY(progress.isEmpty());
+    VolumeUsage after;
+    QVERIFY(m_cart->device().volumeUsage(&after, &error));
+    QCOMPARE(after.entriesFree, usage.entriesFree);
+    QCOMPARE(after.freeBytes, usage.freeBytes);
 }
 
 void UploadFlowTest::cancellingTheFileDialogUploadsNothing()
@@ -239,15 +338,13 @@ void UploadFlowTest::fixDecision()
             script.thenPressText(answer);
         expectedDialogs.append(fixPrompt(files.first()));
     }
-    if (!uploaded) {
-        script.thenPress(QMessageBox::Ok);
-        expectedDialogs.append(errorBox(QStringLiteral("Upload canceled")));
-    }
-
     trigger(window(), "actionUpload");
 
     QCOMPARE(script.seenSummaries(), expectedDialogs);
     QCOMPARE(script.unexpected(), 0);
+    // Cancel in the question is a stop the user asked for: the status bar says it.
+    if (!uploaded)
+        QCOMPARE(noticeText(window()), QStringLiteral("Upload canceled"));
     if (uploaded) {
         QStringList expectedNames = files;
         expectedNames.sort();

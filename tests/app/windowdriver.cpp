@@ -47,6 +47,12 @@ QString statusText(const MainWindow &window)
     return statusLabel(window)->text();
 }
 
+QString noticeText(const MainWindow &window)
+{
+    auto *label = child<QLabel>(window, "noticeLabel");
+    return label->isHidden() ? QString() : label->text();
+}
+
 QProgressBar *progressBar(const MainWindow &window)
 {
     return child<QProgressBar>(window, "progressBar");
@@ -72,12 +78,34 @@ QAbstractItemView *currentView(const MainWindow &window)
     return qobject_cast<QAbstractItemView *>(child<QStackedWidget>(window, "viewStack")->currentWidget());
 }
 
+RomfsSortModel *shownModel(const MainWindow &window)
+{
+    auto *sorted = qobject_cast<RomfsSortModel *>(listView(window)->model());
+    if (!sorted || iconView(window)->model() != sorted)
+        qFatal("the views do not share a RomfsSortModel");
+    return sorted;
+}
+
 RomfsModel *windowModel(const MainWindow &window)
 {
-    auto *model = qobject_cast<RomfsModel *>(listView(window)->model());
+    auto *model = qobject_cast<RomfsModel *>(shownModel(window)->sourceModel());
     if (!model)
-        qFatal("the list view shows no RomfsModel");
+        qFatal("the views show no RomfsModel");
     return model;
+}
+
+QModelIndex shownIndex(const MainWindow &window, int row, int column)
+{
+    return shownModel(window)->mapFromSource(windowModel(window)->index(row, column));
+}
+
+QStringList shownOrder(const MainWindow &window)
+{
+    const RomfsSortModel *sorted = shownModel(window);
+    QStringList names;
+    for (int row = 0; row < sorted->rowCount(); ++row)
+        names << sorted->index(row, 0).data().toString();
+    return names;
 }
 
 QLineEdit *pathField(const MainWindow &window)

@@ -1,0 +1,64 @@
+#include "entrydrag.h"
+
+#include "romfsmodel.h"
+
+#include <QAbstractItemView>
+#include <QDrag>
+#include <QMimeData>
+
+namespace {
+
+const QString MimeType = QStringLiteral("application/x-flashkeep-entries");
+
+} // namespace
+
+namespace entrydrag {
+
+QStringList pathsOf(const QMimeData *mime)
+{
+    if (!mime || !mime->hasFormat(MimeType))
+        return {};
+    return QString::fromUtf8(mime->data(MimeType)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QMimeData *mimeFor(const QStringList &paths)
+{
+    auto *mime = new QMimeData;
+    mime->setData(MimeType, paths.join(QLatin1Char('\n')).toUtf8());
+    return mime;
+}
+
+QString targetFolder(const QAbstractItemView *view, const QPoint &pos, const QStringList &paths)
+{
+    const QModelIndex index = view->indexAt(pos);
+    if (!index.isValid() || !index.data(RomfsModel::IsDirectoryRole).toBool())
+        return {};
+    const QString folder = index.data(RomfsModel::PathRole).toString();
+    for (const QString &path : paths) {
+        // Neither onto itself nor into a folder inside itself.
+        if (folder == path || folder.startsWith(path + QLatin1Char('/')))
+            return {};
+    }
+    return folder;
+}
+
+bool runDrag(QAbstractItemView *view, Qt::DropActions supportedActions)
+{
+    QStringList paths;
+    const QModelIndexList indexes = view->selectionModel()->selectedIndexes();
+    for (const QModelIndex &index : indexes) {
+        const QString path = index.data(RomfsModel::PathRole).toString();
+        if (index.column() == 0 && !paths.contains(path))
+            paths << path;
+    }
+    if (paths.isEmpty())
+        return false;
+    auto *drag = new QDrag(view);
+    drag->setMimeData(mimeFor(paths));
+    drag->exec(supportedActions | Qt::MoveAction, Qt::MoveAction);
+    // Anything inside the program that took the drag has done what it means; a drop elsewhere,
+    // or none at all, leaves the program.
+    return drag->target() == nullptr;
+}
+
+} // namespace entrydrag
