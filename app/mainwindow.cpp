@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QShortcut>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -28,6 +29,8 @@
 #include <QSet>
 #include <QSettings>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -102,6 +105,18 @@ MainWindow::MainWindow(QWidget *parent)
         updateStatus();
     });
     connect(&m_device, &RomfsDevice::operationProgress, this, &MainWindow::handleOperationProgress);
+    m_callHoldTimer = new QTimer(this);
+    m_callHoldTimer->setSingleShot(true);
+    // Calls that end at once should not make the window flicker.
+    m_callHoldTimer->setInterval(150);
+    connect(m_callHoldTimer, &QTimer::timeout, this, [this] {
+        if (m_device.isBusy() && !m_busy) {
+            m_heldForCall = true;
+            setUiEnabled(false);
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        }
+    });
+    connect(&m_device, &RomfsDevice::busyChanged, this, &MainWindow::holdForDeviceCall);
     // Told after the operation that found it has ended, never from inside it.
     connect(&m_device, &RomfsDevice::volumeNotice, this, &MainWindow::showInfo, Qt::QueuedConnection);
     connect(&m_device, &RomfsDevice::staleJournalFound, this, &MainWindow::reportStaleJournal, Qt::QueuedConnection);
@@ -336,11 +351,34 @@ void MainWindow::setupActions()
     updateActions();
 }
 
+void MainWindow::holdForDeviceCall(bool busy)
+{
+    if (busy) {
+        m_callHoldTimer->start();
+        return;
+    }
+    m_callHoldTimer->stop();
+    if (std::exchange(m_heldForCall, false)) {
+        QGuiApplication::restoreOverrideCursor();
+        setUiEnabled(true);
+    }
+    if (std::exchange(m_closeWhenIdle, false))
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_busy) {
         // Quitting under a running batch would cut a transfer in half; stop it first.
         cancelOperation();
+        event->ignore();
+        return;
+    }
+    if (m_device.isBusy()) {
+        // A call waiting on a link that does not answer gives up within a moment; the window
+        // closes as soon as it has.
+        m_device.requestCancel();
+        m_closeWhenIdle = true;
         event->ignore();
         return;
     }

@@ -223,4 +223,10 @@ private:
     // runWithProgress is running (with or without a batch), and Cancel was pressed in it.
     bool m_busy = false;
     bool m_cancelRequested = false;
+    // A device call outside runWithProgress that lasts: the window is held still meanwhile
+    // (the event loop keeps running while the device works). Closing during it closes after it.
+    QTimer *m_callHoldTimer = nullptr;
+    bool m_heldForCall = false;
+    bool m_closeWhenIdle = false;
+    void holdForDeviceCall(bool busy);
 };

@@ -68,8 +68,8 @@ void MainWindow::handleOperationProgress(const QString &description, quint64 pro
     } else {
         m_progressBar->setRange(0, 0);
     }
-
-    QCoreApplication::processEvents();
+    // No event processing here: the device waits for this slot, and runs on a thread of its
+    // own while the window's event loop goes on.
 }
 
 void MainWindow::cancelOperation()

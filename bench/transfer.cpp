@@ -1,7 +1,9 @@
 // Transfer benchmark: uploads and downloads a 16 MiB file through flashkeep-proxy on loopback
-// and sets the rates next to the proxy's raw sector rate measured in the same run.
+// and sets the rates next to the physical limit of the same link and disk measured in the same
+// run; then, with the flash timing of real hardware, times a delete of 20 files and a new folder
+// and measures the longest pause of the caller's event loop during an upload and a stalled proxy.
 //
-//   transfer [--proxy PATH] [--megabytes N] [--rounds N]
+//   transfer [--proxy PATH] [--megabytes N] [--rounds N] [--hardware-megabytes N]
 //
 // Each round measures all four rates one after the other, and the best of each over the rounds
 // is reported, so that a burst of load on a shared machine does not decide the ratio.
@@ -15,10 +17,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
+#include <QSaveFile>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -74,9 +80,11 @@ struct RawRates {
     double read = 0;
 };
 
-// The same sector requests that a file transfer causes (erase and write, or read, per 4096
-// bytes), straight through the transport with no filesystem in between.
-bool measureRaw(quint16 port, quint32 start, quint64 bytes, RawRates *rates, QString *error)
+// The limit of the link and the disk: for writing, the sector requests an upload causes (erase
+// and write per 4096 bytes); for reading, the same bytes in the longest requests the link takes,
+// written to a local file with the same flush a download makes. No filesystem in between.
+bool measureRaw(quint16 port, quint32 start, quint64 bytes, const QString &localCopy, RawRates *rates,
+                QString *error)
 {
     RemoteTransport transport(QHostAddress::LocalHost, port, nullptr);
     if (!transport.connectDevice(error) || !transport.sendCommand(CMD_SPI_MODE, nullptr, error))
@@ -92,15 +100,106 @@ bool measureRaw(quint16 port, quint32 start, quint64 bytes, RawRates *rates, QSt
     }
     rates->write = mibPerSecond(bytes, clock.nsecsElapsed());
 
-    auto *buffer = reinterpret_cast<quint8 *>(sector.data());
+    QByteArray run(int(transport.maxReadLength()), '\0');
     clock.restart();
-    for (quint64 offset = 0; offset < bytes; offset += Sector) {
-        if (!transport.readSector(start + quint32(offset), buffer, Sector, error))
+    QSaveFile local(localCopy);
+    if (!local.open(QIODevice::WriteOnly))
+        return false;
+    for (quint64 offset = 0; offset < bytes; offset += quint64(run.size())) {
+        const quint32 length = quint32(std::min<quint64>(quint64(run.size()), bytes - offset));
+        if (!transport.readSector(start + quint32(offset), reinterpret_cast<quint8 *>(run.data()), length, error)
+            || local.write(run.constData(), length) != qint64(length))
             return false;
     }
+    if (!local.commit())
+        return false;
     rates->read = mibPerSecond(bytes, clock.nsecsElapsed());
     transport.sendCommand(CMD_QUAD_MODE, nullptr, nullptr);
     transport.disconnectDevice();
+    return true;
+}
+
+// Runs WORK while a 5 ms timer ticks in this thread; the longest gap between two ticks, in ms.
+qint64 longestPause(const std::function<void()> &work)
+{
+    QTimer ticker;
+    QElapsedTimer sinceTick;
+    qint64 longest = 0;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (sinceTick.isValid())
+            longest = std::max(longest, sinceTick.elapsed());
+        sinceTick.start();
+    });
+    ticker.start(5);
+    work();
+    if (sinceTick.isValid())
+        longest = std::max(longest, sinceTick.elapsed());
+    return longest;
+}
+
+struct HardwareFigures {
+    qint64 deleteMs = 0;
+    qint64 newFolderMs = 0;
+    qint64 uploadPauseMs = 0;
+    qint64 stallPauseMs = 0;
+    qint64 stallEndMs = 0;
+};
+
+// The window's actions against a proxy with the flash timing of real hardware (45 ms erase,
+// 11 ms write, 1 ms read per sector): each command with the reload that follows it, in one action.
+bool measureHardware(const QString &proxyPath, const QString &folder, quint64 uploadBytes, HardwareFigures *figures,
+                     QString *error)
+{
+    ProxyProcess proxy(proxyPath);
+    if (!proxy.start(folder + QStringLiteral("/hardware.img"),
+                     {QStringLiteral("--delay-ms"), QStringLiteral("45,11,1")})) {
+        *error = proxy.errorText();
+        return false;
+    }
+    RomfsDevice device;
+    if (!device.connectRemote(QHostAddress::LocalHost, proxy.port()) || !device.format(error))
+        return false;
+    const QString small = folder + QStringLiteral("/small.bin");
+    if (!writeSourceFile(small, 100))
+        return false;
+    QStringList paths;
+    for (int i = 0; i < 20; ++i) {
+        paths << QStringLiteral("/f%1.bin").arg(i);
+        if (!device.uploadFile(small, paths.last(), false, -1, error))
+            return false;
+    }
+    QList<RomfsEntry> entries;
+    VolumeUsage usage;
+    const auto timed = [&](const std::function<bool()> &command) {
+        QElapsedTimer clock;
+        clock.start();
+        RomfsDevice::ActionScope action(device);
+        const bool ok = command() && device.listWithUsage(QStringLiteral("/"), &entries, &usage, error);
+        return ok ? clock.elapsed() : -1;
+    };
+    figures->deleteMs = timed([&] { return device.removeEntries(paths, error); });
+    figures->newFolderMs = timed([&] { return device.makeDirectory(QStringLiteral("/new"), error); });
+    if (figures->deleteMs < 0 || figures->newFolderMs < 0)
+        return false;
+
+    const QString big = folder + QStringLiteral("/upload.bin");
+    if (!writeSourceFile(big, uploadBytes))
+        return false;
+    bool uploaded = false;
+    figures->uploadPauseMs = longestPause([&] { uploaded = device.uploadFile(big, QStringLiteral("/big.bin"), false, -1, error); });
+    if (!uploaded)
+        return false;
+
+    // The proxy stops answering; Cancel after two seconds ends the wait.
+    ::kill(pid_t(proxy.processId()), SIGSTOP);
+    QTimer::singleShot(2000, &device, [&device] { device.requestCancel(); });
+    QElapsedTimer clock;
+    clock.start();
+    figures->stallPauseMs = longestPause([&] { device.listWithUsage(QStringLiteral("/"), nullptr, nullptr); });
+    figures->stallEndMs = clock.elapsed() - 2000;
+    ::kill(pid_t(proxy.processId()), SIGCONT);
+    device.disconnect();
+    proxy.stop();
     return true;
 }
 
@@ -124,9 +223,13 @@ int main(int argc, char **argv)
                                         QStringLiteral("n"), QStringLiteral("16"));
     const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds (default 3)."),
                                           QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption hardwareOption(QStringLiteral("hardware-megabytes"),
+                                            QStringLiteral("Upload size under the hardware timing in MiB (default 4; 0 skips that part)."),
+                                            QStringLiteral("n"), QStringLiteral("4"));
     parser.addOption(proxyOption);
     parser.addOption(sizeOption);
     parser.addOption(roundsOption);
+    parser.addOption(hardwareOption);
     parser.process(app);
 
     const quint64 fileSize = parser.value(sizeOption).toULongLong() * 1024 * 1024;
@@ -181,7 +284,7 @@ int main(int argc, char **argv)
         device.disconnect();
 
         RawRates once;
-        if (!measureRaw(proxy.port(), rawStart, fileSize, &once, &error))
+        if (!measureRaw(proxy.port(), rawStart, fileSize, copy, &once, &error))
             return fail(error);
         raw.write = std::max(raw.write, once.write);
         raw.read = std::max(raw.read, once.read);
@@ -194,5 +297,19 @@ int main(int argc, char **argv)
     std::printf("%-10s %14.2f %14.2f %8.3f\n", "upload", upload, raw.write, raw.write > 0 ? upload / raw.write : 0.0);
     std::printf("%-10s %14.2f %14.2f %8.3f\n", "download", download, raw.read, raw.read > 0 ? download / raw.read : 0.0);
     std::printf("peak resident memory: %ld KiB before the transfers, %ld KiB after\n", rssBefore, rssAfter);
+
+    const quint64 hardwareBytes = parser.value(hardwareOption).toULongLong() * 1024 * 1024;
+    if (hardwareBytes == 0)
+        return 0;
+    HardwareFigures hardware;
+    if (!measureHardware(parser.value(proxyOption), dir.path(), hardwareBytes, &hardware, &error))
+        return fail(error);
+    std::printf("\nwith the flash timing of real hardware (45 ms erase, 11 ms write, 1 ms read), 64 MiB flash\n");
+    std::printf("%-44s %8lld ms\n", "delete 20 selected files, with the reload", static_cast<long long>(hardware.deleteMs));
+    std::printf("%-44s %8lld ms\n", "one new folder, with the reload", static_cast<long long>(hardware.newFolderMs));
+    std::printf("%-44s %8lld ms\n", qPrintable(QStringLiteral("longest event-loop pause, %1 MiB upload").arg(hardwareBytes >> 20)),
+                static_cast<long long>(hardware.uploadPauseMs));
+    std::printf("%-44s %8lld ms\n", "longest event-loop pause, stalled proxy", static_cast<long long>(hardware.stallPauseMs));
+    std::printf("%-44s %8lld ms\n", "stalled call ended after Cancel", static_cast<long long>(hardware.stallEndMs));
     return 0;
 }

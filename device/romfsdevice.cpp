@@ -940,6 +940,7 @@ bool RomfsDevice::removeEntries(const QStringList &paths, QString *error)
                 // Every removal is one table write at the end, so a failure or Cancel half way
                 // leaves the volume as it was.
                 romfs_begin_change();
+                beginProgress();
                 for (qsizetype i = 0; i < order.size(); ++i) {
                     const QByteArray &bytes = order[i];
                     const QString path = QString::fromUtf8(bytes);

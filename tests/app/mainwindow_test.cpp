@@ -1015,7 +1015,7 @@ void MainWindowTest::deletesFoldersWhole_data()
     QTest::addColumn<QStringList>("selected");
     QTest::addColumn<QString>("question");
     QTest::addColumn<QStringList>("left");
-    QTest::addColumn<QStringList>("progress"); // the status texts while it ran, repeats folded
+    QTest::addColumn<QStringList>("progress"); // the status texts it may show, in order
     // The volume: /full holding /full/inner/x and /full/y, an empty /empty, and /other.
     QTest::newRow("a folder with entries")
         << QStringList{"full"} << "Delete the folder full and the 3 entries in it?" << QStringList{"empty", "other"}
@@ -1055,9 +1055,17 @@ void MainWindowTest::deletesFoldersWhole()
     QCOMPARE(m_answers->last().text, question);
     QCOMPARE(shownNames(window), left);
     QVERIFY(!texts.isEmpty());
-    // The order of several selected entries is the selection's own.
-    if (!progress.isEmpty())
-        QCOMPARE(texts, progress);
+    // The order of several selected entries is the selection's own. Reports come at a human
+    // rate: the first and the last always, those between as time allows, in order.
+    if (!progress.isEmpty()) {
+        QCOMPARE(texts.first(), progress.first());
+        QCOMPARE(texts.last(), progress.last());
+        qsizetype at = 0;
+        for (const QString &text : texts) {
+            at = progress.indexOf(text, at);
+            QVERIFY2(at >= 0, qPrintable(text));
+        }
+    }
     QVERIFY(progressBar(window)->isHidden());
     QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
 }

@@ -116,6 +116,14 @@ bool writeLocal(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
+// The files in FOLDER, leaving out the lock a proxy holds on its image while it runs.
+QStringList filesIn(const QString &folder)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    files.removeAll(QStringLiteral("cartridge.img.lock"));
+    return files;
+}
+
 QByteArray readLocal(const QString &path)
 {
     QFile file(path);
@@ -859,7 +867,7 @@ private slots:
         QVERIFY(!device().downloadFile("/dir/file.bin", unreachable, &error));
         QCOMPARE(error, "Cannot open " + unreachable + " for writing");
 
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(filesIn(m_dir->path()),
                  (QStringList{"cartridge.img", "up.bin"}));
     }
 
@@ -879,7 +887,7 @@ private slots:
         }
         QVERIFY(!QFile::exists(local("fresh.bin")));
         QCOMPARE(readLocal(local("existing.bin")), QByteArray("keep me"));
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(filesIn(m_dir->path()),
                  (QStringList{"cartridge.img", "existing.bin", "up.bin"}));
     }
 
@@ -908,7 +916,7 @@ private slots:
         QCOMPARE(errors, (QStringList{"Cannot write " + local("fresh.bin"), "Cannot write " + local("existing.bin")}));
         QVERIFY(!QFile::exists(local("fresh.bin")));
         QCOMPARE(readLocal(local("existing.bin")), QByteArray("keep me"));
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden),
+        QCOMPARE(filesIn(m_dir->path()),
                  (QStringList{"cartridge.img", "existing.bin", "up.bin"}));
     }
 
