@@ -1087,6 +1087,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         romfs_end_change(false);
     };
     // What was written, for the read-back check before the file is committed.
+    const bool verify = m_verifyUploads;
     QCryptographicHash written(QCryptographicHash::Sha256);
     romfs_file file{};
     const uint32_t created = romfs_create_path(remoteBytes.constData(), &file, 0, FileType,
@@ -1110,7 +1111,8 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
                 file.status = ROMFS_ERR_OPERATION;
             break;
         }
-        written.addData(QByteArrayView(chunk.constData(), n));
+        if (verify)
+            written.addData(QByteArrayView(chunk.constData(), n));
         count += quint64(n);
         reportProgress(description, count, total);
         if (m_cancelRequested) {
@@ -1150,7 +1152,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
     }
     // The read-back runs from the table-write hook: after the last data sector is on flash,
     // before anything links to it.
-    if (m_verifyUploads && total > 0)
+    if (verify && total > 0)
         m_pendingVerify = PendingVerify{remoteBytes, localInfo.fileName(), total, written.result(), {}};
     const uint32_t committed = romfs_end_change(true);
     const std::optional<PendingVerify> verified = std::exchange(m_pendingVerify, std::nullopt);
