@@ -340,6 +340,7 @@ void MainWindow::setupActions()
     m_actionDisconnect->setIcon(getIcon(QStringLiteral("disconnect")));
     m_actionRefresh->setIcon(getIcon(QStringLiteral("refresh")));
     m_actionUpload->setIcon(getIcon(QStringLiteral("upload")));
+    m_actionUploadFolder->setIcon(getIcon(QStringLiteral("upload_folder")));
     m_actionDownload->setIcon(getIcon(QStringLiteral("download")));
     m_actionDelete->setIcon(getIcon(QStringLiteral("delete")));
     m_actionNewFolder->setIcon(getIcon(QStringLiteral("new_folder")));
@@ -433,7 +434,7 @@ void MainWindow::updateStatus()
         m_capacityWidget->hide();
         return;
     }
-    // Both figures in the unit of the total, so that they read as one measure.
+    // Both figures in the unit of the total where they can be, so that they read as one measure.
     const quint64 total = m_usage.totalBytes;
     const quint64 used = total - std::min(total, m_usage.freeBytes);
     static const char *const units[] = {"bytes", "KiB", "MiB", "GiB"};
@@ -447,8 +448,11 @@ void MainWindow::updateStatus()
     const int decimals = unit == 0 ? 0 : 1;
     const QString totalText = locale.toString(double(total) / scale, 'f', decimals) + QLatin1Char(' ')
         + (unit == 0 ? tr("bytes") : QString::fromLatin1(units[unit]));
+    // A little used space in a large unit would read as none: it gets a unit of its own.
+    const QString usedText = used == 0 || double(used) >= scale ? locale.toString(double(used) / scale, 'f', decimals)
+                                                                 : humanSize(used);
     m_capacityLabel->setText(tr("%1 of %2 used · %3 entries and %4 folders free")
-                                 .arg(locale.toString(double(used) / scale, 'f', decimals), totalText)
+                                 .arg(usedText, totalText)
                                  .arg(m_usage.entriesFree)
                                  .arg(m_usage.foldersFree));
     m_capacityBar->setValue(total == 0 ? 0 : progressPercent(used, total));

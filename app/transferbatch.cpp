@@ -1,43 +1,12 @@
 #include "transferbatch.h"
 
+#include "localwalk.h"
 #include "romimage.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 namespace {
-
-// What a local folder walk visits: files and folders, but no hidden or system entries.
-constexpr QDir::Filters LocalWalkFilter = QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot;
-
-// A volume holds at most 15 directories besides the root, so no sound directory path has more
-// slashes than this; a deeper one can only come from a damaged volume whose directories loop.
-constexpr qsizetype MaxRemoteDirectoryDepth = 15;
-
-// The entries of one local folder, unsorted. A link into a directory is left out: following it
-// could leave the chosen folder or, for a link to a parent, recurse without end.
-QFileInfoList localFolderEntries(const QString &directory)
-{
-    QFileInfoList entries;
-    QDirIterator it(directory, LocalWalkFilter);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink() && info.isDir())
-            continue;
-        entries.append(info);
-    }
-    return entries;
-}
-
-// A name read from the cartridge becomes part of a local path; only a plain single component
-// may do so.
-bool isSafeLocalName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
-}
 
 bool tooDeep(const RomfsEntry &entry)
 {

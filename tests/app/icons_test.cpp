@@ -12,7 +12,7 @@ namespace {
 
 const QStringList toolbarPictures{
     QStringLiteral("connect_usb"), QStringLiteral("connect_remote"), QStringLiteral("disconnect"),
-    QStringLiteral("refresh"),     QStringLiteral("upload"),         QStringLiteral("download"),
+    QStringLiteral("refresh"),     QStringLiteral("upload"), QStringLiteral("upload_folder"),         QStringLiteral("download"),
     QStringLiteral("new_folder"),  QStringLiteral("rename"),         QStringLiteral("delete"),
     QStringLiteral("view_icon"),   QStringLiteral("view_list"),      QStringLiteral("up"),
 };

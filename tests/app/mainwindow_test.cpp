@@ -1766,6 +1766,11 @@ void MainWindowTest::capacityAtAGlance()
     QCOMPARE(match.captured(4).toInt(), 14);
     QVERIFY(bar->value() >= 0 && bar->value() <= 100);
 
+    // A file of one sector would read as 0.0 MiB: the used space gets a unit of its own.
+    makeFiles(window, {QStringLiteral("/small")});
+    QVERIFY2(label->text().startsWith(QStringLiteral("4.0 KiB of %1 MiB used").arg(match.captured(2))),
+             qPrintable(label->text()));
+
     trigger(window, "actionDisconnect");
     QVERIFY(window.findChild<QWidget *>(QStringLiteral("capacityWidget"))->isHidden());
 }

@@ -4,13 +4,13 @@
 
 #include "cli.h"
 #include "interrupt.h"
+#include "localwalk.h"
 #include "romimage.h"
 #include "target.h"
 
 #include "romfs.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
@@ -20,33 +20,11 @@
 
 namespace {
 
-// A volume holds at most 15 folders besides the root; a deeper path comes from a damaged volume
-// whose folders loop.
-constexpr int MaxRemoteDepth = 15;
-
-// What a local folder walk visits, as the window's uploads do: files and folders, no hidden
-// entries, and no links to folders (following one could leave the folder or loop).
-QFileInfoList localFolderEntries(const QString &directory)
+QFileInfoList sortedByName(QFileInfoList entries)
 {
-    QFileInfoList entries;
-    QDirIterator it(directory, QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QFileInfo info = it.fileInfo();
-        if (info.isSymLink() && info.isDir())
-            continue;
-        entries.append(info);
-    }
     std::sort(entries.begin(), entries.end(),
               [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
     return entries;
-}
-
-// A name read from the cartridge becomes part of a local path: only a plain single component may.
-bool isSafeLocalName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
 }
 
 // ---- put ----
@@ -85,7 +63,7 @@ public:
                 return false;
             }
             items.append({local.absoluteFilePath(), remote, true, 0, false, false, existing.has_value()});
-            for (const QFileInfo &child : localFolderEntries(local.absoluteFilePath())) {
+            for (const QFileInfo &child : sortedByName(localFolderEntries(local.absoluteFilePath()))) {
                 if (!add(child, remoteChild(remote, child.fileName()), error))
                     return false;
             }
@@ -274,7 +252,7 @@ public:
         m_targets.insert(local);
         const QFileInfo target(local);
         if (entry.isDirectory) {
-            if (depth > MaxRemoteDepth) {
+            if (depth > MaxRemoteDirectoryDepth) {
                 *error = Cli::tr("Folders on the cartridge are nested too deeply: %1").arg(entry.path);
                 return false;
             }
