@@ -55,23 +55,6 @@ constexpr int NoticeMilliseconds = 5000;
 // The proxy's port when an address names none.
 constexpr quint16 DefaultProxyPort = 6464;
 
-// What the links say when the cartridge or the proxy has gone away; other failures (a damaged
-// volume, a refused change) leave the connection as it is.
-bool looksLikeLinkFailure(const QString &error)
-{
-    static const QStringList signs = {
-        QStringLiteral("TCP read error"),          QStringLiteral("TCP write error"),
-        QStringLiteral("Cannot connect to ROMFS proxy"), QStringLiteral("Remote channel is not connected"),
-        QStringLiteral("No active transport"),     QStringLiteral("Cannot open Zephrin USB device"),
-        QStringLiteral("failed (-4)"),             QStringLiteral("failed (-1)"),
-    };
-    for (const QString &sign : signs) {
-        if (error.contains(sign))
-            return true;
-    }
-    return false;
-}
-
 // Older versions wrote an IPv6 host without brackets ("::1:6464"), which cannot be read back.
 // Such a value becomes the bracketed form when the part before its last ':' is an IPv6 address;
 // anything else is kept as it is.
@@ -732,21 +715,20 @@ void MainWindow::connectAtStart(const StartConnection &start)
         connectToAddress(m_lastRemoteAddress, true);
 }
 
-void MainWindow::noticeLostLink(const QString &error)
+void MainWindow::noticeLostLink()
 {
-    if (!m_device.isConnected() || !looksLikeLinkFailure(error))
+    if (!m_device.isConnected() || !m_device.linkLost())
         return;
     // One more try: the remote link reconnects by itself when the proxy is back.
     VolumeUsage usage;
-    QString probeError;
-    if (m_device.volumeUsage(&usage, &probeError) || !looksLikeLinkFailure(probeError))
+    if (m_device.volumeUsage(&usage) || !m_device.linkLost())
         return;
     disconnectDevice();
 }
 
 void MainWindow::reportFailure(const QString &error)
 {
-    noticeLostLink(error);
+    noticeLostLink();
     showError(error);
 }
 

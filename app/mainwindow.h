@@ -124,7 +124,7 @@ private:
     bool connectToAddress(const QString &address, bool quiet);
     bool connectToUsb(bool quiet);
     // After a failure: when the link to the cartridge is gone, the window shows it disconnected.
-    void noticeLostLink(const QString &error);
+    void noticeLostLink();
     // A device command's failure: the error box, and the disconnected state when the link is gone.
     void reportFailure(const QString &error);
     // What the device has to tell about an interrupted change.

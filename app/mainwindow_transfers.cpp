@@ -79,7 +79,7 @@ void MainWindow::finishBatch(const TransferBatch &batch, bool ok, const QString 
     if (!ok || !batch.listingCurrent()) {
         QString error;
         if (!reloadListing(&error))
-            noticeLostLink(error);
+            noticeLostLink();
     }
     updateStatus();
     if (ok && batch.filesDone() > 0)

@@ -34,7 +34,7 @@ bool RemoteTransport::connectDevice(QString *error)
     const QByteArray hostText = m_host.toUtf8();
     m_link = tcp_open(TCP_CLIENT, hostText.constData(), m_port, 0);
     if (!m_link)
-        return fail(QStringLiteral("Cannot connect to ROMFS proxy at %1:%2").arg(m_host, QString::number(m_port)), error);
+        return failLink(QStringLiteral("Cannot connect to ROMFS proxy at %1:%2").arg(m_host, QString::number(m_port)), error);
     m_link->cancel = m_cancel;
     m_link->io_limit_ms = m_waitLimitMs;
     return true;
@@ -76,7 +76,7 @@ bool RemoteTransport::writeAll(const void *data, quint64 count, QString *error)
         const int n = tcp_write(m_link, bytes + sent, chunk);
         if (n <= 0) {
             disconnectDevice();
-            return fail(QStringLiteral("TCP write error"), error);
+            return failLink(QStringLiteral("TCP write error"), error);
         }
         sent += quint64(n);
     }
@@ -97,7 +97,7 @@ bool RemoteTransport::readAll(void *buffer, quint64 count, QString *error)
         const int n = tcp_read(m_link, bytes + received, chunk);
         if (n <= 0) {
             disconnectDevice();
-            return fail(QStringLiteral("TCP read error"), error);
+            return failLink(QStringLiteral("TCP read error"), error);
         }
         received += quint64(n);
     }

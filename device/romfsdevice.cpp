@@ -346,16 +346,22 @@ ack_header RomfsDevice::info() const
 
 bool RomfsDevice::reboot(QString *error)
 {
-    return call([&] {
-        return ensureTransport(error) && m_transport->sendCommand(CMD_REBOOT, nullptr, error);
-    });
+    return call([&] { return sendCartridgeCommand(CMD_REBOOT, error); });
 }
 
 bool RomfsDevice::bootloader(QString *error)
 {
-    return call([&] {
-        return ensureTransport(error) && m_transport->sendCommand(CMD_BOOTLOADER, nullptr, error);
-    });
+    return call([&] { return sendCartridgeCommand(CMD_BOOTLOADER, error); });
+}
+
+bool RomfsDevice::sendCartridgeCommand(quint16 command, QString *error)
+{
+    if (!ensureTransport(error))
+        return false;
+    m_transport->resetLinkState();
+    const bool ok = m_transport->sendCommand(command, nullptr, error);
+    m_linkLost = !ok && m_transport->linkDown();
+    return ok;
 }
 
 quint64 RomfsDevice::freeSpace(QString *error)
@@ -501,8 +507,11 @@ bool RomfsDevice::runFrame(const std::function<bool(QString *)> &operation, QStr
     if (!ensureTransport(error))
         return false;
     m_engineLink->beginFrame();
-    if (!openFrame(error))
+    m_transport->resetLinkState();
+    if (!openFrame(error)) {
+        m_linkLost = m_transport && m_transport->linkDown();
         return false;
+    }
     QString local;
     QString *err = error ? error : &local;
     bool ok = operation(err);
@@ -519,6 +528,7 @@ bool RomfsDevice::runFrame(const std::function<bool(QString *)> &operation, QStr
         m_mounted = false;
     if (m_actionDepth == 0)
         leaveSpiMode();
+    m_linkLost = !ok && m_transport->linkDown();
     return ok;
 }
 

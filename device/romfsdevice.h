@@ -85,6 +85,9 @@ public:
     int transportType() const;
     // A call is running (the caller's event loop is pumped meanwhile).
     bool isBusy() const { return m_busyDepth > 0; }
+    // The latest call failed because the link gave no answer: the cartridge or the proxy is gone
+    // (or was, when it failed), rather than a request being refused.
+    bool linkLost() const { return m_linkLost; }
     QString lastError() const;
     ack_header info() const;
 
@@ -185,6 +188,7 @@ private:
     bool connectTransportNow(std::unique_ptr<RomfsTransport> transport, int type);
     void disconnectNow();
     bool runFrame(const std::function<bool(QString *)> &operation, QString *error);
+    bool sendCartridgeCommand(quint16 command, QString *error);
     bool ensureTransport(QString *error);
     bool openFrame(QString *error);
     bool enterSpiMode(QString *error);
@@ -214,6 +218,7 @@ private:
     int m_busyDepth = 0;  // calls running, counted on the device's own thread
     // Read from the caller's thread while the worker may write them.
     std::atomic<int> m_transportType{NoTransport};
+    std::atomic<bool> m_linkLost{false};
     mutable QMutex m_stateMutex;  // m_info and m_lastError
     std::unique_ptr<RomfsTransport> m_transport;
     ack_header m_info{};

@@ -32,6 +32,10 @@ public:
 
     // The latest failure, so that the device layer can tell the user what the link said.
     QString lastError() const { return m_lastError; }
+    // The latest failure since resetLinkState() was the link itself (no answer, a broken
+    // connection, no device), not a request the cartridge answered with a refusal.
+    bool linkDown() const { return m_linkDown; }
+    void resetLinkState() { m_linkDown = false; }
 
 protected:
     // Records a failure and hands it to the caller; always returns false.
@@ -42,6 +46,13 @@ protected:
             *error = message;
         return false;
     }
+    // The same for a failure of the link itself.
+    bool failLink(const QString &message, QString *error)
+    {
+        m_linkDown = true;
+        return fail(message, error);
+    }
 
     QString m_lastError;
+    bool m_linkDown = false;
 };

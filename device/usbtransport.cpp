@@ -33,7 +33,7 @@ bool UsbTransport::connectDevice(QString *error)
     const int result = libusb_init(&m_context);
     if (result < 0) {
         m_context = nullptr;
-        return fail(withCode("libusb_init failed (%1)", result), error);
+        return failLink(withCode("libusb_init failed (%1)", result), error);
     }
     libusb_set_option(m_context, LIBUSB_OPTION_LOG_LEVEL, 3);
 
@@ -41,7 +41,7 @@ bool UsbTransport::connectDevice(QString *error)
     if (!m_handle) {
         libusb_exit(m_context);
         m_context = nullptr;
-        return fail(QStringLiteral("Cannot open Zephrin USB device"), error);
+        return failLink(QStringLiteral("Cannot open Zephrin USB device"), error);
     }
 
     if (libusb_kernel_driver_active(m_handle, USB_INTERFACE) == 1)
@@ -53,7 +53,7 @@ bool UsbTransport::connectDevice(QString *error)
         m_handle = nullptr;
         libusb_exit(m_context);
         m_context = nullptr;
-        return fail(withCode("Cannot claim USB interface (%1)", claim), error);
+        return failLink(withCode("Cannot claim USB interface (%1)", claim), error);
     }
     m_interfaceClaimed = true;
     return true;
@@ -143,9 +143,9 @@ bool UsbTransport::sendCommand(quint16 command, ack_header *reply, QString *erro
     ack_header *ack = reply ? reply : &scratch;
     int status = 0;
     if (!sendRequest(command, 0, &status))
-        return fail(withCode("USB command write failed (%1)", status), error);
+        return failLink(withCode("USB command write failed (%1)", status), error);
     if (!receivePacket(ack, int(USB_ACK_SIZE), &status))
-        return fail(withCode("USB command read failed (%1)", status), error);
+        return failLink(withCode("USB command read failed (%1)", status), error);
     if (ack->type != ACK_OK)
         return fail(QStringLiteral("Device reported error (0x%1)").arg(ack->type, 0, 16), error);
     return true;
@@ -159,9 +159,9 @@ bool UsbTransport::eraseSector(quint32 offset, QString *error)
     ack_header ack{};
     int status = 0;
     if (!sendRequest(CMD_FLASH_ERASE, offset, &status))
-        return fail(withCode("Flash erase request failed (%1)", status), error);
+        return failLink(withCode("Flash erase request failed (%1)", status), error);
     if (!receivePacket(&ack, int(USB_ACK_SIZE), &status))
-        return fail(withCode("Flash erase reply failed (%1)", status), error);
+        return failLink(withCode("Flash erase reply failed (%1)", status), error);
     if (ack.type != ACK_OK)
         return fail(QStringLiteral("Flash erase returned error"), error);
     return true;
@@ -175,17 +175,17 @@ bool UsbTransport::writeSector(quint32 offset, const quint8 *data, QString *erro
     ack_header ack{};
     int status = 0;
     if (!sendRequest(CMD_FLASH_WRITE, offset, &status))
-        return fail(withCode("Flash write header failed (%1)", status), error);
+        return failLink(withCode("Flash write header failed (%1)", status), error);
     if (!receivePacket(&ack, int(USB_ACK_SIZE), &status))
-        return fail(withCode("Flash write ack failed (%1)", status), error);
+        return failLink(withCode("Flash write ack failed (%1)", status), error);
     if (ack.type != ACK_OK)
         return fail(QStringLiteral("Flash write rejected"), error);
 
     for (quint32 chunk = 0; chunk < USB_CHUNKS_PER_SECTOR; ++chunk) {
         if (!sendPacket(data + chunk * USB_PACKET_SIZE, int(USB_PACKET_SIZE), &status))
-            return fail(withCode("Data chunk write failed (%1)", status), error);
+            return failLink(withCode("Data chunk write failed (%1)", status), error);
         if (!receivePacket(&ack, int(USB_ACK_SIZE), &status))
-            return fail(withCode("Chunk ack failed (%1)", status), error);
+            return failLink(withCode("Chunk ack failed (%1)", status), error);
         if (ack.type != ACK_OK)
             return fail(QStringLiteral("Chunk ack error"), error);
     }
@@ -199,13 +199,13 @@ bool UsbTransport::readSector(quint32 offset, quint8 *buffer, quint32 length, QS
 
     int status = 0;
     if (!sendRequest(CMD_FLASH_READ, offset, &status))
-        return fail(withCode("Flash read header failed (%1)", status), error);
+        return failLink(withCode("Flash read header failed (%1)", status), error);
 
     std::array<quint8, USB_PACKET_SIZE> packet{};
     quint32 received = 0;
     while (received < length) {
         if (!receivePacket(packet.data(), int(packet.size()), &status))
-            return fail(withCode("Flash read reply failed (%1)", status), error);
+            return failLink(withCode("Flash read reply failed (%1)", status), error);
         const quint32 count = std::min<quint32>(length - received, USB_PACKET_SIZE);
         std::memcpy(buffer + received, packet.data(), count);
         received += count;
@@ -213,7 +213,7 @@ bool UsbTransport::readSector(quint32 offset, quint8 *buffer, quint32 length, QS
             break;
         // The argument counts the bytes of this read received so far, not a flash offset.
         if (!sendRequest(CMD_FLASH_READ_NEXT, received, &status))
-            return fail(withCode("Flash read continuation failed (%1)", status), error);
+            return failLink(withCode("Flash read continuation failed (%1)", status), error);
     }
     return true;
 }

@@ -186,8 +186,11 @@ private slots:
                 upload(QStringLiteral("/c.bin"), 3 * 4096);
             else if (action == "delete")
                 QVERIFY(device().removeEntries({QStringLiteral("/a.bin"), QStringLiteral("/b.bin")}));
-            else if (action == "failed")
+            else if (action == "failed") {
                 QVERIFY(!device().makeDirectory(QStringLiteral("/a.bin")));
+                // Refused by the volume, with the link in good health.
+                QVERIFY(!device().linkLost());
+            }
             QVERIFY2(device().listWithUsage(QStringLiteral("/"), &entries, &usage, &error), qPrintable(error));
         }
         const Counters used = sinceLast();
@@ -279,6 +282,7 @@ private slots:
         qInfo() << "failed after" << took << "ms with" << error << "; timer ticks" << ticks << "longest gap"
                 << longestGap << "ms";
         QVERIFY(!error.isEmpty());
+        QVERIFY(device().linkLost());
         if (cancel)
             QVERIFY2(took < 1500, qPrintable(QString::number(took)));
         else
@@ -290,6 +294,7 @@ private slots:
         // Once the proxy answers again, the next call works.
         QCOMPARE(::kill(pid_t(m_proxy->processId()), SIGCONT), 0);
         QVERIFY2(device().listWithUsage(QStringLiteral("/"), nullptr, nullptr, &error), qPrintable(error));
+        QVERIFY(!device().linkLost());
     }
 };
 
