@@ -3,6 +3,9 @@
 #include "romfsmodel.h"
 
 #include <QAbstractItemView>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QDrag>
 #include <QMimeData>
 
@@ -59,6 +62,57 @@ bool runDrag(QAbstractItemView *view, Qt::DropActions supportedActions)
     // Anything inside the program that took the drag has done what it means; a drop elsewhere,
     // or none at all, leaves the program.
     return drag->target() == nullptr;
+}
+
+bool acceptEnter(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasUrls() && pathsOf(event->mimeData()).isEmpty())
+        return false;
+    event->acceptProposedAction();
+    return true;
+}
+
+bool acceptMove(const QAbstractItemView *view, QDragMoveEvent *event)
+{
+    const QStringList paths = pathsOf(event->mimeData());
+    if (!paths.isEmpty()) {
+        // Only a folder takes entries; anywhere else the drag shows that it would do nothing.
+        if (targetFolder(view, event->position().toPoint(), paths).isEmpty()) {
+            event->ignore();
+        } else {
+            event->setDropAction(Qt::MoveAction);
+            event->accept();
+        }
+        return true;
+    }
+    if (!event->mimeData()->hasUrls())
+        return false;
+    event->acceptProposedAction();
+    return true;
+}
+
+bool takeDrop(const QAbstractItemView *view, QDropEvent *event,
+              const std::function<void(const QStringList &paths, const QString &folder)> &onEntries,
+              const std::function<void(const QList<QUrl> &urls)> &onFiles)
+{
+    const QStringList paths = pathsOf(event->mimeData());
+    if (!paths.isEmpty()) {
+        const QString folder = targetFolder(view, event->position().toPoint(), paths);
+        if (folder.isEmpty()) {
+            event->ignore();
+            return true;
+        }
+        event->setDropAction(Qt::MoveAction);
+        event->accept();
+        onEntries(paths, folder);
+        return true;
+    }
+    if (!event->mimeData()->hasUrls())
+        return false;
+    // The upload runs inside this call; the drop is accepted only once it is over.
+    onFiles(event->mimeData()->urls());
+    event->acceptProposedAction();
+    return true;
 }
 
 } // namespace entrydrag

@@ -3,10 +3,15 @@
 // Drags of the window's own entries, shared by both views: the entries travel as their volume
 // paths under a type of their own, so that no other program takes them for files.
 
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 #include <Qt>
 
+#include <functional>
+
 class QAbstractItemView;
+class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QMimeData;
@@ -25,5 +30,14 @@ QString targetFolder(const QAbstractItemView *view, const QPoint &pos, const QSt
 // Runs a drag of the selected entries of VIEW. True when it ended outside the program, where
 // only a download can take it.
 bool runDrag(QAbstractItemView *view, Qt::DropActions supportedActions);
+
+// What both views do with drags over them and drops on them: entries of ours go onto a folder
+// (a move), files from the desktop anywhere (an upload). Each returns false for a drag that is
+// neither, which the view's own base class handles.
+bool acceptEnter(QDragEnterEvent *event);
+bool acceptMove(const QAbstractItemView *view, QDragMoveEvent *event);
+bool takeDrop(const QAbstractItemView *view, QDropEvent *event,
+              const std::function<void(const QStringList &paths, const QString &folder)> &onEntries,
+              const std::function<void(const QList<QUrl> &urls)> &onFiles);
 
 } // namespace entrydrag

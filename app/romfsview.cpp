@@ -2,11 +2,6 @@
 
 #include "entrydrag.h"
 
-#include <QDragEnterEvent>
-#include <QDragMoveEvent>
-#include <QDropEvent>
-#include <QMimeData>
-
 RomfsView::RomfsView(QWidget *parent)
     : QTreeView(parent)
 {
@@ -25,52 +20,20 @@ void RomfsView::startDrag(Qt::DropActions supportedActions)
 
 void RomfsView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasUrls() || !entrydrag::pathsOf(event->mimeData()).isEmpty()) {
-        event->acceptProposedAction();
-        return;
-    }
-    QAbstractItemView::dragEnterEvent(event);
+    if (!entrydrag::acceptEnter(event))
+        QAbstractItemView::dragEnterEvent(event);
 }
 
 void RomfsView::dragMoveEvent(QDragMoveEvent *event)
 {
-    const QStringList paths = entrydrag::pathsOf(event->mimeData());
-    if (!paths.isEmpty()) {
-        // Only a folder takes entries; anywhere else the drag shows that it would do nothing.
-        if (entrydrag::targetFolder(this, event->position().toPoint(), paths).isEmpty()) {
-            event->ignore();
-        } else {
-            event->setDropAction(Qt::MoveAction);
-            event->accept();
-        }
-        return;
-    }
-    if (event->mimeData()->hasUrls()) {
-        event->acceptProposedAction();
-        return;
-    }
-    QTreeView::dragMoveEvent(event);
+    if (!entrydrag::acceptMove(this, event))
+        QTreeView::dragMoveEvent(event);
 }
 
 void RomfsView::dropEvent(QDropEvent *event)
 {
-    const QStringList paths = entrydrag::pathsOf(event->mimeData());
-    if (!paths.isEmpty()) {
-        const QString folder = entrydrag::targetFolder(this, event->position().toPoint(), paths);
-        if (folder.isEmpty()) {
-            event->ignore();
-            return;
-        }
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        emit entriesDropped(paths, folder);
-        return;
-    }
-    if (event->mimeData()->hasUrls()) {
-        // The upload runs inside this call; the drop is accepted only once it is over.
-        emit urlsDropped(event->mimeData()->urls());
-        event->acceptProposedAction();
-        return;
-    }
-    QAbstractItemView::dropEvent(event);
+    const auto entries = [this](const QStringList &paths, const QString &folder) { emit entriesDropped(paths, folder); };
+    const auto files = [this](const QList<QUrl> &urls) { emit urlsDropped(urls); };
+    if (!entrydrag::takeDrop(this, event, entries, files))
+        QAbstractItemView::dropEvent(event);
 }
