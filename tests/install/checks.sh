@@ -361,6 +361,9 @@ check_catalogues() {
         out=$(run_in_language de_DE.UTF-8 de "$usr/bin/flashkeep-cli" --version 2>&1) ||
             fail "the installed flashkeep-cli --version failed: $out"
         grep -qF "$version" <<<"$out" || fail "flashkeep-cli --version: $out"
+        out=$(run_in_language de_DE.UTF-8 de "$usr/bin/flashkeep-cli" --help 2>&1) ||
+            fail "the installed flashkeep-cli --help failed: $out"
+        grep -qF "Das Modul und sein Volume anzeigen." <<<"$out" || fail "no German from the installed flashkeep-cli: $out"
     fi
 }
 
