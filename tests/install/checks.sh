@@ -252,9 +252,9 @@ check_completion() {
     cd "$dir"
     # shellcheck source=/dev/null
     source "$source_dir/dist/linux/flashkeep-cli.bash"
-    local spec function
-    spec=$(complete -p flashkeep-cli) || fail "the completion does not register flashkeep-cli"
-    function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$spec")
+    local registration function
+    registration=$(complete -p flashkeep-cli) || fail "the completion does not register flashkeep-cli"
+    function=$(sed -n 's/.* -F \([^ ]*\) .*/\1/p' <<<"$registration")
 
     # What Tab offers for the words typed so far; the last word is the one being completed. "="
     # is a word of its own, as bash splits it by default.

@@ -40,10 +40,10 @@ int runHelp(const QStringList &args)
         printOut(programHelp());
         return ExitOk;
     }
-    const std::optional<CommandSpec> spec = findCommand(args.first());
-    if (!spec)
+    const std::optional<CommandInfo> chosen = findCommand(args.first());
+    if (!chosen)
         return usageError(Cli::tr("unknown command %1").arg(args.first()));
-    printOut(commandHelp(*spec));
+    printOut(commandHelp(*chosen));
     return ExitOk;
 }
 
@@ -70,12 +70,12 @@ int main(int argc, char **argv)
     }
     if (global.command == QLatin1String("help"))
         return runHelp(global.commandArgs);
-    const std::optional<CommandSpec> spec = findCommand(global.command);
-    if (!spec)
+    const std::optional<CommandInfo> chosen = findCommand(global.command);
+    if (!chosen)
         return usageError(Cli::tr("unknown command %1").arg(global.command));
 
     QCommandLineParser parser;
-    parser.addOptions(spec->options);
+    parser.addOptions(chosen->options);
     const QCommandLineOption helpOption(QStringLiteral("help"));
     parser.addOption(helpOption);
     // These read as naturally after the command as before it.
@@ -83,31 +83,31 @@ int main(int argc, char **argv)
     const QCommandLineOption jsonOption(QStringLiteral("json"));
     const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
     parser.addOptions({yesOption, jsonOption, quietOption});
-    if (!parser.parse(QStringList{QStringLiteral("flashkeep-cli ") + spec->name} + global.commandArgs))
-        return usageError(parser.errorText(), spec->name);
+    if (!parser.parse(QStringList{QStringLiteral("flashkeep-cli ") + chosen->name} + global.commandArgs))
+        return usageError(parser.errorText(), chosen->name);
     if (parser.isSet(helpOption))
-        return runHelp({spec->name});
+        return runHelp({chosen->name});
     global.yes = global.yes || parser.isSet(yesOption);
     global.json = global.json || parser.isSet(jsonOption);
     global.quiet = global.quiet || parser.isSet(quietOption);
     const QStringList args = parser.positionalArguments();
-    if (args.size() < spec->minArgs || (spec->maxArgs >= 0 && args.size() > spec->maxArgs))
-        return usageError(Cli::tr("wrong number of arguments for %1").arg(spec->name), spec->name);
+    if (args.size() < chosen->minArgs || (chosen->maxArgs >= 0 && args.size() > chosen->maxArgs))
+        return usageError(Cli::tr("wrong number of arguments for %1").arg(chosen->name), chosen->name);
 
     const QStringList conversions{QStringLiteral("auto"), QStringLiteral("always"), QStringLiteral("never")};
-    if (spec->name == QLatin1String("put") && !conversions.contains(parser.value(QStringLiteral("convert"))))
-        return usageError(Cli::tr("--convert takes auto, always or never"), spec->name);
+    if (chosen->name == QLatin1String("put") && !conversions.contains(parser.value(QStringLiteral("convert"))))
+        return usageError(Cli::tr("--convert takes auto, always or never"), chosen->name);
 
     std::optional<quint32> newImageSize;
-    const bool takesSize = std::any_of(spec->options.cbegin(), spec->options.cend(),
+    const bool takesSize = std::any_of(chosen->options.cbegin(), chosen->options.cend(),
                                        [](const QCommandLineOption &o) { return o.names().contains(QStringLiteral("size")); });
     if (takesSize && parser.isSet(QStringLiteral("size"))) {
         if (global.target != TargetKind::Image)
-            return usageError(Cli::tr("--size is for a new image (--image) only"), spec->name);
+            return usageError(Cli::tr("--size is for a new image (--image) only"), chosen->name);
         const std::optional<uint64_t> size = parseByteCount(parser.value(QStringLiteral("size")).toStdString());
         if (!size || *size % ROMFS_SECTOR_SIZE != 0 || *size < MinFlashSize || *size > MaxFlashSize)
             return usageError(Cli::tr("--size takes a multiple of 4096 bytes from %1 to %2").arg(MinFlashSize).arg(MaxFlashSize),
-                              spec->name);
+                              chosen->name);
         newImageSize = quint32(*size);
     }
 
@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         const QString backup = restoreRecord.backupFile().value_or(QStringLiteral("?"));
         Output::warning(Cli::tr("a restore from %1 was interrupted; the flash is partly restored. Run restore %1 again.")
                             .arg(backup));
-        if (spec->changesVolume && spec->name != QLatin1String("restore") && spec->name != QLatin1String("format")) {
+        if (chosen->changesVolume && chosen->name != QLatin1String("restore") && chosen->name != QLatin1String("format")) {
             target.close(&error);
             return failWith(Cli::tr("Changes are refused until the restore is finished (or the volume formatted)."));
         }
@@ -137,7 +137,7 @@ int main(int argc, char **argv)
     Output out(global.json);
     Progress progress(Progress::wanted(global.quiet));
     CommandContext context{global, parser, args, target, out, progress};
-    int status = commandFunction(spec->name)(context);
+    int status = commandFunction(chosen->name)(context);
     progress.finishFile();
     if (!target.close(&error))
         status = failWith(error);

@@ -61,25 +61,25 @@ QString columns(const QString &left, const QString &right)
 
 } // namespace
 
-QList<CommandSpec> commandSpecs()
+QList<CommandInfo> commandTable()
 {
     const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("R"), QStringLiteral("recursive")},
                                        Cli::tr("Include folders and everything in them."));
     const QCommandLineOption force({QStringLiteral("f"), QStringLiteral("force")}, Cli::tr("Replace a file that exists already."));
-    QList<CommandSpec> specs;
-    specs.append({QStringLiteral("info"), QString(), Cli::tr("Show the cartridge and its volume."),
+    QList<CommandInfo> table;
+    table.append({QStringLiteral("info"), QString(), Cli::tr("Show the cartridge and its volume."),
                   Cli::tr("Shows the firmware version, the flash size, where the volume starts, whether a volume is there, "
                           "total, used and free bytes, and list entries and folders used of the total."),
                   {}, 0, 0, false});
-    specs.append({QStringLiteral("ls"), QStringLiteral("[-l] [-R] [PATH...]"), Cli::tr("List folders."),
+    table.append({QStringLiteral("ls"), QStringLiteral("[-l] [-R] [PATH...]"), Cli::tr("List folders."),
                   Cli::tr("Lists the entries of each PATH (default /). Folders end with /."),
                   {flag({QStringLiteral("l")}, Cli::tr("Show the type and the size in bytes.")),
                    flag({QStringLiteral("R"), QStringLiteral("recursive")}, Cli::tr("List folders inside, too."))},
                   0, -1, false});
-    specs.append({QStringLiteral("df"), QStringLiteral("[-h]"), Cli::tr("Show total, used and free bytes."), Cli::tr("Shows total, used and free bytes of the volume."),
+    table.append({QStringLiteral("df"), QStringLiteral("[-h]"), Cli::tr("Show total, used and free bytes."), Cli::tr("Shows total, used and free bytes of the volume."),
                   {flag({QStringLiteral("h"), QStringLiteral("human-readable")}, Cli::tr("Show sizes as KiB, MiB and GiB."))},
                   0, 0, false});
-    specs.append({QStringLiteral("put"), QStringLiteral("[-r] [--convert=auto|always|never] [--verify] [--force] LOCAL... REMOTE"),
+    table.append({QStringLiteral("put"), QStringLiteral("[-r] [--convert=auto|always|never] [--verify] [--force] LOCAL... REMOTE"),
                   Cli::tr("Upload files and folders."),
                   Cli::tr("Uploads LOCAL files (and with -r folders, without hidden files and links to folders) into the folder "
                           "REMOTE, or to the new path REMOTE for a single file; missing folders are made. The whole upload "
@@ -92,47 +92,47 @@ QList<CommandSpec> commandSpecs()
                    flag({QStringLiteral("f"), QStringLiteral("force")},
                         Cli::tr("Replace a file that exists already, once the new one is complete."))},
                   2, -1, true});
-    specs.append({QStringLiteral("get"), QStringLiteral("[-r] [--force] REMOTE... LOCAL"), Cli::tr("Download files and folders."),
+    table.append({QStringLiteral("get"), QStringLiteral("[-r] [--force] REMOTE... LOCAL"), Cli::tr("Download files and folders."),
                   Cli::tr("Downloads REMOTE files (and with -r folders) into the folder LOCAL, or to the path LOCAL for a "
                           "single file. Nothing is written outside LOCAL, whatever the names on the cartridge."),
                   {recursive, force}, 2, -1, false});
-    specs.append({QStringLiteral("mkdir"), QStringLiteral("[-p] PATH..."), Cli::tr("Make folders."), Cli::tr("Makes each folder PATH."),
+    table.append({QStringLiteral("mkdir"), QStringLiteral("[-p] PATH..."), Cli::tr("Make folders."), Cli::tr("Makes each folder PATH."),
                   {flag({QStringLiteral("p"), QStringLiteral("parents")}, Cli::tr("Make missing parent folders; an existing folder is no error."))},
                   1, -1, true});
-    specs.append({QStringLiteral("rm"), QStringLiteral("[-r] PATH..."), Cli::tr("Remove files and folders."),
+    table.append({QStringLiteral("rm"), QStringLiteral("[-r] PATH..."), Cli::tr("Remove files and folders."),
                   Cli::tr("Removes every PATH in one change: all of them or, on a failure, none."), {recursive}, 1, -1, true});
-    specs.append({QStringLiteral("mv"), QStringLiteral("SOURCE DEST"), Cli::tr("Rename or move an entry."),
+    table.append({QStringLiteral("mv"), QStringLiteral("SOURCE DEST"), Cli::tr("Rename or move an entry."),
                   Cli::tr("Renames SOURCE to DEST, or moves it into DEST when DEST is a folder."), {}, 2, 2, true});
-    specs.append({QStringLiteral("format"), QStringLiteral("[--size BYTES]"), Cli::tr("Make a new, empty volume."),
+    table.append({QStringLiteral("format"), QStringLiteral("[--size BYTES]"), Cli::tr("Make a new, empty volume."),
                   Cli::tr("Formats the volume after a confirmation: everything on it is lost. With --image, --size makes a new "
                           "image of that size (K and M suffixes)."),
                   {valued({QStringLiteral("size")}, Cli::tr("Flash size of a new image."), QStringLiteral("BYTES"))}, 0, 0, true});
-    specs.append({QStringLiteral("check"), QStringLiteral("[--repair]"), Cli::tr("Check the volume for damage."),
+    table.append({QStringLiteral("check"), QStringLiteral("[--repair]"), Cli::tr("Check the volume for damage."),
                   Cli::tr("Checks the volume. Exit status 0 when it is healthy, 1 with findings."),
                   {flag({QStringLiteral("repair")}, Cli::tr("Repair what the check finds, after a confirmation."))}, 0, 0, false});
-    specs.append({QStringLiteral("backup"), QStringLiteral("FILE"), Cli::tr("Save the whole flash to a file."),
+    table.append({QStringLiteral("backup"), QStringLiteral("FILE"), Cli::tr("Save the whole flash to a file."),
                   Cli::tr("Reads the whole flash into FILE, which is replaced only once it is complete. The backup can be "
                           "used with --image."),
                   {}, 1, 1, false});
-    specs.append({QStringLiteral("restore"), QStringLiteral("[--firmware] FILE"), Cli::tr("Write a backup back to the flash."),
+    table.append({QStringLiteral("restore"), QStringLiteral("[--firmware] FILE"), Cli::tr("Write a backup back to the flash."),
                   Cli::tr("Writes the backup FILE back, after a confirmation: the volume's part (from the volume start) unless "
                           "--firmware is given. Only sectors that differ are erased and written. An interrupted restore is "
                           "reported by the next command until it is run again."),
                   {flag({QStringLiteral("firmware")}, Cli::tr("Write the area before the volume (the firmware) as well."))},
                   1, 1, true});
-    specs.append({QStringLiteral("reboot"), QString(), Cli::tr("Restart the cartridge."), Cli::tr("Restarts the cartridge."), {}, 0, 0, false});
-    specs.append({QStringLiteral("bootloader"), QString(), Cli::tr("Restart the cartridge into its bootloader."),
+    table.append({QStringLiteral("reboot"), QString(), Cli::tr("Restart the cartridge."), Cli::tr("Restarts the cartridge."), {}, 0, 0, false});
+    table.append({QStringLiteral("bootloader"), QString(), Cli::tr("Restart the cartridge into its bootloader."),
                   Cli::tr("Restarts the cartridge into its bootloader."), {}, 0, 0, false});
-    specs.append({QStringLiteral("help"), QStringLiteral("[COMMAND]"), Cli::tr("Show the help of a command."),
+    table.append({QStringLiteral("help"), QStringLiteral("[COMMAND]"), Cli::tr("Show the help of a command."),
                   Cli::tr("Shows the help of COMMAND, or of the program."), {}, 0, 1, false});
-    return specs;
+    return table;
 }
 
-std::optional<CommandSpec> findCommand(const QString &name)
+std::optional<CommandInfo> findCommand(const QString &name)
 {
-    for (const CommandSpec &spec : commandSpecs()) {
-        if (spec.name == name)
-            return spec;
+    for (const CommandInfo &info : commandTable()) {
+        if (info.name == name)
+            return info;
     }
     return std::nullopt;
 }
@@ -210,8 +210,8 @@ QString programHelp()
     for (const GlobalOption &global : globalOptions())
         text += columns(global.display, global.option.description());
     text += QLatin1Char('\n') + Cli::tr("Commands:") + QLatin1Char('\n');
-    for (const CommandSpec &spec : commandSpecs())
-        text += columns(spec.name + (spec.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + spec.synopsis), spec.summary);
+    for (const CommandInfo &info : commandTable())
+        text += columns(info.name + (info.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + info.synopsis), info.summary);
     text += QLatin1Char('\n') + Cli::tr("Exit status: 0 success, 1 the operation failed, 2 a usage error, 130 interrupted.") + QLatin1Char('\n');
     text += QLatin1Char('\n') + Cli::tr("With --json, ls prints an array of {\"path\", \"name\", \"type\": \"file\" or \"folder\", \"size\"}; "
                                         "info and df print one object with the figures in bytes (keys in snake case: "
@@ -221,14 +221,14 @@ QString programHelp()
     return text;
 }
 
-QString commandHelp(const CommandSpec &spec)
+QString commandHelp(const CommandInfo &info)
 {
-    QString text = Cli::tr("Usage: %1").arg(QStringLiteral("flashkeep-cli [OPTIONS] ") + spec.name
-                                            + (spec.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + spec.synopsis))
-                   + QStringLiteral("\n\n") + spec.description + QLatin1Char('\n');
-    if (!spec.options.isEmpty()) {
+    QString text = Cli::tr("Usage: %1").arg(QStringLiteral("flashkeep-cli [OPTIONS] ") + info.name
+                                            + (info.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + info.synopsis))
+                   + QStringLiteral("\n\n") + info.description + QLatin1Char('\n');
+    if (!info.options.isEmpty()) {
         text += QLatin1Char('\n') + Cli::tr("Options:") + QLatin1Char('\n');
-        for (const QCommandLineOption &option : spec.options) {
+        for (const QCommandLineOption &option : info.options) {
             QStringList names;
             for (const QString &name : option.names())
                 names.append((name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name);

@@ -27,7 +27,7 @@ struct GlobalOptions {
     QStringList commandArgs;
 };
 
-struct CommandSpec {
+struct CommandInfo {
     QString name;
     QString synopsis;     // the arguments after the name, as in "[-l] [-R] [PATH...]"
     QString summary;      // one line for the list of commands
@@ -39,11 +39,11 @@ struct CommandSpec {
 };
 
 // Every command, in the order --help lists them.
-QList<CommandSpec> commandSpecs();
-std::optional<CommandSpec> findCommand(const QString &name);
+QList<CommandInfo> commandTable();
+std::optional<CommandInfo> findCommand(const QString &name);
 
 // False with the message for the user on a bad command line (exit status 2).
 bool parseGlobalOptions(const QStringList &arguments, GlobalOptions *options, QString *error);
 
 QString programHelp();
-QString commandHelp(const CommandSpec &spec);
+QString commandHelp(const CommandInfo &info);
