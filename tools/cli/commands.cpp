@@ -97,6 +97,14 @@ QString missingText(const QString &path)
     return Cli::tr("%1 does not exist on the cartridge").arg(path);
 }
 
+std::optional<RomfsEntry> existingEntry(RomfsDevice &device, const QString &path, QString *error)
+{
+    std::optional<RomfsEntry> entry;
+    if (lookupEntry(device, path, &entry, error) && !entry)
+        *error = missingText(path);
+    return entry;
+}
+
 namespace {
 
 QString versionText(quint32 version)
@@ -240,12 +248,10 @@ int runLs(CommandContext &c)
     QList<RomfsEntry> files;
     QList<QPair<QString, QList<RomfsEntry>>> sections;
     for (const QString &path : paths) {
-        std::optional<RomfsEntry> entry;
         QString error;
-        if (!lookupEntry(device, path, &entry, &error))
-            return failWith(error);
+        const std::optional<RomfsEntry> entry = existingEntry(device, path, &error);
         if (!entry)
-            return failWith(missingText(path));
+            return failWith(error);
         if (!entry->isDirectory) {
             files.append(*entry);
             continue;
@@ -324,12 +330,10 @@ int runRm(CommandContext &c)
             const QString path = remotePath(arg);
             if (path == QLatin1String("/"))
                 return failWith(Cli::tr("The root folder cannot be removed"));
-            std::optional<RomfsEntry> entry;
             QString error;
-            if (!lookupEntry(device, path, &entry, &error))
-                return failWith(error);
+            const std::optional<RomfsEntry> entry = existingEntry(device, path, &error);
             if (!entry)
-                return failWith(missingText(path));
+                return failWith(error);
             if (entry->isDirectory && !recursive)
                 return failWith(Cli::tr("%1 is a folder (-r removes it with everything in it)").arg(path));
             paths.append(path);

@@ -53,6 +53,9 @@ bool lookupEntry(RomfsDevice &device, const QString &path, std::optional<RomfsEn
 
 // "PATH does not exist on the cartridge".
 QString missingText(const QString &path);
+// The entry at PATH; nothing when the volume cannot be read or there is no such entry, with the
+// reason (missingText for the latter) in ERROR.
+std::optional<RomfsEntry> existingEntry(RomfsDevice &device, const QString &path, QString *error);
 
 // Reports MESSAGE and gives the status: 130 when a signal stopped the command, 1 otherwise.
 int failWith(const QString &message);

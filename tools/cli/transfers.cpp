@@ -318,12 +318,10 @@ int runGet(CommandContext &c)
         RomfsDevice::ActionScope scope(device);
         for (const QString &text : remotes) {
             const QString path = remotePath(text);
-            std::optional<RomfsEntry> entry;
             QString error;
-            if (!lookupEntry(device, path, &entry, &error))
-                return failWith(error);
+            const std::optional<RomfsEntry> entry = existingEntry(device, path, &error);
             if (!entry)
-                return failWith(missingText(path));
+                return failWith(error);
             if (entry->isDirectory && !recursive)
                 return failWith(Cli::tr("%1 is a folder (-r downloads folders)").arg(path));
             QString target = local;
