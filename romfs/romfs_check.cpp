@@ -198,18 +198,26 @@ void clear_claims()
     }
 }
 
-void flow_claims()
+// Hands what each sector holds on to the sector after it, PASS(from, to), in chain order: the
+// trees first, then each cycle.
+template <typename Pass>
+void flow_along_chains(Pass pass)
 {
     for (uint32_t i = 0; i < g_tree; ++i)
         if (const uint32_t y = next_of(g_order[i]); y != kNone)
-            pass_claims(g_order[i], y);
+            pass(g_order[i], y);
     // A budget never exceeds the sectors left, so twice round a cycle reaches everything.
     for (uint32_t k = g_tree; k < g_nodes;) {
         const uint32_t length = cycle_length(k);
         for (uint32_t step = 0; step < 2 * length; ++step)
-            pass_claims(g_order[k + step % length], cycle_next(k, length, step % length));
+            pass(g_order[k + step % length], cycle_next(k, length, step % length));
         k += length;
     }
+}
+
+void flow_claims()
+{
+    flow_along_chains(pass_claims);
 }
 
 // For every sector, how far along its links the nearest sector with `hit` lies, and which one.
@@ -387,19 +395,10 @@ void analyse()
         if (claim > 0 && claim > g_b2[s])
             g_b2[s] = static_cast<uint16_t>(claim);
     }
-    auto pass = [](uint32_t x, uint32_t y) {
+    flow_along_chains([](uint32_t x, uint32_t y) {
         if (g_b2[x] > 1 && g_b2[x] - 1u > g_b2[y])
             g_b2[y] = static_cast<uint16_t>(g_b2[x] - 1u);
-    };
-    for (uint32_t i = 0; i < g_tree; ++i)
-        if (const uint32_t y = next_of(g_order[i]); y != kNone)
-            pass(g_order[i], y);
-    for (uint32_t k = g_tree; k < g_nodes;) {
-        const uint32_t length = cycle_length(k);
-        for (uint32_t step = 0; step < 2 * length; ++step)
-            pass(g_order[k + step % length], cycle_next(k, length, step % length));
-        k += length;
-    }
+    });
     g_leaked = g_deleted_sectors = 0;
     g_first_leaked = kNo;
     for (uint32_t x = g_first; x < g_limit; ++x) {
