@@ -238,6 +238,15 @@ private:
         return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("journal"));
     }
 
+    // The cartridge of the single cases: 8 MiB, the volume at 64 KiB.
+    static sim::CartridgeConfig smallCartridge()
+    {
+        sim::CartridgeConfig config;
+        config.flashSize = 8u << 20;
+        config.volumeStart = 64u << 10;
+        return config;
+    }
+
     // A formatted volume with a file in the root, a folder with a file, an empty folder and a
     // deleted file.
     static std::vector<uint8_t> baseVolume(const sim::CartridgeConfig &config)
@@ -354,9 +363,7 @@ private slots:
     // volume as it was or as the change leaves it.
     void powerCutAfterEveryErase()
     {
-        sim::CartridgeConfig config;
-        config.flashSize = 8u << 20;
-        config.volumeStart = 64u << 10;
+        const sim::CartridgeConfig config = smallCartridge();
         const std::vector<uint8_t> base = baseVolume(config);
         QVERIFY(!base.empty());
         QTemporaryDir dir;
@@ -421,9 +428,7 @@ private slots:
     // A file that does not read back as written is never committed, nor the folder made for it.
     void aFileThatDoesNotReadBackIsNotCommitted()
     {
-        sim::CartridgeConfig config;
-        config.flashSize = 8u << 20;
-        config.volumeStart = 64u << 10;
+        const sim::CartridgeConfig config = smallCartridge();
         const std::vector<uint8_t> base = baseVolume(config);
         QVERIFY(!base.empty());
         QDir(journalFolder()).removeRecursively();
@@ -449,9 +454,7 @@ private slots:
     // A journal that cannot be written stops the change before anything is erased, and says where.
     void aJournalThatCannotBeWrittenStopsTheChange()
     {
-        sim::CartridgeConfig config;
-        config.flashSize = 8u << 20;
-        config.volumeStart = 64u << 10;
+        const sim::CartridgeConfig config = smallCartridge();
         const std::vector<uint8_t> base = baseVolume(config);
         QVERIFY(!base.empty());
         QDir(journalFolder()).removeRecursively();

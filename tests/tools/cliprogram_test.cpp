@@ -1,6 +1,7 @@
 // flashkeep-cli run as a user or a script runs it: the real program against a real
 // flashkeep-proxy and against image files, its output read back (and --json parsed).
 
+#include "programrun.h"
 #include "proxyprocess.h"
 
 #include <QDir>
@@ -20,11 +21,7 @@ namespace {
 
 constexpr int FlashSize = 1024 * 1024;
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
 QByteArray pattern(int size, int seed)
 {
@@ -66,22 +63,7 @@ QMap<QString, QByteArray> treeOf(const QString &root)
 
 Run runCli(const QStringList &args, const QByteArray &input = {})
 {
-    QProcess process;
-    process.start(QStringLiteral(FLASHKEEP_CLI_PATH), args);
-    Run result;
-    if (!process.waitForStarted(10000))
-        return result;
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
+    return runProgram(QStringLiteral(FLASHKEEP_CLI_PATH), args, QProcessEnvironment::systemEnvironment(), input);
 }
 
 QString describe(const QStringList &args, const Run &run)

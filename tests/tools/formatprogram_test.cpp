@@ -1,6 +1,7 @@
 // The flashkeep-format program, run as the run script runs it: against flashkeep-proxy, with
 // the address written as a user writes it.
 
+#include "programrun.h"
 #include "proxyprocess.h"
 #include "romfsdevice.h"
 
@@ -14,15 +15,11 @@ class FormatProgramTest : public QObject
     Q_OBJECT
 
 private:
-    struct Run {
-        int exitCode = -1;
-        QString out;
-        QString err;
-    };
+    using Run = ProgramRun;
+
     // LANG and LANGUAGE as the user's session sets them; English unless a row asks otherwise.
     static Run run(const QStringList &args, const QString &lang = QStringLiteral("C"), const QString &language = {})
     {
-        QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("LC_ALL"));
         environment.remove(QStringLiteral("LC_MESSAGES"));
@@ -30,18 +27,7 @@ private:
         environment.insert(QStringLiteral("LANG"), lang);
         if (!language.isEmpty())
             environment.insert(QStringLiteral("LANGUAGE"), language);
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(FLASHKEEP_FORMAT_PATH), args);
-        Run result;
-        if (!process.waitForFinished(30000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        result.err = QString::fromLocal8Bit(process.readAllStandardError());
-        return result;
+        return runProgram(QStringLiteral(FLASHKEEP_FORMAT_PATH), args, environment, {}, 30000);
     }
 
 private slots:
