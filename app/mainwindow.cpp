@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "humansize.h"
 #include "romfsiconview.h"
 #include "romfsmodel.h"
 #include "romfsview.h"

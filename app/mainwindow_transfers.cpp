@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "humansize.h"
 #include "romfsmodel.h"
 #include "transferprogress.h"
 

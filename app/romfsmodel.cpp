@@ -1,12 +1,10 @@
 #include "romfsmodel.h"
 
+#include "humansize.h"
+
 #include <QApplication>
 #include <QIcon>
-#include <QLocale>
 #include <QStyle>
-
-#include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -84,12 +82,6 @@ bool isVolumeEntry(const RomfsEntry &entry)
     static const QStringList names = {QStringLiteral("/firmware"), QStringLiteral("/flashlist"),
                                       QStringLiteral("/flashmap")};
     return !entry.isDirectory && names.contains(entry.path);
-}
-
-QString humanSize(quint64 bytes)
-{
-    return QLocale().formattedDataSize(qint64(std::min<quint64>(bytes, quint64(std::numeric_limits<qint64>::max()))),
-                                       1, QLocale::DataSizeIecFormat);
 }
 
 RomfsModel::RomfsModel(QObject *parent)

@@ -10,9 +10,6 @@
 // files, but the engine will not delete them and the volume breaks if they move.
 bool isVolumeEntry(const RomfsEntry &entry);
 
-// BYTES in the largest binary unit that keeps a number of at least 1, one decimal, written the
-// way the user's locale writes numbers ("56.0 MiB").
-QString humanSize(quint64 bytes);
 
 // The entries of the one directory on show, in the order the volume lists them.
 // A flat table: column 0 the name, column 1 the size.

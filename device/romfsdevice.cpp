@@ -1,6 +1,7 @@
 #include "romfsdevice.h"
 
 #include "enginelink.h"
+#include "humansize.h"
 #include "remotetransport.h"
 #include "romfsbridge.h"
 #include "romimage.h"
@@ -819,10 +820,8 @@ bool RomfsDevice::checkUploadPlan(const QList<PlannedUpload> &plan, QString *err
                     return false;
                 }
                 if (bytesNeeded > usage.freeBytes) {
-                    const QLocale locale;
                     setError(tr("Not enough free space: this upload needs %1, %2 are free.")
-                                 .arg(locale.formattedDataSize(qint64(bytesNeeded), 1, QLocale::DataSizeIecFormat),
-                                      locale.formattedDataSize(qint64(usage.freeBytes), 1, QLocale::DataSizeIecFormat)),
+                                 .arg(humanSize(bytesNeeded), humanSize(usage.freeBytes)),
                              err);
                     return false;
                 }

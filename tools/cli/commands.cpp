@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "cli.h"
+#include "humansize.h"
 #include "interrupt.h"
 #include "rawflash.h"
 #include "target.h"

@@ -4,7 +4,6 @@
 #include "interrupt.h"
 
 #include <QJsonDocument>
-#include <QLocale>
 
 #include <cerrno>
 #include <cstdio>
@@ -96,7 +95,3 @@ bool Output::confirm(const QString &question, bool assumeYes)
     return !answer.isEmpty() && yes.contains(answer);
 }
 
-QString humanSize(quint64 bytes)
-{
-    return QLocale().formattedDataSize(qint64(bytes), 1, QLocale::DataSizeIecFormat);
-}

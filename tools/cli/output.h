@@ -31,5 +31,3 @@ private:
     bool m_json;
 };
 
-// "1.5 MiB" and the like.
-QString humanSize(quint64 bytes);

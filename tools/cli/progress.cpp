@@ -1,6 +1,7 @@
 #include "progress.h"
 
 #include "cli.h"
+#include "humansize.h"
 #include "output.h"
 
 #include <cstdio>
