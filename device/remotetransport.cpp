@@ -144,6 +144,24 @@ bool RemoteTransport::sendCommand(quint16 command, ack_header *reply, QString *e
     return true;
 }
 
+QString RemoteTransport::cartridgeName() const
+{
+    const QString host = m_host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(m_host) : m_host;
+    return QStringLiteral("proxy at %1:%2").arg(host).arg(m_port);
+}
+
+bool RemoteTransport::flushWrites(QString *error)
+{
+    ack_header ack{0, 0, 0, 0};
+    QString reason;
+    if (sendCommand(CMD_PROXY_SYNC, &ack, &reason))
+        return true;
+    // A proxy from before the barrier refuses it as an unknown command: it has nothing to offer.
+    if (ack.type != 0 && ack.type != ACK_NOT_FLUSHED)
+        return true;
+    return fail(ack.type == ACK_NOT_FLUSHED ? QStringLiteral("The proxy could not flush its image") : reason, error);
+}
+
 bool RemoteTransport::eraseSector(quint32 offset, QString *error)
 {
     return connectDevice(error) && sendSectorHeader(PROXY_OP_ERASE, offset, 0, error)

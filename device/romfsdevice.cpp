@@ -270,6 +270,35 @@ QString RomfsDevice::sectorFailure() const
     return m_engineLink ? m_engineLink->firstFailure() : QString();
 }
 
+bool RomfsDevice::tableSectors(QList<TableSectorBytes> *sectors, QString *error)
+{
+    return call([&] {
+        return runRomfsOperation(
+            [&](QString *) {
+                sectors->clear();
+                const uint32_t count = romfs_table_sector_count();
+                for (uint32_t i = 0; i < count; ++i) {
+                    romfs_table_sector sector{};
+                    romfs_table_sector_at(i, &sector);
+                    const uint8_t *bytes = sector.on_flash ? sector.on_flash : sector.in_memory;
+                    sectors->append({sector.offset, QByteArray(reinterpret_cast<const char *>(bytes), int(ROMFS_SECTOR_SIZE))});
+                }
+                return true;
+            },
+            error);
+    });
+}
+
+QString RomfsDevice::cartridgeName() const
+{
+    return const_cast<RomfsDevice *>(this)->call([&] { return m_transport ? m_transport->cartridgeName() : QString(); });
+}
+
+bool RomfsDevice::nameIdentifiesCartridge() const
+{
+    return const_cast<RomfsDevice *>(this)->call([&] { return m_transport && m_transport->nameIdentifiesCartridge(); });
+}
+
 bool RomfsDevice::hasStaleJournal() const
 {
     // The record belongs to the link, which only the device's thread touches.
@@ -384,7 +413,9 @@ quint64 RomfsDevice::freeSpace(QString *error)
 bool RomfsDevice::format(QString *error)
 {
     return call([&] {
-        return runRomfsOperation(
+        // Nothing a record could finish or undo survives a format, so none may stand in its way.
+        m_formatting = true;
+        const bool ok = runRomfsOperation(
             [&](QString *err) {
                 if (romfs_format() != 0)
                     return true;
@@ -392,6 +423,10 @@ bool RomfsDevice::format(QString *error)
                 return false;
             },
             error);
+        m_formatting = false;
+        if (ok)
+            m_engineLink->dropRecordsAfterFormat();
+        return ok;
     });
 }
 
@@ -522,7 +557,8 @@ bool RomfsDevice::runFrame(const std::function<bool(QString *)> &operation, QStr
         ok = false;
         const QString reason = err->isEmpty() ? QStringLiteral("Writing to the cartridge failed") : *err;
         setError(reason + QStringLiteral(". The change is kept on this computer and will be completed the next "
-                                         "time the cartridge is reached."), err);
+                                         "time the cartridge is reached (or undone, if its data is not there)."),
+                 err);
     }
     // A failed operation may have left the tables unmounted or ahead of the flash.
     if (!ok)
@@ -565,15 +601,19 @@ void RomfsDevice::endAction()
         leaveSpiMode();
 }
 
-// A change that an earlier frame left half written is finished before anything else is done;
-// a record that belongs to no change of this cartridge is reported once and left alone.
+// A change that an earlier frame left half written is finished (or undone, when its data is not
+// there) before anything else is done; a record that belongs to no change of this cartridge is
+// reported once and left alone.
 bool RomfsDevice::settleInterruptedChange(QString *error)
 {
+    if (m_formatting)
+        return true;
     QString message;
     switch (m_engineLink->finishInterruptedWrite(&message)) {
     case EngineLink::Recovery::None:
         return true;
     case EngineLink::Recovery::Completed:
+    case EngineLink::Recovery::Undone:
         notify([this, message] { emit volumeNotice(message); });
         return restartRomfs(error);
     case EngineLink::Recovery::Stale:

@@ -4,6 +4,8 @@
 #include "humansize.h"
 #include "interrupt.h"
 #include "rawflash.h"
+#include "restorerecord.h"
+#include "tablejournal.h"
 #include "target.h"
 
 #include "romfs.h"
@@ -380,11 +382,17 @@ int runFormat(CommandContext &c)
     QString error;
     if (!c.target.device().format(&error))
         return failWith(error);
-    // A fresh volume replaces whatever an interrupted restore left.
+    // A fresh volume replaces whatever an interrupted restore left here; a record made for another
+    // image file is that image's.
     const ack_header info = c.target.info();
-    RestoreRecord record(info.size, info.start);
-    if (!record.remove(&error))
-        Output::warning(error);
+    RomfsDevice &device = c.target.device();
+    for (const QString &path : RestoreRecord::pathsFor(TableJournal(), info.size, info.start)) {
+        const std::optional<RestoreRecord> record = RestoreRecord::read(path, &error);
+        if (record && record->madeForAnotherImage(device.cartridgeName(), device.nameIdentifiesCartridge()))
+            continue;
+        if (!TableJournal().remove(path, &error))
+            Output::warning(error);
+    }
     return ExitOk;
 }
 
@@ -509,18 +517,43 @@ int runRestore(CommandContext &c)
     const bool firmware = c.parser.isSet(QStringLiteral("firmware"));
     const quint32 from = firmware ? 0 : info.start;
 
+    // A file of the right size may still be anything at all.
+    const quint64 tables = romfs_tables_offset(info.start);
+    const bool holdsVolume = tables < quint64(image.size())
+                             && romfs_list_is_formatted(reinterpret_cast<const uint8_t *>(image.constData()) + tables,
+                                                        info.size, info.start);
+    if (!holdsVolume
+        && !Output::confirm(Cli::tr("%1 holds no volume laid out for this cartridge (%2 bytes of flash, volume at 0x%3). "
+                                    "Write it anyway?")
+                                .arg(path)
+                                .arg(info.size)
+                                .arg(info.start, 0, 16),
+                            c.global.yes))
+        return failWith(Cli::tr("Restore canceled"));
+
     const QString question = firmware ? Cli::tr("Write %1 over the whole flash, firmware included?").arg(path)
                                       : Cli::tr("Write %1 over the cartridge's volume? What is on it now is lost.").arg(path);
     if (!Output::confirm(question, c.global.yes))
         return failWith(Cli::tr("Restore canceled"));
 
-    settleJournal(c.target.device());
+    // Read through a frame, which first settles a change an earlier program left half written.
+    RomfsDevice &device = c.target.device();
     QString error;
+    QList<TableSectorBytes> onFlash;
+    if (!device.tableSectors(&onFlash, &error))
+        return failWith(error);
+    RestoreRecord record = RestoreRecord::describe(path, image, from, info, device.cartridgeName(), onFlash);
+    // An earlier, interrupted restore of this cartridge is over once this one is whole.
+    QStringList earlier;
+    for (const QString &other : RestoreRecord::pathsFor(TableJournal(), info.size, info.start)) {
+        const std::optional<RestoreRecord> found = RestoreRecord::read(other, &error);
+        if (found && found->matches(device.cartridgeName(), device.nameIdentifiesCartridge(), onFlash))
+            earlier.append(other);
+    }
     const std::unique_ptr<RomfsTransport> transport = c.target.openRawTransport(&error);
     if (!transport)
         return failWith(error);
-    RestoreRecord record(info.size, info.start);
-    if (!record.write(path, QCryptographicHash::hash(image, QCryptographicHash::Sha256), from, &error))
+    if (!record.write(TableJournal(), &error))
         return failWith(error);
     RawFlash flash(*transport, info.size);
     RawFlash::RestoreResult result;
@@ -529,6 +562,8 @@ int runRestore(CommandContext &c)
         return failWith(error);
     }
     flash.leave();
+    for (const QString &other : std::as_const(earlier))
+        TableJournal().remove(other, nullptr);
     if (!record.remove(&error))
         return failWith(error);
     c.out.line(Cli::tr("Restored %1: %2 of %3 sectors differed and were written")

@@ -40,6 +40,8 @@ int runBackup(CommandContext &c);
 int runRestore(CommandContext &c);
 int runReboot(CommandContext &c);
 int runBootloader(CommandContext &c);
+// Needs no cartridge.
+int runJournal(const GlobalOptions &global, const QCommandLineParser &parser, const Output &out);
 
 // Paths on the volume as the user writes them: absolute, "." and ".." resolved, no trailing "/".
 QString remotePath(const QString &text);

@@ -7,7 +7,8 @@
 #include "output.h"
 #include "progress.h"
 #include "proxyoptions.h"
-#include "rawflash.h"
+#include "restorerecord.h"
+#include "tablejournal.h"
 #include "target.h"
 #include "translationloader.h"
 
@@ -45,6 +46,45 @@ int runHelp(const QStringList &args)
         return usageError(Cli::tr("unknown command %1").arg(args.first()));
     printOut(commandHelp(*chosen));
     return ExitOk;
+}
+
+// Reports the restore records of this cartridge's geometry. False when one of them is this
+// cartridge's and the command would change the volume under a half restored flash.
+bool checkRestoreRecords(Target &target, const CommandInfo &command, QString *error)
+{
+    const ack_header info = target.info();
+    const QStringList paths = RestoreRecord::pathsFor(TableJournal(), info.size, info.start);
+    if (paths.isEmpty())
+        return true;
+    RomfsDevice &device = target.device();
+    QList<TableSectorBytes> tables;
+    bool tablesRead = false;
+    bool blocked = false;
+    for (const QString &path : paths) {
+        const std::optional<RestoreRecord> record = RestoreRecord::read(path, error);
+        if (!record) {
+            Output::warning(Cli::tr("%1; it was left alone ('flashkeep-cli journal' lists it).").arg(*error));
+            continue;
+        }
+        if (record->madeForAnotherImage(device.cartridgeName(), device.nameIdentifiesCartridge()))
+            continue;
+        if (!tablesRead && !device.tableSectors(&tables, error)) {
+            Output::warning(*error);
+            return true;
+        }
+        tablesRead = true;
+        if (!record->matches(device.cartridgeName(), device.nameIdentifiesCartridge(), tables)) {
+            Output::warning(Cli::tr("A record of a restore from %1, started on %2 for %3, does not match this cartridge "
+                                    "and was left alone ('flashkeep-cli journal' lists it).")
+                                .arg(record->backup, record->started.toLocalTime().toString(Qt::ISODate), record->cartridge));
+            continue;
+        }
+        Output::warning(Cli::tr("a restore from %1 was interrupted; the flash is partly restored. Run restore %1 again.")
+                            .arg(record->backup));
+        blocked = true;
+    }
+    return !blocked || !command.changesVolume || command.name == QLatin1String("restore")
+           || command.name == QLatin1String("format");
 }
 
 } // namespace
@@ -111,6 +151,9 @@ int main(int argc, char **argv)
         newImageSize = quint32(*size);
     }
 
+    if (!chosen->needsCartridge)
+        return runJournal(global, parser, Output(global.json));
+
     Interrupt interrupt;
     Target target(global);
     if (!target.open(newImageSize, &error))
@@ -118,16 +161,9 @@ int main(int argc, char **argv)
     interrupt.watch(&target.device());
 
     // An earlier restore that stopped half way leaves the flash partly old, partly the backup.
-    const ack_header info = target.info();
-    const RestoreRecord restoreRecord(info.size, info.start);
-    if (restoreRecord.exists()) {
-        const QString backup = restoreRecord.backupFile().value_or(QStringLiteral("?"));
-        Output::warning(Cli::tr("a restore from %1 was interrupted; the flash is partly restored. Run restore %1 again.")
-                            .arg(backup));
-        if (chosen->changesVolume && chosen->name != QLatin1String("restore") && chosen->name != QLatin1String("format")) {
-            target.close(&error);
-            return failWith(Cli::tr("Changes are refused until the restore is finished (or the volume formatted)."));
-        }
+    if (!checkRestoreRecords(target, *chosen, &error)) {
+        target.close(&error);
+        return failWith(Cli::tr("Changes are refused until the restore is finished (or the volume formatted)."));
     }
     QObject::connect(&target.device(), &RomfsDevice::volumeNotice, &app,
                      [](const QString &message) { Output::warning(message); });

@@ -123,6 +123,12 @@ QList<CommandInfo> commandTable()
     table.append({QStringLiteral("reboot"), QString(), Cli::tr("Restart the cartridge."), Cli::tr("Restarts the cartridge."), {}, 0, 0, false});
     table.append({QStringLiteral("bootloader"), QString(), Cli::tr("Restart the cartridge into its bootloader."),
                   Cli::tr("Restarts the cartridge into its bootloader."), {}, 0, 0, false});
+    table.append({QStringLiteral("journal"), QStringLiteral("[--discard ID]"),
+                  Cli::tr("List or drop records of unfinished changes."),
+                  Cli::tr("Lists the records of unfinished changes and interrupted restores kept on this computer, with when "
+                          "and for which cartridge each was made; a damaged record is marked so. --discard drops the record "
+                          "with the number the list shows (or the record's file), after a confirmation. Needs no cartridge."),
+                  {valued({QStringLiteral("discard")}, Cli::tr("Drop this record."), QStringLiteral("ID"))}, 0, 0, false, false});
     table.append({QStringLiteral("help"), QStringLiteral("[COMMAND]"), Cli::tr("Show the help of a command."),
                   Cli::tr("Shows the help of COMMAND, or of the program."), {}, 0, 1, false});
     return table;

@@ -36,6 +36,7 @@ struct CommandInfo {
     int minArgs = 0;
     int maxArgs = 0;      // -1: any number
     bool changesVolume = false;
+    bool needsCartridge = true;
 };
 
 // Every command, in the order --help lists them.
