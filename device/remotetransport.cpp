@@ -34,7 +34,9 @@ bool RemoteTransport::connectDevice(QString *error)
     const QByteArray hostText = m_host.toUtf8();
     m_link = tcp_open(TCP_CLIENT, hostText.constData(), m_port, 0);
     if (!m_link)
-        return failLink(QStringLiteral("Cannot connect to ROMFS proxy at %1:%2").arg(m_host, QString::number(m_port)), error);
+        return failLink(QStringLiteral("Cannot connect to ROMFS proxy at %1:%2 (%3)")
+                            .arg(m_host, QString::number(m_port), QString::fromLocal8Bit(tcp_last_error())),
+                        error);
     m_link->cancel = m_cancel;
     m_link->io_limit_ms = m_waitLimitMs;
     return true;

@@ -152,6 +152,8 @@ public:
     // before its table write, a wait on a link that does not answer within one slice. Safe from
     // any thread. Every call starts with no request pending; a stopped transfer fails with
     // "Upload canceled" or "Download canceled" and leaves the volume and the local disk as they were.
+    // Once a change has begun writing the volume's tables it is past stopping: the request is
+    // dropped and the change finishes (the call then reports success).
     void requestCancel();
 
     // Uploads read their data back before the file is committed (off unless asked for).
@@ -245,6 +247,10 @@ private:
     int m_actionDepth = 0;
     QString m_lastError;
     std::atomic<bool> m_cancelRequested{false};
+    // A table write of this frame has begun; guarded with m_cancelRequested by m_cancelMutex, so
+    // that a request either stops the change before that point or is dropped after it.
+    bool m_committing = false;
+    QMutex m_cancelMutex;
     QElapsedTimer m_progressClock;
     bool m_progressStarted = false;
     // Registered for the engine in place of m_transport: forwards, keeps the first failure of a

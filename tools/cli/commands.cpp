@@ -7,6 +7,7 @@
 #include "restorerecord.h"
 #include "tablejournal.h"
 #include "target.h"
+#include "volumename.h"
 
 #include "romfs.h"
 
@@ -23,7 +24,7 @@
 
 QString remotePath(const QString &text)
 {
-    const QString clean = QDir::cleanPath(QLatin1Char('/') + text);
+    const QString clean = QDir::cleanPath(QLatin1Char('/') + unescapedVolumeName(text));
     // cleanPath keeps a ".." that climbs above the root.
     if (clean.startsWith(QLatin1String("/..")))
         return QStringLiteral("/");
@@ -97,7 +98,7 @@ int failWith(const QString &message)
 
 QString missingText(const QString &path)
 {
-    return Cli::tr("%1 does not exist on the cartridge").arg(path);
+    return Cli::tr("%1 does not exist on the cartridge").arg(escapedVolumeName(path));
 }
 
 std::optional<RomfsEntry> existingEntry(RomfsDevice &device, const QString &path, QString *error)
@@ -108,6 +109,18 @@ std::optional<RomfsEntry> existingEntry(RomfsDevice &device, const QString &path
     return entry;
 }
 
+std::optional<RomfsEntry> argumentEntry(RomfsDevice &device, const QString &text, QString *error)
+{
+    const QString path = remotePath(text);
+    std::optional<RomfsEntry> entry = existingEntry(device, path, error);
+    // "PATH/" names a folder, as in a shell: a file there is refused rather than taken.
+    if (entry && !entry->isDirectory && unescapedVolumeName(text).endsWith(QLatin1Char('/'))) {
+        *error = Cli::tr("%1/ is not a folder: %1 is a file").arg(escapedVolumeName(path));
+        entry.reset();
+    }
+    return entry;
+}
+
 namespace {
 
 QString versionText(quint32 version)
@@ -115,17 +128,27 @@ QString versionText(quint32 version)
     return QStringLiteral("%1.%2").arg(version >> 8).arg(version & 0xFF);
 }
 
+// The name as it is (JSON escapes what it must), unless it holds bytes that are not UTF-8,
+// which no JSON string can carry: then name and path are in the escaped form, marked so, and
+// the name's exact bytes follow in hex.
 QJsonObject entryJson(const RomfsEntry &entry)
 {
-    return {{QStringLiteral("path"), entry.path},
-            {QStringLiteral("name"), entry.name},
-            {QStringLiteral("type"), entry.isDirectory ? QStringLiteral("folder") : QStringLiteral("file")},
-            {QStringLiteral("size"), entry.isDirectory ? 0 : qint64(entry.size)}};
+    const bool raw = volumeNameHasRawBytes(entry.path);
+    QJsonObject object{{QStringLiteral("path"), raw ? escapedVolumeName(entry.path) : entry.path},
+                       {QStringLiteral("name"), raw ? escapedVolumeName(entry.name) : entry.name},
+                       {QStringLiteral("type"), entry.isDirectory ? QStringLiteral("folder") : QStringLiteral("file")},
+                       {QStringLiteral("size"), entry.isDirectory ? 0 : qint64(entry.size)}};
+    if (raw) {
+        object.insert(QStringLiteral("escaped"), true);
+        object.insert(QStringLiteral("name_hex"), QString::fromLatin1(volumeNameToBytes(entry.name).toHex()));
+    }
+    return object;
 }
 
 QString entryLine(const RomfsEntry &entry, bool longFormat)
 {
-    const QString name = entry.isDirectory ? entry.name + QLatin1Char('/') : entry.name;
+    const QString shown = escapedVolumeName(entry.name);
+    const QString name = entry.isDirectory ? shown + QLatin1Char('/') : shown;
     if (!longFormat)
         return name;
     const QString type = entry.isDirectory ? QStringLiteral("folder") : QStringLiteral("file");
@@ -250,9 +273,11 @@ int runLs(CommandContext &c)
 
     QList<RomfsEntry> files;
     QList<QPair<QString, QList<RomfsEntry>>> sections;
-    for (const QString &path : paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths[i];
         QString error;
-        const std::optional<RomfsEntry> entry = existingEntry(device, path, &error);
+        const std::optional<RomfsEntry> entry = c.args.isEmpty() ? existingEntry(device, path, &error)
+                                                                 : argumentEntry(device, c.args[i], &error);
         if (!entry)
             return failWith(error);
         if (!entry->isDirectory) {
@@ -276,7 +301,7 @@ int runLs(CommandContext &c)
     }
     for (const RomfsEntry &file : std::as_const(files)) {
         RomfsEntry shown = file;
-        shown.name = file.path;
+        shown.name = file.path;  // escaped by entryLine
         c.out.line(entryLine(shown, longFormat));
     }
     const bool headings = recursive || paths.size() > 1;
@@ -284,7 +309,7 @@ int runLs(CommandContext &c)
         if (headings) {
             if (i > 0 || !files.isEmpty())
                 c.out.line(QString());
-            c.out.line(sections[i].first + QLatin1Char(':'));
+            c.out.line(escapedVolumeName(sections[i].first) + QLatin1Char(':'));
         }
         for (const RomfsEntry &entry : sections[i].second)
             c.out.line(entryLine(entry, longFormat));
@@ -307,14 +332,15 @@ int runMkdir(CommandContext &c)
         if (entry) {
             if (entry->isDirectory && parents)
                 continue;
-            return failWith(Cli::tr("%1 exists already").arg(path));
+            return failWith(Cli::tr("%1 exists already").arg(escapedVolumeName(path)));
         }
         if (!parents) {
             std::optional<RomfsEntry> parent;
             if (!lookupEntry(device, remoteParent(path), &parent, &error))
                 return failWith(error);
             if (!parent || !parent->isDirectory)
-                return failWith(Cli::tr("Cannot make %1: the folder %2 does not exist (-p makes it)").arg(path, remoteParent(path)));
+                return failWith(Cli::tr("Cannot make %1: the folder %2 does not exist (-p makes it)")
+                                    .arg(escapedVolumeName(path), escapedVolumeName(remoteParent(path))));
         }
         if (!device.makeDirectory(path, &error))
             return failWith(error);
@@ -334,11 +360,11 @@ int runRm(CommandContext &c)
             if (path == QLatin1String("/"))
                 return failWith(Cli::tr("The root folder cannot be removed"));
             QString error;
-            const std::optional<RomfsEntry> entry = existingEntry(device, path, &error);
+            const std::optional<RomfsEntry> entry = argumentEntry(device, arg, &error);
             if (!entry)
                 return failWith(error);
             if (entry->isDirectory && !recursive)
-                return failWith(Cli::tr("%1 is a folder (-r removes it with everything in it)").arg(path));
+                return failWith(Cli::tr("%1 is a folder (-r removes it with everything in it)").arg(escapedVolumeName(path)));
             paths.append(path);
         }
     }
@@ -355,11 +381,11 @@ int runMv(CommandContext &c)
     QString destination = remotePath(c.args[1]);
     {
         RomfsDevice::ActionScope scope(device);
-        std::optional<RomfsEntry> entry;
         QString error;
-        if (!lookupEntry(device, source, &entry, &error))
+        const std::optional<RomfsEntry> entry = argumentEntry(device, c.args[0], &error);
+        if (!entry)
             return failWith(error);
-        if (!entry || source == QLatin1String("/"))
+        if (source == QLatin1String("/"))
             return failWith(missingText(source));
         std::optional<RomfsEntry> target;
         if (!lookupEntry(device, destination, &target, &error))

@@ -11,6 +11,7 @@
 #include "tablejournal.h"
 #include "target.h"
 #include "translationloader.h"
+#include "volumename.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -98,9 +99,14 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(FLASHKEEP_VERSION));
     loadTranslations(app);
 
+    // The arguments as bytes, read as volume names are: a name that is not UTF-8 typed in a
+    // shell reaches the cartridge as it was typed.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(volumeNameFromBytes(argv[i]));
     GlobalOptions global;
     QString error;
-    if (!parseGlobalOptions(app.arguments(), &global, &error))
+    if (!parseGlobalOptions(arguments, &global, &error))
         return usageError(error);
     if (global.help)
         return runHelp({});
@@ -122,7 +128,8 @@ int main(int argc, char **argv)
     const QCommandLineOption yesOption(QStringList{QStringLiteral("y"), QStringLiteral("yes")});
     const QCommandLineOption jsonOption(QStringLiteral("json"));
     const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
-    parser.addOptions({yesOption, jsonOption, quietOption});
+    const QCommandLineOption progressOption(QStringLiteral("progress"));
+    parser.addOptions({yesOption, jsonOption, quietOption, progressOption});
     if (!parser.parse(QStringList{QStringLiteral("flashkeep-cli ") + chosen->name} + global.commandArgs))
         return usageError(parser.errorText(), chosen->name);
     if (parser.isSet(helpOption))
@@ -130,6 +137,7 @@ int main(int argc, char **argv)
     global.yes = global.yes || parser.isSet(yesOption);
     global.json = global.json || parser.isSet(jsonOption);
     global.quiet = global.quiet || parser.isSet(quietOption);
+    global.progress = global.progress || parser.isSet(progressOption);
     const QStringList args = parser.positionalArguments();
     if (args.size() < chosen->minArgs || (chosen->maxArgs >= 0 && args.size() > chosen->maxArgs))
         return usageError(Cli::tr("wrong number of arguments for %1").arg(chosen->name), chosen->name);
@@ -171,13 +179,13 @@ int main(int argc, char **argv)
                      [](const QString &message) { Output::warning(message); });
 
     Output out(global.json);
-    Progress progress(Progress::wanted(global.quiet));
+    Progress progress(Progress::wanted(global.quiet, global.progress), Progress::onTerminal());
     CommandContext context{global, parser, args, target, out, progress};
     int status = commandFunction(chosen->name)(context);
     progress.finishFile();
+    // A signal alone does not decide the status: each command says whether it stopped before
+    // anything was committed (130), or finished what it had begun past the point of no return.
     if (!target.close(&error))
         status = failWith(error);
-    if (Interrupt::requested())
-        status = ExitInterrupted;
     return status;
 }

@@ -19,6 +19,7 @@ struct GlobalOptions {
     QString imagePath;    // --image
     int timeoutSeconds = 0;  // 0: the link's own limits
     bool quiet = false;
+    bool progress = false;   // progress also when standard error is no terminal
     bool json = false;
     bool yes = false;
     bool help = false;
