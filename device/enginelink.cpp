@@ -84,7 +84,9 @@ bool EngineLink::writeSector(quint32 offset, const quint8 *data, QString *error)
     m_readAhead.clear();
     if (alreadyWritten(offset))
         return true;
-    const bool ok = m_target->writeSector(offset, data, error);
+    // Each table sector is durable before the next one is erased, so that the order the journal's
+    // match relies on holds even when the computer that keeps an image loses power.
+    const bool ok = m_target->writeSector(offset, data, error) && (!isJournaled(offset) || m_target->flushWrites(error));
     if (ok) {
         markWritten(offset);
         noteData(offset, data);
@@ -283,7 +285,8 @@ void EngineLink::markWritten(quint32 offset)
 bool EngineLink::writeRecordSector(quint32 offset, const QByteArray &bytes, QString *error)
 {
     return m_target->eraseSector(offset, error)
-        && m_target->writeSector(offset, reinterpret_cast<const quint8 *>(bytes.constData()), error);
+        && m_target->writeSector(offset, reinterpret_cast<const quint8 *>(bytes.constData()), error)
+        && m_target->flushWrites(error);
 }
 
 // The link is opened afresh (a failed request may have left it out of step or closed) and the

@@ -1118,6 +1118,130 @@ Den Eintrag verwerfen?</translation>
         <source>Download canceled</source>
         <translation>Herunterladen abgebrochen</translation>
     </message>
+    <message>
+        <source>%1/ is not a folder: %1 is a file</source>
+        <translation>%1/ ist kein Ordner: %1 ist eine Datei</translation>
+    </message>
+    <message>
+        <source>%1 holds no volume laid out for this cartridge (%2 bytes of flash, volume at 0x%3). Write it anyway?</source>
+        <translation>%1 enthält kein Volume, das zu dieser Cartridge passt (%2 Byte Flash, Volume bei 0x%3). Trotzdem schreiben?</translation>
+    </message>
+    <message>
+        <source>unknown time</source>
+        <translation>unbekannte Zeit</translation>
+    </message>
+    <message>
+        <source>%1 MiB flash, volume at 0x%2</source>
+        <translation>%1 MiB Flash, Volume bei 0x%2</translation>
+    </message>
+    <message>
+        <source>damaged: it cannot be used</source>
+        <translation>beschädigt: nicht verwendbar</translation>
+    </message>
+    <message>
+        <source>%1; made by an earlier version, never applied</source>
+        <translation>%1; von einer früheren Version angelegt, wird nie angewendet</translation>
+    </message>
+    <message>
+        <source>%1 for %2; %3; %4 table sectors, %5 data sectors</source>
+        <translation>%1 für %2; %3; %4 Tabellensektoren, %5 Datensektoren</translation>
+    </message>
+    <message>
+        <source>%1 for %2; %3; restoring %4</source>
+        <translation>%1 für %2; %3; stellt %4 wieder her</translation>
+    </message>
+    <message>
+        <source>No unfinished changes or restores are recorded.</source>
+        <translation>Es sind keine unvollendeten Änderungen oder Wiederherstellungen verzeichnet.</translation>
+    </message>
+    <message>
+        <source>No record %1; 'flashkeep-cli journal' lists them</source>
+        <translation>Kein Eintrag %1; 'flashkeep-cli journal' listet sie auf</translation>
+    </message>
+    <message>
+        <source>Discard the record of an unfinished change (%1)? The change can then no longer be finished or undone.</source>
+        <translation>Den Eintrag einer unvollendeten Änderung verwerfen (%1)? Die Änderung kann dann weder abgeschlossen noch rückgängig gemacht werden.</translation>
+    </message>
+    <message>
+        <source>Discard the record of an interrupted restore (%1)? The flash may stay partly restored.</source>
+        <translation>Den Eintrag einer unterbrochenen Wiederherstellung verwerfen (%1)? Der Flash bleibt dann womöglich teilweise wiederhergestellt.</translation>
+    </message>
+    <message>
+        <source>Nothing discarded</source>
+        <translation>Nichts verworfen</translation>
+    </message>
+    <message>
+        <source>Discarded %1</source>
+        <translation>%1 verworfen</translation>
+    </message>
+    <message>
+        <source>%1; it was left alone ('flashkeep-cli journal' lists it).</source>
+        <translation>%1; er wurde nicht angerührt ('flashkeep-cli journal' listet ihn auf).</translation>
+    </message>
+    <message>
+        <source>A record of a restore from %1, started on %2 for %3, does not match this cartridge and was left alone ('flashkeep-cli journal' lists it).</source>
+        <translation>Ein Eintrag einer Wiederherstellung aus %1, begonnen am %2 für %3, passt nicht zu dieser Cartridge und wurde nicht angerührt ('flashkeep-cli journal' listet ihn auf).</translation>
+    </message>
+    <message>
+        <source>List or drop records of unfinished changes.</source>
+        <translation>Einträge unvollendeter Änderungen auflisten oder verwerfen.</translation>
+    </message>
+    <message>
+        <source>Lists the records of unfinished changes and interrupted restores kept on this computer, with when and for which cartridge each was made; a damaged record is marked so. --discard drops the record with the number the list shows (or the record's file), after a confirmation. Needs no cartridge.</source>
+        <translation>Listet die auf diesem Computer gespeicherten Einträge unvollendeter Änderungen und unterbrochener Wiederherstellungen auf, jeweils mit Zeitpunkt und Cartridge; ein beschädigter Eintrag wird als solcher gekennzeichnet. --discard verwirft nach einer Rückfrage den Eintrag mit der angezeigten Nummer (oder der Datei des Eintrags). Braucht keine Cartridge.</translation>
+    </message>
+    <message>
+        <source>Drop this record.</source>
+        <translation>Diesen Eintrag verwerfen.</translation>
+    </message>
+    <message>
+        <source>Show progress even when standard error is no terminal, one line per update.</source>
+        <translation>Fortschritt auch anzeigen, wenn die Standardfehlerausgabe kein Terminal ist, eine Zeile je Schritt.</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 success, 1 the operation failed, 2 a usage error, 130 interrupted before anything was committed. A change that was past its point of no return when Ctrl+C came is finished and reported as done. A batch (put or get of several files) that is stopped half way lists the files that were completed on standard error and exits with 130.</source>
+        <translation>Exit-Status: 0 Erfolg, 1 der Vorgang ist fehlgeschlagen, 2 ein Aufruffehler, 130 unterbrochen, bevor etwas übernommen wurde. Eine Änderung, die bei Strg+C schon über den Punkt ohne Umkehr hinaus war, wird abgeschlossen und als erledigt gemeldet. Ein Stapel (put oder get mehrerer Dateien), der auf halbem Weg angehalten wird, listet die fertigen Dateien auf der Standardfehlerausgabe auf und endet mit 130.</translation>
+    </message>
+    <message>
+        <source>Names on the cartridge are shown with control characters (bytes below 0x20, 0x7F, U+0080 to U+009F) and bytes that are not UTF-8 as \xNN, one per byte, and a backslash as \\. Arguments that name entries on the cartridge take the same form; a backslash followed by anything else stands for itself. get -r skips (with a message, and exit status 1 at the end) entries whose names cannot be local names: ".", "..", names with / or \, control characters or bytes that are not UTF-8; get of one such file to a local name given in full works.</source>
+        <translation>Namen auf der Cartridge werden mit Steuerzeichen (Bytes unter 0x20, 0x7F, U+0080 bis U+009F) und Bytes, die kein UTF-8 sind, als \xNN angezeigt, eines je Byte, und ein Backslash als \\. Argumente, die Einträge auf der Cartridge nennen, nehmen dieselbe Form an; ein Backslash vor etwas anderem steht für sich selbst. get -r überspringt (mit einer Meldung und am Ende Exit-Status 1) Einträge, deren Namen keine lokalen Namen sein können: ".", "..", Namen mit / oder \, Steuerzeichen oder Bytes, die kein UTF-8 sind; get einer solchen Datei auf einen vollständig angegebenen lokalen Namen funktioniert.</translation>
+    </message>
+    <message>
+        <source>With --json, ls prints an array of {"path", "name", "type": "file" or "folder", "size"}; a name that is not UTF-8 comes as its shown form in path and name, with "escaped": true and its bytes in "name_hex". info and df print one object with the figures in bytes (keys in snake case: total_bytes, used_bytes, free_bytes, ...); check prints {"healthy", "findings": [{"path", "problem"}]}.</source>
+        <translation>Mit --json gibt ls ein Array aus {"path", "name", "type": "file" oder "folder", "size"} aus; ein Name, der kein UTF-8 ist, kommt in path und name in seiner angezeigten Form, mit "escaped": true und seinen Bytes in "name_hex". info und df geben ein Objekt mit den Zahlen in Byte aus (Schlüssel in snake case: total_bytes, used_bytes, free_bytes, ...); check gibt {"healthy", "findings": [{"path", "problem"}]} aus.</translation>
+    </message>
+    <message>
+        <source>Cannot read the record %1</source>
+        <translation>Der Eintrag %1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>The record %1 is damaged</source>
+        <translation>Der Eintrag %1 ist beschädigt</translation>
+    </message>
+    <message>
+        <source>The upload stopped after %1 of %2 files; on the cartridge now:</source>
+        <translation>Das Hochladen wurde nach %1 von %2 Dateien angehalten; jetzt auf der Cartridge:</translation>
+    </message>
+    <message>
+        <source>Skipped %1: its name cannot be a local file name (give one in full with get)</source>
+        <translation>%1 übersprungen: sein Name kann kein lokaler Dateiname sein (mit get einen vollständigen angeben)</translation>
+    </message>
+    <message>
+        <source>Cannot create %1: the folder %2 does not exist</source>
+        <translation>%1 kann nicht angelegt werden: Der Ordner %2 existiert nicht</translation>
+    </message>
+    <message>
+        <source>%1 cannot be a local file name; give one in full</source>
+        <translation>%1 kann kein lokaler Dateiname sein; geben Sie einen vollständigen an</translation>
+    </message>
+    <message>
+        <source>The download stopped after %1 of %2 files; these are complete:</source>
+        <translation>Das Herunterladen wurde nach %1 von %2 Dateien angehalten; diese sind vollständig:</translation>
+    </message>
+    <message>
+        <source>Entries skipped for their names: %1</source>
+        <translation>Wegen ihrer Namen übersprungene Einträge: %1</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

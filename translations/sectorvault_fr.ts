@@ -1118,6 +1118,130 @@ Abandonner l’enregistrement ?</translation>
         <source>Download canceled</source>
         <translation>Téléchargement annulé</translation>
     </message>
+    <message>
+        <source>%1/ is not a folder: %1 is a file</source>
+        <translation>%1/ n'est pas un dossier : %1 est un fichier</translation>
+    </message>
+    <message>
+        <source>%1 holds no volume laid out for this cartridge (%2 bytes of flash, volume at 0x%3). Write it anyway?</source>
+        <translation>%1 ne contient aucun volume organisé pour cette cartouche (%2 octets de flash, volume à 0x%3). L'écrire quand même ?</translation>
+    </message>
+    <message>
+        <source>unknown time</source>
+        <translation>date inconnue</translation>
+    </message>
+    <message>
+        <source>%1 MiB flash, volume at 0x%2</source>
+        <translation>flash de %1 Mio, volume à 0x%2</translation>
+    </message>
+    <message>
+        <source>damaged: it cannot be used</source>
+        <translation>endommagé : inutilisable</translation>
+    </message>
+    <message>
+        <source>%1; made by an earlier version, never applied</source>
+        <translation>%1 ; créé par une version antérieure, jamais appliqué</translation>
+    </message>
+    <message>
+        <source>%1 for %2; %3; %4 table sectors, %5 data sectors</source>
+        <translation>%1 pour %2 ; %3 ; %4 secteurs de table, %5 secteurs de données</translation>
+    </message>
+    <message>
+        <source>%1 for %2; %3; restoring %4</source>
+        <translation>%1 pour %2 ; %3 ; restauration de %4</translation>
+    </message>
+    <message>
+        <source>No unfinished changes or restores are recorded.</source>
+        <translation>Aucune modification ni restauration inachevée n'est enregistrée.</translation>
+    </message>
+    <message>
+        <source>No record %1; 'flashkeep-cli journal' lists them</source>
+        <translation>Aucun enregistrement %1 ; 'flashkeep-cli journal' les liste</translation>
+    </message>
+    <message>
+        <source>Discard the record of an unfinished change (%1)? The change can then no longer be finished or undone.</source>
+        <translation>Abandonner l'enregistrement d'une modification inachevée (%1) ? La modification ne pourra alors plus être achevée ni annulée.</translation>
+    </message>
+    <message>
+        <source>Discard the record of an interrupted restore (%1)? The flash may stay partly restored.</source>
+        <translation>Abandonner l'enregistrement d'une restauration interrompue (%1) ? La flash peut rester en partie restaurée.</translation>
+    </message>
+    <message>
+        <source>Nothing discarded</source>
+        <translation>Rien n'a été abandonné</translation>
+    </message>
+    <message>
+        <source>Discarded %1</source>
+        <translation>%1 abandonné</translation>
+    </message>
+    <message>
+        <source>%1; it was left alone ('flashkeep-cli journal' lists it).</source>
+        <translation>%1 ; il a été laissé tel quel ('flashkeep-cli journal' le liste).</translation>
+    </message>
+    <message>
+        <source>A record of a restore from %1, started on %2 for %3, does not match this cartridge and was left alone ('flashkeep-cli journal' lists it).</source>
+        <translation>Un enregistrement de restauration depuis %1, commencée le %2 pour %3, ne correspond pas à cette cartouche et a été laissé tel quel ('flashkeep-cli journal' le liste).</translation>
+    </message>
+    <message>
+        <source>List or drop records of unfinished changes.</source>
+        <translation>Lister ou abandonner les enregistrements de modifications inachevées.</translation>
+    </message>
+    <message>
+        <source>Lists the records of unfinished changes and interrupted restores kept on this computer, with when and for which cartridge each was made; a damaged record is marked so. --discard drops the record with the number the list shows (or the record's file), after a confirmation. Needs no cartridge.</source>
+        <translation>Liste les enregistrements de modifications inachevées et de restaurations interrompues conservés sur cet ordinateur, avec la date et la cartouche de chacun ; un enregistrement endommagé est signalé comme tel. --discard abandonne, après confirmation, l'enregistrement portant le numéro affiché (ou le fichier de l'enregistrement). Ne nécessite aucune cartouche.</translation>
+    </message>
+    <message>
+        <source>Drop this record.</source>
+        <translation>Abandonner cet enregistrement.</translation>
+    </message>
+    <message>
+        <source>Show progress even when standard error is no terminal, one line per update.</source>
+        <translation>Afficher la progression même quand la sortie d'erreur n'est pas un terminal, une ligne par étape.</translation>
+    </message>
+    <message>
+        <source>Exit status: 0 success, 1 the operation failed, 2 a usage error, 130 interrupted before anything was committed. A change that was past its point of no return when Ctrl+C came is finished and reported as done. A batch (put or get of several files) that is stopped half way lists the files that were completed on standard error and exits with 130.</source>
+        <translation>Code de sortie : 0 succès, 1 l'opération a échoué, 2 erreur d'utilisation, 130 interrompu avant que quoi que ce soit ne soit validé. Une modification qui avait passé son point de non-retour quand Ctrl+C est arrivé est achevée et signalée comme faite. Un lot (put ou get de plusieurs fichiers) arrêté à mi-chemin liste les fichiers terminés sur la sortie d'erreur et se termine avec 130.</translation>
+    </message>
+    <message>
+        <source>Names on the cartridge are shown with control characters (bytes below 0x20, 0x7F, U+0080 to U+009F) and bytes that are not UTF-8 as \xNN, one per byte, and a backslash as \\. Arguments that name entries on the cartridge take the same form; a backslash followed by anything else stands for itself. get -r skips (with a message, and exit status 1 at the end) entries whose names cannot be local names: ".", "..", names with / or \, control characters or bytes that are not UTF-8; get of one such file to a local name given in full works.</source>
+        <translation>Les noms sur la cartouche sont affichés avec les caractères de contrôle (octets inférieurs à 0x20, 0x7F, U+0080 à U+009F) et les octets qui ne sont pas de l'UTF-8 sous la forme \xNN, un par octet, et une barre oblique inverse sous la forme \\. Les arguments qui nomment des entrées de la cartouche prennent la même forme ; une barre oblique inverse suivie d'autre chose vaut pour elle-même. get -r saute (avec un message, et le code de sortie 1 à la fin) les entrées dont le nom ne peut pas être un nom local : ".", "..", les noms avec / ou \, des caractères de contrôle ou des octets qui ne sont pas de l'UTF-8 ; get d'un tel fichier vers un nom local donné en entier fonctionne.</translation>
+    </message>
+    <message>
+        <source>With --json, ls prints an array of {"path", "name", "type": "file" or "folder", "size"}; a name that is not UTF-8 comes as its shown form in path and name, with "escaped": true and its bytes in "name_hex". info and df print one object with the figures in bytes (keys in snake case: total_bytes, used_bytes, free_bytes, ...); check prints {"healthy", "findings": [{"path", "problem"}]}.</source>
+        <translation>Avec --json, ls affiche un tableau de {"path", "name", "type": "file" ou "folder", "size"} ; un nom qui n'est pas de l'UTF-8 apparaît sous sa forme affichée dans path et name, avec "escaped": true et ses octets dans "name_hex". info et df affichent un objet avec les chiffres en octets (clés en snake case : total_bytes, used_bytes, free_bytes, ...) ; check affiche {"healthy", "findings": [{"path", "problem"}]}.</translation>
+    </message>
+    <message>
+        <source>Cannot read the record %1</source>
+        <translation>Impossible de lire l'enregistrement %1</translation>
+    </message>
+    <message>
+        <source>The record %1 is damaged</source>
+        <translation>L'enregistrement %1 est endommagé</translation>
+    </message>
+    <message>
+        <source>The upload stopped after %1 of %2 files; on the cartridge now:</source>
+        <translation>Le téléversement s'est arrêté après %1 fichiers sur %2 ; désormais sur la cartouche :</translation>
+    </message>
+    <message>
+        <source>Skipped %1: its name cannot be a local file name (give one in full with get)</source>
+        <translation>%1 ignoré : son nom ne peut pas être un nom de fichier local (en donner un complet avec get)</translation>
+    </message>
+    <message>
+        <source>Cannot create %1: the folder %2 does not exist</source>
+        <translation>Impossible de créer %1 : le dossier %2 n'existe pas</translation>
+    </message>
+    <message>
+        <source>%1 cannot be a local file name; give one in full</source>
+        <translation>%1 ne peut pas être un nom de fichier local ; donnez-en un complet</translation>
+    </message>
+    <message>
+        <source>The download stopped after %1 of %2 files; these are complete:</source>
+        <translation>Le téléchargement s'est arrêté après %1 fichiers sur %2 ; ceux-ci sont complets :</translation>
+    </message>
+    <message>
+        <source>Entries skipped for their names: %1</source>
+        <translation>Entrées ignorées à cause de leur nom : %1</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

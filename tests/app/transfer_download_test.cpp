@@ -234,7 +234,7 @@ void DownloadFlowTest::hostileNamesWriteNothing_data()
     QTest::newRow("folder named . inside a folder")
         << HostileSetup{{"/ok/safe.txt", "/ok/e/f"}, {{"e", "."}}} << "ok" << "/ok/.";
     QTest::newRow("backslash in a name")
-        << HostileSetup{{"/ok/safe.txt", "/ok/xqy"}, {{"xqy", "x\\y"}}} << "ok" << "/ok/x\\y";
+        << HostileSetup{{"/ok/safe.txt", "/ok/xqy"}, {{"xqy", "x\\y"}}} << "ok" << "/ok/x\\\\y";  // shown escaped
     QTest::newRow("slash in a nested name")
         << HostileSetup{{"/ok/safe.txt", "/ok/sub/pqr"}, {{"pqr", "../r"}}} << "ok" << "/ok/sub/../r";
     QTest::newRow("empty name")

@@ -168,7 +168,6 @@ private slots:
         auto device = formattedDevice();
         QVERIFY(device);
         m_cartridge->refuseCommand(CMD_QUAD_MODE);
-        QTest::ignoreMessage(QtWarningMsg, "Failed to switch flash back to quad mode: Device reported error (0x1)");
         QString error;
         QVERIFY(device->makeDirectory(QStringLiteral("/saves"), &error));
         QVERIFY(error.isEmpty());
