@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace {
@@ -135,16 +137,26 @@ bool RestoreRecord::matches(const QString &cartridgeName, bool nameIdentifies, c
 {
     if (madeForAnotherImage(cartridgeName, nameIdentifies))
         return false;
-    int between = 0;
-    for (const TableSector &sector : tables) {
+    // The restore writes in ascending order, so the sectors before the one it was writing when it
+    // stopped hold the backup, that one may hold neither, and those after it are as they were.
+    QList<TableSector> ordered = tables;
+    std::sort(ordered.begin(), ordered.end(), [](const TableSector &x, const TableSector &y) { return x.offset < y.offset; });
+    bool restoring = true;
+    for (const TableSector &sector : std::as_const(ordered)) {
         const auto found = std::find_if(onFlash.cbegin(), onFlash.cend(),
                                         [&](const TableSectorBytes &s) { return s.offset == sector.offset; });
         if (found == onFlash.cend())
             return false;
         const QByteArray digest = sha256(found->bytes);
-        // The sector the restore was writing when it stopped may read as neither.
-        if (digest != sector.oldDigest && digest != sector.newDigest && ++between > 1)
+        if (restoring && digest == sector.newDigest)
+            continue;
+        if (digest == sector.oldDigest) {
+            restoring = false;
+            continue;
+        }
+        if (!restoring)
             return false;
+        restoring = false;  // the sector caught half way
     }
     return true;
 }
