@@ -561,6 +561,22 @@ private slots:
             tablesWritten = tablesWritten || (recorded && step.tag == tag && step.what.startsWith(QLatin1String("write ")));
         }
         QVERIFY2(tablesWritten, qPrintable("the table writes after the record never reached the image as they were made:\n" + steps));
+
+        // A record may only promise data that is on disk: the image is synced after the last
+        // data write and before the record. (The proxy cannot know when the record comes.)
+        if (how == Kind::Image) {
+            bool dataPending = false;
+            for (const LoggedStep &step : log) {
+                if (step.what == QLatin1String("record")) {
+                    QVERIFY2(!dataPending, qPrintable("a record was written before the data under it was synced:\n" + steps));
+                    break;
+                }
+                if (step.what.startsWith(QLatin1String("write ")))
+                    dataPending = true;
+                else if (step.what == QLatin1String("fsync"))
+                    dataPending = false;
+            }
+        }
     }
 
     // flashkeep-cli --remote mkdir returned 0: the folder is on the image even when the proxy
