@@ -7,12 +7,16 @@
 //   fsync                            fsync or fdatasync of the image file
 //   record                           a rename or link that puts a journal record (*.journal) in place
 //   image                            a rename or link that puts a whole new file in the image's place
+//   record-removed                   an unlink of a journal record: the change is finished
 //
 // Environment:
 //   POWERCUT_IMAGE  the image file (required; without it nothing is counted)
 //   POWERCUT_LOG    appends one line per step, "TAG N STEP", and "TAG N cut" before a kill
 //   POWERCUT_TAG    names the process in the log (default "process")
-//   POWERCUT_AT     kills the process right after step N (1-based)
+//   POWERCUT_AT     kills the process right after step N (1-based), or after the first step
+//                   named so ("record-removed")
+//   POWERCUT_PID    kills that process instead (another program on the same image), and
+//                   carries on
 //
 // Built without the sanitizers: it runs before their runtime in the library order.
 
@@ -41,6 +45,8 @@ using RenameFn = int (*)(const char *, const char *);
 using RenameatFn = int (*)(int, const char *, int, const char *);
 using Renameat2Fn = int (*)(int, const char *, int, const char *, unsigned int);
 using LinkatFn = int (*)(int, const char *, int, const char *, int);
+using UnlinkFn = int (*)(const char *);
+using UnlinkatFn = int (*)(int, const char *, int);
 
 template <typename Fn>
 Fn real(const char *name)
@@ -99,14 +105,19 @@ bool absoluteAt(int dirfd, const char *path, char *out)
     return std::snprintf(out, PATH_MAX, "%s/%s", base, path) < PATH_MAX;
 }
 
+bool isRecord(const char *path)
+{
+    static const char Suffix[] = ".journal";
+    const size_t length = path ? std::strlen(path) : 0;
+    return length >= sizeof Suffix - 1 && std::strcmp(path + length - (sizeof Suffix - 1), Suffix) == 0;
+}
+
 // What a rename or link to NEWPATH (relative to DIRFD) means, or nothing.
 const char *placedStep(int dirfd, const char *newPath)
 {
     if (!env("POWERCUT_IMAGE") || !newPath)
         return nullptr;
-    const size_t length = std::strlen(newPath);
-    static const char Suffix[] = ".journal";
-    if (length >= sizeof Suffix - 1 && std::strcmp(newPath + length - (sizeof Suffix - 1), Suffix) == 0)
+    if (isRecord(newPath))
         return "record";
     // The image's folder resolved, its name kept: the name may not exist yet.
     char absolute[PATH_MAX];
@@ -152,9 +163,18 @@ void step(const char *format, ...)
     const unsigned long number = ++steps;
     logLine(number, text);
     const char *at = env("POWERCUT_AT");
-    if (at && std::strtoul(at, nullptr, 10) == number) {
+    if (!at)
+        return;
+    char *end = nullptr;
+    const unsigned long wanted = std::strtoul(at, &end, 10);
+    static std::atomic<bool> cut{false};
+    if ((*end ? std::strcmp(at, text) == 0 : wanted == number) && !cut.exchange(true)) {
         logLine(number, "cut");
-        raise(SIGKILL);
+        const char *pid = env("POWERCUT_PID");
+        if (pid)
+            kill(pid_t(std::strtol(pid, nullptr, 10)), SIGKILL);
+        else
+            raise(SIGKILL);
     }
 }
 
@@ -173,6 +193,12 @@ void synced(int fd, int result)
 {
     if (result == 0 && env("POWERCUT_IMAGE") && isImageFd(fd))
         step("fsync");
+}
+
+void removed(int result, const char *path)
+{
+    if (result == 0 && env("POWERCUT_IMAGE") && isRecord(path))
+        step("record-removed");
 }
 
 void placed(int result, int dirfd, const char *newPath)
@@ -279,6 +305,26 @@ int linkat(int oldDir, const char *oldPath, int newDir, const char *newPath, int
     const int result = next(oldDir, oldPath, newDir, newPath, flags);
     const int kept = errno;
     placed(result, newDir, newPath);
+    errno = kept;
+    return result;
+}
+
+int unlink(const char *path)
+{
+    static const UnlinkFn next = real<UnlinkFn>("unlink");
+    const int result = next(path);
+    const int kept = errno;
+    removed(result, path);
+    errno = kept;
+    return result;
+}
+
+int unlinkat(int dir, const char *path, int flags)
+{
+    static const UnlinkatFn next = real<UnlinkatFn>("unlinkat");
+    const int result = next(dir, path, flags);
+    const int kept = errno;
+    removed(result, path);
     errno = kept;
     return result;
 }

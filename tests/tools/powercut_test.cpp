@@ -100,9 +100,9 @@ QProcessEnvironment runEnvironment(const QString &dataHome, const QString &tmp)
 }
 
 // The same with the power cut preloaded: every step logged to LOG as TAG, the process killed
-// right after step CUTAT (none: only counted).
+// right after step CUTAT, a number or a step's name (none: only counted).
 QProcessEnvironment withPowerCut(QProcessEnvironment environment, const QString &image, const QString &log,
-                                 const QString &tag, std::optional<int> cutAt)
+                                 const QString &tag, const std::optional<QString> &cutAt)
 {
     environment.insert("LD_PRELOAD", QStringLiteral(FLASHKEEP_POWERCUT_LIBRARY));
     // The preloaded library comes before the sanitizer runtime; whatever else is set stays.
@@ -113,7 +113,7 @@ QProcessEnvironment withPowerCut(QProcessEnvironment environment, const QString 
     environment.insert("POWERCUT_LOG", log);
     environment.insert("POWERCUT_TAG", tag);
     if (cutAt)
-        environment.insert("POWERCUT_AT", QString::number(*cutAt));
+        environment.insert("POWERCUT_AT", *cutAt);
     return environment;
 }
 
@@ -199,7 +199,7 @@ private:
 struct LoggedStep {
     QString tag;
     int number = 0;
-    QString what;  // "write OFFSET LENGTH erase|data", "fsync", "record", "image" or "cut"
+    QString what;  // "write OFFSET LENGTH erase|data", "fsync", "record", "image", "record-removed" or "cut"
 };
 
 QList<LoggedStep> readLog(const QString &path)
@@ -499,7 +499,7 @@ private slots:
             const QString dataHome = QDir(folder).filePath("data");
             const QProcessEnvironment environment = runEnvironment(dataHome, QDir(folder).filePath("tmp"));
             const QString cutLog = QDir(folder).filePath("steps.log");
-            const QProcessEnvironment cutEnvironment = withPowerCut(environment, image, cutLog, tag, cut.step);
+            const QProcessEnvironment cutEnvironment = withPowerCut(environment, image, cutLog, tag, QString::number(cut.step));
 
             // The cut.
             {
@@ -579,10 +579,18 @@ private slots:
         }
     }
 
-    // flashkeep-cli --remote mkdir returned 0: the folder is on the image even when the proxy
-    // dies at once.
+    // A change the proxy has acknowledged is on the image even when the proxy dies at once:
+    // after flashkeep-cli --remote mkdir returned 0, or the moment the CLI removes the change's
+    // record (its last table sector answered, the connection still open).
+    void acknowledgedChangeSurvivesTheProxy_data()
+    {
+        QTest::addColumn<bool>("asTheRecordGoes");
+        QTest::newRow("after the command returned") << false;
+        QTest::newRow("as the record is removed") << true;
+    }
     void acknowledgedChangeSurvivesTheProxy()
     {
+        QFETCH(bool, asTheRecordGoes);
         const QString folder = fresh("durable");
         const QString image = QDir(folder).filePath("cart.img");
         QVERIFY(copyFile(m_base, image));
@@ -591,10 +599,21 @@ private slots:
         {
             Cartridge cartridge(Kind::Proxy, image, environment);
             QVERIFY2(cartridge.open(&error), qPrintable(error));
-            const ProgramRun made = cartridge.run({"mkdir", "/m"});
-            QVERIFY2(made.exitCode == 0, qPrintable(describe({"mkdir", "/m"}, made)));
-            ::kill(pid_t(cartridge.proxy().processId()), SIGKILL);
+            const QStringList args{"mkdir", "/m"};
+            if (asTheRecordGoes) {
+                const QString log = QDir(folder).filePath("steps.log");
+                QProcessEnvironment cutting = withPowerCut(environment, image, log, "cli", QStringLiteral("record-removed"));
+                cutting.insert("POWERCUT_PID", QString::number(cartridge.proxy().processId()));
+                cartridge.run(args, cutting);  // it may fail to leave the proxy cleanly: not the point
+                const QList<LoggedStep> steps = readLog(log);
+                QVERIFY2(!steps.isEmpty() && steps.last().what == QLatin1String("cut"), readFile(log).constData());
+            } else {
+                const ProgramRun made = cartridge.run(args);
+                QVERIFY2(made.exitCode == 0, qPrintable(describe(args, made)));
+                ::kill(pid_t(cartridge.proxy().processId()), SIGKILL);
+            }
             QVERIFY(cartridge.proxy().waitForExit(20000));
+            QCOMPARE(cartridge.proxy().exitCode(), -1);
         }
         Cartridge after(Kind::Proxy, image, environment);
         QVERIFY2(after.open(&error), qPrintable(error));
