@@ -215,13 +215,18 @@ QList<LoggedStep> readLog(const QString &path)
 }
 
 // A point to cut the power at: right after step NUMBER of the process tagged as the row's.
+// Or, for a proxy, killed by the CLI the moment the CLI puts the record in place, before the
+// proxy hears of any table write.
 struct Cut {
     int step = 0;
     QString what;
     bool afterRecord = false;  // the journal record of the change is in place by then
+    bool byClient = false;
 
     QString label() const
     {
+        if (byClient)
+            return QStringLiteral("proxy killed as the CLI puts the record in place");
         return QStringLiteral("cut after step %1 (%2), %3 the record").arg(step).arg(what, afterRecord ? "after" : "before");
     }
 };
@@ -488,8 +493,10 @@ private slots:
             steps += QStringLiteral("%1 %2 %3\n").arg(step.tag).arg(step.number).arg(step.what);
         QVERIFY2(std::any_of(log.begin(), log.end(), [](const LoggedStep &s) { return s.what == QLatin1String("record"); }),
                  qPrintable("no journal record was written for the change:\n" + steps));
-        const QList<Cut> cuts = cutsOf(log, tag);
+        QList<Cut> cuts = cutsOf(log, tag);
         QVERIFY2(!cuts.isEmpty(), qPrintable("nothing of the change reached the image:\n" + steps));
+        if (how == Kind::Proxy)
+            cuts.append(Cut{0, QStringLiteral("record"), true, true});
 
         for (const Cut &cut : cuts) {
             const QString where = QStringLiteral("%1 %2").arg(change.join(QLatin1Char(' ')), cut.label());
@@ -499,14 +506,18 @@ private slots:
             const QString dataHome = QDir(folder).filePath("data");
             const QProcessEnvironment environment = runEnvironment(dataHome, QDir(folder).filePath("tmp"));
             const QString cutLog = QDir(folder).filePath("steps.log");
-            const QProcessEnvironment cutEnvironment = withPowerCut(environment, image, cutLog, tag, QString::number(cut.step));
+            QProcessEnvironment cutEnvironment = cut.byClient
+                ? withPowerCut(environment, image, cutLog, "cli", cut.what)
+                : withPowerCut(environment, image, cutLog, tag, QString::number(cut.step));
 
             // The cut.
             {
                 Cartridge cartridge(how, image, environment);
-                QVERIFY2(cartridge.open(&error, how == Kind::Proxy ? std::optional(cutEnvironment) : std::nullopt),
-                         qPrintable(error));
-                const ProgramRun run = cartridge.run(change, how == Kind::Image ? std::optional(cutEnvironment) : std::nullopt);
+                const bool cutInProxy = how == Kind::Proxy && !cut.byClient;
+                QVERIFY2(cartridge.open(&error, cutInProxy ? std::optional(cutEnvironment) : std::nullopt), qPrintable(error));
+                if (cut.byClient)
+                    cutEnvironment.insert("POWERCUT_PID", QString::number(cartridge.proxy().processId()));
+                const ProgramRun run = cartridge.run(change, cutInProxy ? std::nullopt : std::optional(cutEnvironment));
                 if (how == Kind::Image) {
                     QVERIFY2(run.exitCode == -1, qPrintable(where + ": not killed\n" + describe(change, run)));
                 } else {
@@ -517,7 +528,7 @@ private slots:
             }
             const QList<LoggedStep> cutSteps = readLog(cutLog);
             QVERIFY2(!cutSteps.isEmpty() && cutSteps.last().what == QLatin1String("cut")
-                         && cutSteps.last().number == cut.step,
+                         && (cut.byClient || cutSteps.last().number == cut.step),
                      qPrintable(where + ": the cut came elsewhere"));
             // The same step as counted, so the point chosen is the point cut.
             QVERIFY(cutSteps.size() >= 2);
