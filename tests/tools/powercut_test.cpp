@@ -221,6 +221,7 @@ struct Cut {
     int step = 0;
     QString what;
     bool afterRecord = false;  // the journal record of the change is in place by then
+    bool recordPending = false;  // and not yet removed
     bool byClient = false;
 
     QString label() const
@@ -239,12 +240,13 @@ QList<Cut> cutsOf(const QList<LoggedStep> &log, const QString &tag)
     QList<Cut> before;
     QList<Cut> cuts;
     bool recorded = false;
+    bool removed = false;
     for (const LoggedStep &step : log) {
-        if (step.what == QLatin1String("record"))
-            recorded = true;
+        recorded = recorded || step.what == QLatin1String("record");
+        removed = removed || step.what == QLatin1String("record-removed");
         if (step.tag != tag)
             continue;
-        Cut cut{step.number, step.what, recorded};
+        Cut cut{step.number, step.what, recorded, recorded && !removed};
         (recorded ? cuts : before).append(cut);
     }
     QList<Cut> chosen;
@@ -496,7 +498,7 @@ private slots:
         QList<Cut> cuts = cutsOf(log, tag);
         QVERIFY2(!cuts.isEmpty(), qPrintable("nothing of the change reached the image:\n" + steps));
         if (how == Kind::Proxy)
-            cuts.append(Cut{0, QStringLiteral("record"), true, true});
+            cuts.append(Cut{0, QStringLiteral("record"), true, true, true});
 
         for (const Cut &cut : cuts) {
             const QString where = QStringLiteral("%1 %2").arg(change.join(QLatin1Char(' ')), cut.label());
@@ -538,6 +540,8 @@ private slots:
             // The record left behind, kept for another volume before this one settles it.
             const QString leftover = QDir(folder).filePath("leftover");
             const bool recordLeft = !journalRecords(dataHome).isEmpty();
+            QVERIFY2(recordLeft == cut.recordPending,
+                     qPrintable(where + (recordLeft ? ": a record was left" : ": no record was left")));
             QVERIFY(!recordLeft || copyTree(dataHome, leftover));
 
             // A fresh program on the same image: the old volume or the new one, whole.
