@@ -232,8 +232,8 @@ struct Cut {
     }
 };
 
-// The interesting points of a counted change: its first step, its last data write and the last
-// step before the record, the record itself, and every step after it (each table sector's
+// The interesting points of a counted change: its first step, its first and last data writes,
+// the last step before the record, the record itself, and every step after it (each table sector's
 // erase and write, the final fsync). The data writes in between are all alike.
 QList<Cut> cutsOf(const QList<LoggedStep> &log, const QString &tag)
 {
@@ -254,14 +254,13 @@ QList<Cut> cutsOf(const QList<LoggedStep> &log, const QString &tag)
         if (!std::any_of(chosen.begin(), chosen.end(), [&](const Cut &c) { return c.step == cut.step; }))
             chosen.append(cut);
     };
+    const auto isData = [](const Cut &cut) { return cut.what.endsWith(QLatin1String(" data")); };
     if (!before.isEmpty()) {
         choose(before.first());
-        for (auto it = before.crbegin(); it != before.crend(); ++it) {
-            if (it->what.endsWith(QLatin1String(" data"))) {
-                choose(*it);
-                break;
-            }
-        }
+        if (const auto first = std::find_if(before.cbegin(), before.cend(), isData); first != before.cend())
+            choose(*first);
+        if (const auto last = std::find_if(before.crbegin(), before.crend(), isData); last != before.crend())
+            choose(*last);
         choose(before.last());
     }
     for (const Cut &cut : cuts)
