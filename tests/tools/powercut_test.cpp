@@ -321,7 +321,7 @@ private:
     int m_serial = 0;
     // The volume every change starts from: files, a folder, and a deleted file's entries to collect.
     QString m_base;
-    // A freshly formatted image of the same size, and an empty one of the volume's files.
+    // Another volume: an image of the same size, freshly formatted.
     QString m_freshImage;
     QMap<QString, QByteArray> m_contents;  // every file the tests put, by its path on the volume
     QString m_big;
@@ -362,10 +362,10 @@ private:
         }
     }
 
-    // A freshly formatted image, given to a fresh program with RECORDS (left by a cut change) in
-    // its journal folder: the record belongs to another volume, so it is neither applied nor
-    // undone there; the fresh volume lists as empty and changes are refused while the record
-    // waits, and the image stays byte for byte as it was.
+    // A freshly formatted image, given to a fresh program whose journal folder is a copy of
+    // DATAHOME, with the record a cut change left: the record belongs to another volume, so it is
+    // neither applied nor undone here. The fresh volume lists as empty, changes are refused while
+    // the record waits, and the image stays byte for byte as it was.
     void verifyFreshImageUntouched(Kind kind, const QString &dataHome, const QString &where)
     {
         const QString folder = fresh("fresh");
@@ -440,7 +440,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("change");
         const QList<std::pair<const char *, QStringList>> changes{
-            {"put", {"put", "BIG", "/big.bin"}},
+            {"put", {"put", m_big, "/big.bin"}},
             {"mkdir", {"mkdir", "/m"}},
             {"rm", {"rm", "/keep.bin"}},
             // Collects the deleted entries of /gone.bin.
@@ -454,8 +454,7 @@ private slots:
     void powerCut()
     {
         QFETCH(int, kind);
-        QFETCH(QStringList, change);
-        change.replaceInStrings(QStringLiteral("BIG"), m_big);
+        QFETCH(const QStringList, change);
         const Kind how = Kind(kind);
         const QString tag = how == Kind::Image ? QStringLiteral("cli") : QStringLiteral("proxy");
         QString error;
