@@ -576,19 +576,19 @@ private slots:
         QVERIFY2(tablesWritten, qPrintable("the table writes after the record never reached the image as they were made:\n" + steps));
 
         // A record may only promise data that is on disk: the image is synced after the last
-        // data write and before the record. (The proxy cannot know when the record comes.)
+        // data write and before the record, and again at the end of the change. (The proxy
+        // cannot know when the record comes.)
         if (how == Kind::Image) {
-            bool dataPending = false;
+            bool unsynced = false;
             for (const LoggedStep &step : log) {
-                if (step.what == QLatin1String("record")) {
-                    QVERIFY2(!dataPending, qPrintable("a record was written before the data under it was synced:\n" + steps));
-                    break;
-                }
+                if (step.what == QLatin1String("record"))
+                    QVERIFY2(!unsynced, qPrintable("a record was written before the data under it was synced:\n" + steps));
                 if (step.what.startsWith(QLatin1String("write ")))
-                    dataPending = true;
+                    unsynced = true;
                 else if (step.what == QLatin1String("fsync"))
-                    dataPending = false;
+                    unsynced = false;
             }
+            QVERIFY2(!unsynced, qPrintable("the change ended with writes not synced to the image:\n" + steps));
         }
     }
 
