@@ -195,6 +195,10 @@ private:
     ProxyProcess m_proxy;
 };
 
+// Written into the counting log when the test stops the proxy: the steps after it come only
+// when a proxy is told to stop.
+const QByteArray StopLine = "test 0 stop\n";
+
 // One line of the power cut's log.
 struct LoggedStep {
     QString tag;
@@ -223,6 +227,7 @@ struct Cut {
     bool afterRecord = false;  // the journal record of the change is in place by then
     bool recordPending = false;  // and not yet removed
     bool byClient = false;
+    bool onStop = false;  // a proxy's step that comes only when it is told to stop
 
     QString label() const
     {
@@ -241,12 +246,14 @@ QList<Cut> cutsOf(const QList<LoggedStep> &log, const QString &tag)
     QList<Cut> cuts;
     bool recorded = false;
     bool removed = false;
+    bool stopping = false;
     for (const LoggedStep &step : log) {
         recorded = recorded || step.what == QLatin1String("record");
         removed = removed || step.what == QLatin1String("record-removed");
+        stopping = stopping || step.tag == QLatin1String("test");
         if (step.tag != tag)
             continue;
-        Cut cut{step.number, step.what, recorded, recorded && !removed};
+        Cut cut{step.number, step.what, recorded, recorded && !removed, false, stopping};
         (recorded ? cuts : before).append(cut);
     }
     QList<Cut> chosen;
@@ -468,18 +475,27 @@ private slots:
         std::optional<VolumeState> oldState;
         std::optional<VolumeState> newState;
         {
+            Cartridge before(how, countedImage, countEnvironment);
+            QVERIFY2(before.open(&error), qPrintable(error));
+            oldState = stateOf(before, &error);
+            QVERIFY2(oldState, qPrintable(error));
+        }
+        {
+            // A proxy that serves the change alone, so that its steps count as in the cuts below.
             Cartridge cartridge(how, countedImage, countEnvironment);
             QVERIFY2(cartridge.open(&error, withPowerCut(countEnvironment, countedImage, countLog, tag, std::nullopt)),
                      qPrintable(error));
-            oldState = stateOf(cartridge, &error);
-            QVERIFY2(oldState, qPrintable(error));
-            QFile::remove(countLog);  // only the change's steps
             const ProgramRun run = cartridge.run(change, withPowerCut(countEnvironment, countedImage, countLog, "cli", std::nullopt));
             QVERIFY2(run.exitCode == 0, qPrintable(describe(change, run)));
             if (how == Kind::Proxy) {
+                QFile log(countLog);
+                QVERIFY(log.open(QIODevice::Append) && log.write(StopLine) == StopLine.size());
+                log.close();
                 cartridge.proxy().stop();
                 QVERIFY2(cartridge.proxy().exitCode() == 0, qPrintable(cartridge.proxy().errorOutput()));
             }
+        }
+        {
             Cartridge after(how, countedImage, countEnvironment);
             QVERIFY2(after.open(&error), qPrintable(error));
             newState = stateOf(after, &error);
@@ -521,9 +537,13 @@ private slots:
                 if (how == Kind::Image) {
                     QVERIFY2(run.exitCode == -1, qPrintable(where + ": not killed\n" + describe(change, run)));
                 } else {
-                    // A step that comes only when the proxy is stopped is cut there.
+                    // The proxy may reach its step after the CLI has gone (when the session ends);
+                    // a step that comes only when it is told to stop is cut there.
+                    if (!cut.onStop)
+                        QTRY_VERIFY2_WITH_TIMEOUT(readFile(cutLog).contains(" cut\n"), qPrintable(where + ": no cut"), 20000);
                     cartridge.proxy().stop();
-                    QVERIFY2(cartridge.proxy().exitCode() == -1, qPrintable(where + ": the proxy was not killed"));
+                    QVERIFY2(!cartridge.proxy().isRunning() && cartridge.proxy().exitCode() == -1,
+                             qPrintable(where + ": the proxy was not killed"));
                 }
             }
             const QList<LoggedStep> cutSteps = readLog(cutLog);
