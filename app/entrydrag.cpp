@@ -1,6 +1,7 @@
 #include "entrydrag.h"
 
 #include "romfsmodel.h"
+#include "volumename.h"
 
 #include <QAbstractItemView>
 #include <QDragEnterEvent>
@@ -21,13 +22,21 @@ QStringList pathsOf(const QMimeData *mime)
 {
     if (!mime || !mime->hasFormat(MimeType))
         return {};
-    return QString::fromUtf8(mime->data(MimeType)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList paths;
+    for (const QString &line : QString::fromUtf8(mime->data(MimeType)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        paths.append(unescapedVolumeName(line));
+    return paths;
 }
 
 QMimeData *mimeFor(const QStringList &paths)
 {
+    // In the escaped form: it holds no line break and no byte that UTF-8 cannot carry, so every
+    // name comes back as it was.
+    QStringList lines;
+    for (const QString &path : paths)
+        lines.append(escapedVolumeName(path));
     auto *mime = new QMimeData;
-    mime->setData(MimeType, paths.join(QLatin1Char('\n')).toUtf8());
+    mime->setData(MimeType, lines.join(QLatin1Char('\n')).toUtf8());
     return mime;
 }
 

@@ -6,6 +6,7 @@
 #include "romfsmodel.h"
 #include "romfsview.h"
 #include "settingsdialog.h"
+#include "volumename.h"
 
 #include "address.h"
 
@@ -1047,7 +1048,7 @@ void MainWindow::deleteSelection()
         }
         // A folder with entries goes whole; the user hears how much that is.
         if (inside > 0)
-            question = tr("Delete the folder %1 and the %2 entries in it?").arg(entries.first().name).arg(inside);
+            question = tr("Delete the folder %1 and the %2 entries in it?").arg(escapedVolumeName(entries.first().name)).arg(inside);
     }
     if (!confirm(tr("Delete"), question))
         return;
@@ -1077,7 +1078,7 @@ bool MainWindow::mayMove(const RomfsEntry &entry)
 {
     if (!isVolumeEntry(entry))
         return true;
-    return confirm(tr("Rename"), tr("%1 belongs to the volume itself. Rename it anyway?").arg(entry.name));
+    return confirm(tr("Rename"), tr("%1 belongs to the volume itself. Rename it anyway?").arg(escapedVolumeName(entry.name)));
 }
 
 void MainWindow::renameSelection()
@@ -1092,7 +1093,9 @@ void MainWindow::renameSelection()
     const RomfsEntry &entry = entries.first();
     if (!mayMove(entry))
         return;
-    const QString name = requestText(tr("Rename"), tr("New name:"), entry.name);
+    // Edited in the form the list shows, so that a name with control characters or bytes that
+    // are not UTF-8 can be kept or changed by hand.
+    const QString name = unescapedVolumeName(requestText(tr("Rename"), tr("New name:"), escapedVolumeName(entry.name)));
     if (name.isEmpty())
         return;
     const QString target = childPath(m_currentPath, name);

@@ -1,6 +1,7 @@
 #include "romfsmodel.h"
 
 #include "humansize.h"
+#include "volumename.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -118,8 +119,9 @@ QVariant RomfsModel::data(const QModelIndex &index, int role) const
     const RomfsEntry &entry = m_entries.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        // Control characters and bytes that are not UTF-8 would show as nothing or as boxes.
         if (index.column() == 0)
-            return entry.name;
+            return escapedVolumeName(entry.name);
         if (index.column() == 1)
             return entry.isDirectory ? QStringLiteral("-") : QString::number(entry.size);
         return {};
@@ -129,7 +131,7 @@ QVariant RomfsModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::ToolTipRole: {
         // The name may be cut off in either view; the tooltip always has it whole.
-        QStringList lines{entry.name};
+        QStringList lines{escapedVolumeName(entry.name)};
         if (isVolumeEntry(entry))
             lines << volumeEntryToolTip(entry.name);
         if (!entry.isDirectory)

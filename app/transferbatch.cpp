@@ -2,6 +2,7 @@
 
 #include "localwalk.h"
 #include "romimage.h"
+#include "volumename.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,14 +137,14 @@ bool TransferBatch::planUpload(const QStringList &localPaths, const QString &rem
 bool TransferBatch::countRemoteEntry(const RomfsEntry &entry, quint64 *count, quint64 *bytes, QString *error)
 {
     if (!isSafeLocalName(entry.name))
-        return fail(error, tr("Unsafe name on the cartridge: %1").arg(entry.path));
+        return fail(error, tr("Unsafe name on the cartridge: %1").arg(escapedVolumeName(entry.path)));
     if (!entry.isDirectory) {
         ++*count;
         *bytes += entry.size;
         return true;
     }
     if (tooDeep(entry))
-        return fail(error, tr("Folders on the cartridge are nested too deeply: %1").arg(entry.path));
+        return fail(error, tr("Folders on the cartridge are nested too deeply: %1").arg(escapedVolumeName(entry.path)));
     QString listError;
     const QList<RomfsEntry> children = m_device.list(entry.path, &listError);
     if (!listError.isEmpty())
@@ -325,12 +326,12 @@ bool TransferBatch::downloadEntry(const RomfsEntry &entry, const QString &localD
         return fail(error, tr("Download canceled"));
     // Checked here as well as while counting: the listing may have changed in between.
     if (!isSafeLocalName(entry.name))
-        return fail(error, tr("Unsafe name on the cartridge: %1").arg(entry.path));
+        return fail(error, tr("Unsafe name on the cartridge: %1").arg(escapedVolumeName(entry.path)));
 
     const QString target = QDir(localDirectory).filePath(entry.name);
     if (entry.isDirectory) {
         if (tooDeep(entry))
-            return fail(error, tr("Folders on the cartridge are nested too deeply: %1").arg(entry.path));
+            return fail(error, tr("Folders on the cartridge are nested too deeply: %1").arg(escapedVolumeName(entry.path)));
         if (!QDir().mkpath(target))
             return fail(error, tr("Cannot create directory %1").arg(target));
         QString listError;

@@ -2,6 +2,7 @@
 
 #include "romfs.h"
 
+#include <QFileInfo>
 #include <QtDebug>
 
 #include <algorithm>
@@ -73,6 +74,8 @@ bool EngineLink::eraseSector(quint32 offset, QString *error)
     if (alreadyWritten(offset))
         return true;
     const bool ok = m_target->eraseSector(offset, error);
+    if (ok)
+        noteData(offset, nullptr);
     return ok || recover(offset, error);
 }
 
@@ -82,8 +85,10 @@ bool EngineLink::writeSector(quint32 offset, const quint8 *data, QString *error)
     if (alreadyWritten(offset))
         return true;
     const bool ok = m_target->writeSector(offset, data, error);
-    if (ok)
+    if (ok) {
         markWritten(offset);
+        noteData(offset, data);
+    }
     return ok || recover(offset, error);
 }
 
@@ -154,7 +159,30 @@ void EngineLink::beginFrame()
     m_firstFailure.clear();
     // What a frame left unfinished is now only the record on disk.
     m_tableWrite.reset();
+    m_recordPath.clear();
+    m_dataWritten.clear();
     planReads({});
+}
+
+bool EngineLink::isTableSector(quint32 offset) const
+{
+    const uint32_t count = romfs_table_sector_count();
+    for (uint32_t i = 0; i < count; ++i) {
+        romfs_table_sector sector{};
+        if (romfs_table_sector_at(i, &sector) && sector.offset == offset)
+            return true;
+    }
+    return false;
+}
+
+// A data sector's bytes as the change left them (null: just erased). The engine erases right
+// before it writes, so what it writes is what the sector holds.
+void EngineLink::noteData(quint32 offset, const quint8 *bytes)
+{
+    if (offset % ROMFS_SECTOR_SIZE != 0 || isTableSector(offset))
+        return;
+    static const QByteArray blank(int(ROMFS_SECTOR_SIZE), char(0xFF));
+    m_dataWritten[offset] = sectorDigest(bytes ? bytes : reinterpret_cast<const uchar *>(blank.constData()));
 }
 
 bool EngineLink::note(bool ok)
@@ -174,15 +202,17 @@ bool EngineLink::beginTableWrite()
             m_firstFailure = reason;
         return false;
     };
-    // One record per cartridge: a change that is not finished blocks the next one.
-    if (tableWriteUnfinished() || m_journal->exists(m_flashSize, m_volumeStart))
-        return refuse(QStringLiteral("an earlier change is not finished yet (%1)").arg(journalPath()));
+    // One change at a time: a table write of this frame that is not finished blocks the next.
+    if (tableWriteUnfinished())
+        return refuse(QStringLiteral("an earlier change is not finished yet (%1)").arg(m_recordPath));
 
     TableWrite write;
     TableJournalRecord &record = write.record;
     record.flashSize = m_flashSize;
     record.volumeStart = m_volumeStart;
     record.tableSectors = romfs_table_sector_count();
+    record.created = QDateTime::currentDateTimeUtc();
+    record.cartridge = m_target->cartridgeName();
     QList<quint32> changed;
     QList<MountedTableSector> onFlash;
     for (uint32_t i = 0; i < record.tableSectors; ++i) {
@@ -194,15 +224,26 @@ bool EngineLink::beginTableWrite()
         onFlash.append({sector.offset, sector.on_flash});
         if (!romfs_table_sector_changed(i))
             continue;
+        // In the order the engine writes them, which is the order the match relies on.
         record.sectors.append({sector.offset, sectorBytes(sector.on_flash), sectorBytes(sector.in_memory)});
         changed.append(sector.offset);
     }
     record.unchangedDigest = tableDigest(onFlash, changed);
+    QList<QByteArray> digests;
+    for (const auto &[offset, digest] : m_dataWritten) {
+        record.dataSectors.append(offset);
+        digests.append(digest);
+    }
+    record.dataDigest = dataDigest(digests);
     write.written = QList<bool>(record.sectors.size(), false);
 
     QString error;
-    if (!m_journal->write(record, &error))
+    // The data the new tables point at is durable before the record that commits it exists.
+    if (!m_target->flushWrites(&error))
         return refuse(error);
+    if (!m_journal->write(record, &m_recordPath, &error))
+        return refuse(error);
+    m_dataWritten.clear();
     m_tableWrite = std::move(write);
     return true;
 }
@@ -234,14 +275,15 @@ void EngineLink::markWritten(quint32 offset)
         return;
     m_tableWrite->written[i] = true;
     QString error;
-    if (m_tableWrite->finished() && !m_journal->remove(m_flashSize, m_volumeStart, &error))
-        qWarning().noquote() << error;  // a finished record is recognised and dropped later
+    // A record left behind is recognised as written (or as another volume's) and reported later.
+    if (m_tableWrite->finished())
+        m_journal->remove(m_recordPath, &error);
 }
 
-bool EngineLink::writeRecordSector(const TableJournalRecord::Sector &sector, QString *error)
+bool EngineLink::writeRecordSector(quint32 offset, const QByteArray &bytes, QString *error)
 {
-    return m_target->eraseSector(sector.offset, error)
-        && m_target->writeSector(sector.offset, reinterpret_cast<const quint8 *>(sector.newBytes.constData()), error);
+    return m_target->eraseSector(offset, error)
+        && m_target->writeSector(offset, reinterpret_cast<const quint8 *>(bytes.constData()), error);
 }
 
 // The link is opened afresh (a failed request may have left it out of step or closed) and the
@@ -257,57 +299,168 @@ bool EngineLink::retryTableWrite(QString *error)
     for (qsizetype i = 0; i < m_tableWrite->record.sectors.size(); ++i) {
         if (m_tableWrite->written[i])
             continue;
-        if (!writeRecordSector(m_tableWrite->record.sectors[i], error))
+        const TableJournalRecord::Sector &sector = m_tableWrite->record.sectors[i];
+        if (!writeRecordSector(sector.offset, sector.newBytes, error))
             return false;
-        markWritten(m_tableWrite->record.sectors[i].offset);
+        markWritten(sector.offset);
     }
     return true;
 }
 
+bool EngineLink::dataIntact(const TableJournalRecord &record, bool *intact, QString *error)
+{
+    QList<QByteArray> digests;
+    QByteArray run;
+    const quint32 longest = std::max(m_target->maxReadLength(), ROMFS_SECTOR_SIZE) / ROMFS_SECTOR_SIZE;
+    for (qsizetype i = 0; i < record.dataSectors.size();) {
+        // Consecutive sectors in one request each, as far as the link reads at once.
+        qsizetype end = i + 1;
+        while (end < record.dataSectors.size() && quint32(end - i) < longest
+               && record.dataSectors[end] == record.dataSectors[end - 1] + ROMFS_SECTOR_SIZE)
+            ++end;
+        const quint32 length = quint32(end - i) * ROMFS_SECTOR_SIZE;
+        if (quint64(record.dataSectors[i]) + length > m_flashSize) {
+            *intact = false;
+            return true;
+        }
+        run.resize(length);
+        if (!m_target->readSector(record.dataSectors[i], reinterpret_cast<quint8 *>(run.data()), length, error))
+            return false;
+        for (qsizetype k = 0; k < end - i; ++k)
+            digests.append(sectorDigest(reinterpret_cast<const uchar *>(run.constData()) + k * ROMFS_SECTOR_SIZE));
+        i = end;
+    }
+    *intact = dataDigest(digests) == record.dataDigest;
+    return true;
+}
+
+// An image is known by its file: a record made for one image is never another image's.
+bool EngineLink::madeForAnotherImage(const TableJournalRecord &record) const
+{
+    return m_target->nameIdentifiesCartridge() && isImageCartridgeName(record.cartridge)
+           && record.cartridge != m_target->cartridgeName();
+}
+
+std::optional<QString> EngineLink::unusableReason(const std::optional<TableJournalRecord> &record,
+                                                  const QString &path, const QString &readError,
+                                                  JournalMatch *match) const
+{
+    if (!record)
+        return QStringLiteral("A record of an unfinished change, %1, is damaged and cannot be used (%2). It was "
+                              "left alone.").arg(path, readError);
+    if (record->format < TableJournalRecord::CurrentFormat)
+        return QStringLiteral("A record of an unfinished change, %1, was made by an earlier version of Flashkeep "
+                              "that did not record its data, so it is not applied. It was left alone.").arg(path);
+    const QString made = QStringLiteral("A record of an unfinished change made on %1 for %2 (%3) does not match "
+                                        "this cartridge and was not applied.")
+                             .arg(record->created.toLocalTime().toString(Qt::ISODate), record->cartridge, path);
+    if (madeForAnotherImage(*record))
+        return made;
+    *match = matchJournal(*record, m_flashSize, m_volumeStart, mountedTables());
+    if (*match == JournalMatch::Foreign)
+        return made;
+    return std::nullopt;
+}
+
 EngineLink::Recovery EngineLink::finishInterruptedWrite(QString *message)
 {
-    if (!m_journal->exists(m_flashSize, m_volumeStart))
-        return Recovery::None;
-    QString error;
-    const auto record = m_journal->read(m_flashSize, m_volumeStart, &error);
-    const JournalMatch match = record ? matchJournal(*record, m_flashSize, m_volumeStart, mountedTables())
-                                      : JournalMatch::Foreign;
-    switch (match) {
-    case JournalMatch::Done:
-        m_journal->remove(m_flashSize, m_volumeStart, nullptr);
-        return Recovery::None;
-    case JournalMatch::Foreign:
-        *message = QStringLiteral("A record of an unfinished change (%1) does not match the cartridge and was "
-                                  "not applied. Changes are refused until it is discarded.")
-                       .arg(journalPath());
-        return Recovery::Stale;
-    case JournalMatch::Finish:
-        break;
-    }
-    for (const TableJournalRecord::Sector &sector : record->sectors) {
-        if (!writeRecordSector(sector, &error)) {
-            note(false);
-            *message = QStringLiteral("The last change to the cartridge was interrupted and could not be "
-                                      "completed yet: %1").arg(error);
-            return Recovery::Failed;
+    QStringList stale;
+    for (const QString &path : m_journal->paths(m_flashSize, m_volumeStart, QStringLiteral(".journal"))) {
+        QString readError;
+        const auto record = TableJournal::read(path, &readError);
+        JournalMatch match = JournalMatch::Foreign;
+        if (const auto reason = unusableReason(record, path, readError, &match)) {
+            if (!m_staleRecords.contains(path)) {
+                m_staleRecords.append(path);
+                stale.append(*reason);
+            }
+            continue;
         }
+        // One change at a time: the next frame looks at any other record.
+        return settle(path, *record, match, message);
     }
-    m_journal->remove(m_flashSize, m_volumeStart, nullptr);
-    *message = QStringLiteral("The last change to the cartridge was interrupted and has now been completed.");
-    return Recovery::Completed;
+    if (stale.isEmpty())
+        return Recovery::None;
+    *message = stale.join(QLatin1Char('\n'));
+    return Recovery::Stale;
+}
+
+// Forward when the data is there (the sectors are written in the record's order, so a cut
+// leaves the match's picture), backward when it is not (in the reverse order, for the same
+// reason).
+EngineLink::Recovery EngineLink::settle(const QString &path, const TableJournalRecord &record, JournalMatch match,
+                                        QString *message)
+{
+    QString error;
+    const auto failed = [&] {
+        note(false);
+        *message = QStringLiteral("The last change to the cartridge was interrupted and could not be "
+                                  "completed yet: %1").arg(error);
+        return Recovery::Failed;
+    };
+    if (match == JournalMatch::Untouched) {
+        // Nothing of it reached the tables: the volume is as before the change.
+        if (!m_journal->remove(path, &error))
+            return failed();
+        *message = QStringLiteral("The last change to the cartridge was interrupted and has been undone.");
+        return Recovery::Undone;
+    }
+    bool intact = false;
+    if (!dataIntact(record, &intact, &error))
+        return failed();
+    if (intact && match == JournalMatch::Written) {
+        m_journal->remove(path, nullptr);
+        return Recovery::None;
+    }
+    const QList<MountedTableSector> mounted = mountedTables();
+    const auto onFlash = [&](quint32 offset) -> const uchar * {
+        for (const MountedTableSector &sector : mounted) {
+            if (sector.offset == offset)
+                return sector.bytes;
+        }
+        return nullptr;
+    };
+    const qsizetype count = record.sectors.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        const TableJournalRecord::Sector &sector = record.sectors[intact ? k : count - 1 - k];
+        const QByteArray &wanted = intact ? sector.newBytes : sector.oldBytes;
+        const uchar *bytes = onFlash(sector.offset);
+        if (bytes && std::memcmp(bytes, wanted.constData(), ROMFS_SECTOR_SIZE) == 0)
+            continue;
+        if (!writeRecordSector(sector.offset, wanted, &error))
+            return failed();
+    }
+    m_journal->remove(path, nullptr);
+    *message = intact ? QStringLiteral("The last change to the cartridge was interrupted and has now been completed.")
+                      : QStringLiteral("The last change to the cartridge was interrupted and has been undone.");
+    return intact ? Recovery::Completed : Recovery::Undone;
 }
 
 bool EngineLink::discardJournal(QString *error)
 {
-    return m_journal->remove(m_flashSize, m_volumeStart, error);
+    for (const QString &path : std::as_const(m_staleRecords)) {
+        if (!m_journal->remove(path, error))
+            return false;
+    }
+    m_staleRecords.clear();
+    return true;
+}
+
+void EngineLink::dropRecordsAfterFormat()
+{
+    for (const QString &path : m_journal->paths(m_flashSize, m_volumeStart, QStringLiteral(".journal"))) {
+        const auto record = TableJournal::read(path, nullptr);
+        if (!record || !madeForAnotherImage(*record))
+            m_journal->remove(path, nullptr);
+    }
+    m_staleRecords.clear();
 }
 
 bool EngineLink::hasJournal() const
 {
-    return m_journal->exists(m_flashSize, m_volumeStart);
-}
-
-QString EngineLink::journalPath() const
-{
-    return m_journal->pathFor(m_flashSize, m_volumeStart);
+    for (const QString &path : m_staleRecords) {
+        if (QFileInfo::exists(path))
+            return true;
+    }
+    return false;
 }

@@ -8,14 +8,18 @@
 //    removed once its last sector is written;
 //  - when a table sector fails, the link is opened again once and the rest of the table write is
 //    written from the record before the engine hears of any failure;
-//  - at the start of a frame, a record left by an interrupted table write is finished if the
-//    cartridge still matches it;
+//  - the data sectors a change writes are noted, so that its record can prove them later, and
+//    the link is asked to make them durable before the record is written;
+//  - at the start of a frame, a record left by an interrupted table write is finished when its
+//    volume and its data are there, undone when its volume is there but its data is not, and
+//    left alone (reported) when it belongs to another volume;
 //  - reads the engine is known to be about to make (the tables, a file's chain) are fetched as
 //    runs of consecutive sectors in one request each, where the link takes long reads.
 
 #include "romfstransport.h"
 #include "tablejournal.h"
 
+#include <map>
 #include <optional>
 
 class EngineLink final : public RomfsTransport
@@ -47,17 +51,20 @@ public:
     bool tableWriteUnfinished() const;
 
     enum class Recovery {
-        None,       // no record for this cartridge
+        None,       // nothing to do for this cartridge
         Completed,  // an interrupted change was finished (the volume must be mounted again)
-        Stale,      // a record that does not match this cartridge: left alone, changes refused
-        Failed,     // the record matches but could not be finished now
+        Undone,     // an interrupted change was rolled back (the volume must be mounted again)
+        Stale,      // records that cannot be used here: left alone, reported once
+        Failed,     // a record matches but could not be settled now
     };
     // At the start of a frame, with the volume just mounted. MESSAGE gets what to tell the user.
     Recovery finishInterruptedWrite(QString *message);
-    // Drops a record that does not match (after the user agreed).
+    // Drops the records reported as not usable here (after the user agreed).
     bool discardJournal(QString *error);
+    // After a format: drops every record of this geometry except those made for another image
+    // file, which a format here cannot concern.
+    void dropRecordsAfterFormat();
     bool hasJournal() const;
-    QString journalPath() const;
 
 private:
     struct TableWrite {
@@ -77,7 +84,16 @@ private:
     bool alreadyWritten(quint32 offset) const;
     void markWritten(quint32 offset);
     bool retryTableWrite(QString *error);
-    bool writeRecordSector(const TableJournalRecord::Sector &sector, QString *error);
+    bool writeRecordSector(quint32 offset, const QByteArray &bytes, QString *error);
+    bool isTableSector(quint32 offset) const;
+    void noteData(quint32 offset, const quint8 *bytes);
+    // Whether the data sectors of RECORD hold what it says; false with ERROR when unreadable.
+    bool dataIntact(const TableJournalRecord &record, bool *intact, QString *error);
+    // Why RECORD cannot be used on this cartridge, or nothing when it can be.
+    std::optional<QString> unusableReason(const std::optional<TableJournalRecord> &record, const QString &path,
+                                          const QString &readError, JournalMatch *match) const;
+    bool madeForAnotherImage(const TableJournalRecord &record) const;
+    Recovery settle(const QString &path, const TableJournalRecord &record, JournalMatch match, QString *message);
 
     RomfsTransport *m_target;
     TableJournal *m_journal;
@@ -85,6 +101,11 @@ private:
     quint32 m_volumeStart;
     QString m_firstFailure;
     std::optional<TableWrite> m_tableWrite;
+    QString m_recordPath;  // the file of m_tableWrite's record
+    // Data sectors written since the last table write, with the digest of their bytes.
+    std::map<quint32, QByteArray> m_dataWritten;
+    // Records already reported as not usable here, so each is told once per connection.
+    QStringList m_staleRecords;
     QList<quint32> m_readPlan;
     qsizetype m_planCursor = 0;
     // Bytes read ahead from m_readAheadOffset; dropped by any erase or write.

@@ -1,5 +1,7 @@
 #include "localwalk.h"
 
+#include "volumename.h"
+
 #include <QDir>
 #include <QDirIterator>
 
@@ -19,6 +21,8 @@ QFileInfoList localFolderEntries(const QString &directory)
 
 bool isSafeLocalName(const QString &name)
 {
+    // Control characters would reach terminals and scripts through the file's name, and bytes
+    // that are not UTF-8 cannot be written as they are.
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !volumeNameNeedsEscape(name);
 }

@@ -16,5 +16,5 @@ constexpr qsizetype MaxRemoteDirectoryDepth = 15;
 QFileInfoList localFolderEntries(const QString &directory);
 
 // A name read from the cartridge may become one component of a local path: not empty, not "."
-// or "..", and without a separator or a zero.
+// or "..", without a separator (either kind), a control character or a byte that is not UTF-8.
 bool isSafeLocalName(const QString &name);

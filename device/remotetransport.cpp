@@ -34,7 +34,9 @@ bool RemoteTransport::connectDevice(QString *error)
     const QByteArray hostText = m_host.toUtf8();
     m_link = tcp_open(TCP_CLIENT, hostText.constData(), m_port, 0);
     if (!m_link)
-        return failLink(QStringLiteral("Cannot connect to ROMFS proxy at %1:%2").arg(m_host, QString::number(m_port)), error);
+        return failLink(QStringLiteral("Cannot connect to ROMFS proxy at %1:%2 (%3)")
+                            .arg(m_host, QString::number(m_port), QString::fromLocal8Bit(tcp_last_error())),
+                        error);
     m_link->cancel = m_cancel;
     m_link->io_limit_ms = m_waitLimitMs;
     return true;
@@ -142,6 +144,24 @@ bool RemoteTransport::sendCommand(quint16 command, ack_header *reply, QString *e
     if (ack.type != ACK_OK)
         return fail(QStringLiteral("Remote command failed (0x%1)").arg(ack.type, 0, 16), error);
     return true;
+}
+
+QString RemoteTransport::cartridgeName() const
+{
+    const QString host = m_host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(m_host) : m_host;
+    return QStringLiteral("proxy at %1:%2").arg(host).arg(m_port);
+}
+
+bool RemoteTransport::flushWrites(QString *error)
+{
+    ack_header ack{0, 0, 0, 0};
+    QString reason;
+    if (sendCommand(CMD_PROXY_SYNC, &ack, &reason))
+        return true;
+    // A proxy from before the barrier refuses it as an unknown command: it has nothing to offer.
+    if (ack.type != 0 && ack.type != ACK_NOT_FLUSHED)
+        return true;
+    return fail(ack.type == ACK_NOT_FLUSHED ? QStringLiteral("The proxy could not flush its image") : reason, error);
 }
 
 bool RemoteTransport::eraseSector(quint32 offset, QString *error)

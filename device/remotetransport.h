@@ -26,6 +26,8 @@ public:
     bool eraseSector(quint32 offset, QString *error = nullptr) override;
     bool writeSector(quint32 offset, const quint8 *data, QString *error = nullptr) override;
     bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error = nullptr) override;
+    bool flushWrites(QString *error = nullptr) override;
+    QString cartridgeName() const override;
 
     void setCancelFlag(const std::atomic<bool> *flag) override;
     void setWaitLimit(int milliseconds) override;

@@ -6,6 +6,7 @@
 #include "romfsbridge.h"
 #include "romimage.h"
 #include "usbtransport.h"
+#include "volumename.h"
 
 #include "romfs.h"
 
@@ -17,7 +18,6 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QThread>
-#include <QtDebug>
 
 #include <array>
 #include <vector>
@@ -40,11 +40,11 @@ QByteArray toPathBytes(const QString &path)
     if (path.isEmpty())
         return QByteArrayLiteral("/");
     if (path == QLatin1String("/"))
-        return path.toUtf8();
+        return QByteArrayLiteral("/");
     QString trimmed = path;
     if (trimmed.endsWith(QLatin1Char('/')))
         trimmed.chop(1);
-    return trimmed.toUtf8();
+    return volumeNameToBytes(trimmed);
 }
 
 // The engine takes C strings; a path with a zero byte in it would silently name another entry.
@@ -57,7 +57,7 @@ RomfsEntry toEntry(const romfs_list_entry &listed, const QString &directory)
 {
     RomfsEntry entry;
     const auto *name = reinterpret_cast<const char *>(listed.name);
-    entry.name = QString::fromUtf8(name, qstrnlen(name, sizeof(listed.name)));
+    entry.name = volumeNameFromBytes(QByteArrayView(name, qstrnlen(name, sizeof(listed.name))));
     if (directory.isEmpty() || directory == QLatin1String("/"))
         entry.path = QLatin1Char('/') + entry.name;
     else if (directory.endsWith(QLatin1Char('/')))
@@ -262,12 +262,49 @@ bool RomfsDevice::tableWriteHook(void *device)
     auto *self = static_cast<RomfsDevice *>(device);
     if (self->m_pendingVerify && !self->verifyPendingUpload())
         return false;
+    {
+        // The point of no return: a Cancel asked for before it stops the change with nothing
+        // written to the tables; one asked for after it would cut a table write in half.
+        const QMutexLocker locker(&self->m_cancelMutex);
+        if (self->m_cancelRequested)
+            return false;
+        self->m_committing = true;
+    }
     return self->m_engineLink && self->m_engineLink->beginTableWrite();
 }
 
 QString RomfsDevice::sectorFailure() const
 {
     return m_engineLink ? m_engineLink->firstFailure() : QString();
+}
+
+bool RomfsDevice::tableSectors(QList<TableSectorBytes> *sectors, QString *error)
+{
+    return call([&] {
+        return runRomfsOperation(
+            [&](QString *) {
+                sectors->clear();
+                const uint32_t count = romfs_table_sector_count();
+                for (uint32_t i = 0; i < count; ++i) {
+                    romfs_table_sector sector{};
+                    romfs_table_sector_at(i, &sector);
+                    const uint8_t *bytes = sector.on_flash ? sector.on_flash : sector.in_memory;
+                    sectors->append({sector.offset, QByteArray(reinterpret_cast<const char *>(bytes), int(ROMFS_SECTOR_SIZE))});
+                }
+                return true;
+            },
+            error);
+    });
+}
+
+QString RomfsDevice::cartridgeName() const
+{
+    return const_cast<RomfsDevice *>(this)->call([&] { return m_transport ? m_transport->cartridgeName() : QString(); });
+}
+
+bool RomfsDevice::nameIdentifiesCartridge() const
+{
+    return const_cast<RomfsDevice *>(this)->call([&] { return m_transport && m_transport->nameIdentifiesCartridge(); });
 }
 
 bool RomfsDevice::hasStaleJournal() const
@@ -384,7 +421,9 @@ quint64 RomfsDevice::freeSpace(QString *error)
 bool RomfsDevice::format(QString *error)
 {
     return call([&] {
-        return runRomfsOperation(
+        // Nothing a record could finish or undo survives a format, so none may stand in its way.
+        m_formatting = true;
+        const bool ok = runRomfsOperation(
             [&](QString *err) {
                 if (romfs_format() != 0)
                     return true;
@@ -392,6 +431,10 @@ bool RomfsDevice::format(QString *error)
                 return false;
             },
             error);
+        m_formatting = false;
+        if (ok)
+            m_engineLink->dropRecordsAfterFormat();
+        return ok;
     });
 }
 
@@ -403,7 +446,7 @@ QString entryPath(uint32_t slot)
 {
     char path[1024];
     romfs_entry_path(slot, path, sizeof path);
-    return QString::fromUtf8(path);
+    return escapedVolumeName(volumeNameFromBytes(QByteArrayView(path, qstrnlen(path, sizeof path))));
 }
 
 QString sizeText(quint64 bytes)
@@ -516,13 +559,18 @@ bool RomfsDevice::runFrame(const std::function<bool(QString *)> &operation, QStr
     QString local;
     QString *err = error ? error : &local;
     bool ok = operation(err);
+    {
+        const QMutexLocker locker(&m_cancelMutex);
+        m_committing = false;
+    }
     if (m_engineLink->tableWriteUnfinished()) {
         // The record on this computer finishes the change at the next frame that reaches the
         // cartridge; until then the volume on flash is half written, which the user must know.
         ok = false;
         const QString reason = err->isEmpty() ? QStringLiteral("Writing to the cartridge failed") : *err;
         setError(reason + QStringLiteral(". The change is kept on this computer and will be completed the next "
-                                         "time the cartridge is reached."), err);
+                                         "time the cartridge is reached (or undone, if its data is not there)."),
+                 err);
     }
     // A failed operation may have left the tables unmounted or ahead of the flash.
     if (!ok)
@@ -565,15 +613,19 @@ void RomfsDevice::endAction()
         leaveSpiMode();
 }
 
-// A change that an earlier frame left half written is finished before anything else is done;
-// a record that belongs to no change of this cartridge is reported once and left alone.
+// A change that an earlier frame left half written is finished (or undone, when its data is not
+// there) before anything else is done; a record that belongs to no change of this cartridge is
+// reported once and left alone.
 bool RomfsDevice::settleInterruptedChange(QString *error)
 {
+    if (m_formatting)
+        return true;
     QString message;
     switch (m_engineLink->finishInterruptedWrite(&message)) {
     case EngineLink::Recovery::None:
         return true;
     case EngineLink::Recovery::Completed:
+    case EngineLink::Recovery::Undone:
         notify([this, message] { emit volumeNotice(message); });
         return restartRomfs(error);
     case EngineLink::Recovery::Stale:
@@ -589,7 +641,9 @@ bool RomfsDevice::settleInterruptedChange(QString *error)
 
 void RomfsDevice::requestCancel()
 {
-    m_cancelRequested = true;
+    const QMutexLocker locker(&m_cancelMutex);
+    if (!m_committing)
+        m_cancelRequested = true;
 }
 
 bool RomfsDevice::ensureTransport(QString *error)
@@ -621,8 +675,8 @@ bool RomfsDevice::leaveSpiMode()
     m_transport->setWaitLimit(SwitchBackLimitMs);
     const bool ok = m_transport->sendCommand(CMD_QUAD_MODE, nullptr, &error);
     m_transport->setWaitLimit(0);
-    if (!ok)
-        qWarning().noquote() << "Failed to switch flash back to quad mode:" << error;
+    // Not reported: a link that cannot switch back is gone, and the next call that reaches
+    // for it says so; the operation's own result (and lastError) must stay the caller's.
     m_spiMode = false;
     // Once the cartridge has its flash back, the volume may change behind our tables.
     m_mounted = false;
@@ -785,7 +839,7 @@ bool RomfsDevice::checkUploadPlan(const QList<PlannedUpload> &plan, QString *err
                     const QStringList names = item.remotePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
                     QString folder;
                     for (qsizetype i = 0; i < names.size(); ++i) {
-                        const qsizetype length = names[i].toUtf8().size();
+                        const qsizetype length = volumeNameToBytes(names[i]).size();
                         if (length > qsizetype(ROMFS_NAME_MAX)) {
                             setError(tr("The name is too long for the cartridge (%1 bytes, at most %2): %3")
                                          .arg(length).arg(ROMFS_NAME_MAX).arg(item.localPath),
@@ -797,7 +851,7 @@ bool RomfsDevice::checkUploadPlan(const QList<PlannedUpload> &plan, QString *err
                         folder += QLatin1Char('/') + names[i];
                         romfs_dir existing{};
                         if (!newFolders.contains(folder)
-                            && romfs_dir_open_path(folder.toUtf8().constData(), &existing) != ROMFS_NOERR)
+                            && romfs_dir_open_path(volumeNameToBytes(folder).constData(), &existing) != ROMFS_NOERR)
                             newFolders.insert(folder);
                     }
                     if (!item.isFolder) {
@@ -844,7 +898,7 @@ QList<RomfsEntry> RomfsDevice::readDirectory(const QString &path, QString *error
     else
         status = romfs_dir_open_path(bytes.constData(), &dir);
     if (status != ROMFS_NOERR) {
-        setError(QStringLiteral("Cannot open %1: %2").arg(path, engineText(status)), error);
+        setError(QStringLiteral("Cannot open %1: %2").arg(escapedVolumeName(path), engineText(status)), error);
         return entries;
     }
 
@@ -952,7 +1006,7 @@ bool RomfsDevice::removeEntries(const QStringList &paths, QString *error)
                 beginProgress();
                 for (qsizetype i = 0; i < order.size(); ++i) {
                     const QByteArray &bytes = order[i];
-                    const QString path = QString::fromUtf8(bytes);
+                    const QString path = escapedVolumeName(volumeNameFromBytes(bytes));
                     reportProgress(tr("Deleting %1").arg(path), quint64(i + 1), quint64(order.size()));
                     romfs_list_entry entry{};
                     uint32_t status = romfs_get_entry_path(bytes.constData(), &entry);
@@ -973,7 +1027,7 @@ bool RomfsDevice::removeEntries(const QStringList &paths, QString *error)
                 const uint32_t committed = romfs_end_change(true);
                 if (committed == ROMFS_NOERR)
                     return true;
-                setError(QStringLiteral("Delete failed: %1").arg(engineText(committed)), err);
+                setError(m_cancelRequested ? tr("Delete canceled") : QStringLiteral("Delete failed: %1").arg(engineText(committed)), err);
                 return false;
             },
             error);
@@ -990,12 +1044,12 @@ bool RomfsDevice::collectRemovals(const QString &path, QList<QByteArray> *order,
     const uint32_t status = hasEmbeddedZero(bytes) ? uint32_t(ROMFS_ERR_NO_ENTRY)
                                                    : romfs_get_entry_path(bytes.constData(), &entry);
     if (status != ROMFS_NOERR) {
-        setError(tr("Delete failed for %1: %2").arg(path, engineText(status)), error);
+        setError(tr("Delete failed for %1: %2").arg(escapedVolumeName(path), engineText(status)), error);
         return false;
     }
     if ((entry.attr >> 3) == DirectoryType && bytes != "/") {
         QString listError;
-        const QList<RomfsEntry> children = readDirectory(QString::fromUtf8(bytes), &listError);
+        const QList<RomfsEntry> children = readDirectory(volumeNameFromBytes(bytes), &listError);
         if (!listError.isEmpty()) {
             setError(listError, error);
             return false;
@@ -1108,8 +1162,8 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
     }
 
     const QString description = convert
-        ? tr("Uploading %1").arg(localInfo.fileName()) + tr(" (%1)").arg(QString::fromLatin1(romOrderName(rom.order())))
-        : tr("Uploading %1").arg(localInfo.fileName());
+        ? tr("Uploading %1").arg(escapedVolumeName(localInfo.fileName())) + tr(" (%1)").arg(QString::fromLatin1(romOrderName(rom.order())))
+        : tr("Uploading %1").arg(escapedVolumeName(localInfo.fileName()));
     quint64 count = 0;
     std::optional<QString> stop;
     beginProgress();
@@ -1170,7 +1224,10 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         return false;
     }
     if (committed != ROMFS_NOERR) {
-        setError(withTransportReason(QStringLiteral("Unable to close remote file")), err);
+        // A Cancel that came before the table write stopped the commit.
+        setError(m_cancelRequested ? QStringLiteral("Upload canceled")
+                                   : withTransportReason(QStringLiteral("Unable to close remote file")),
+                 err);
         return false;
     }
     return true;
@@ -1181,7 +1238,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
 bool RomfsDevice::verifyPendingUpload()
 {
     PendingVerify &pending = *m_pendingVerify;
-    const QString remotePath = QString::fromUtf8(pending.remotePath);
+    const QString remotePath = escapedVolumeName(volumeNameFromBytes(pending.remotePath));
     const auto mismatch = [&] {
         pending.failure = QStringLiteral("Verify failed: %1 does not read back as written").arg(remotePath);
         return false;
@@ -1238,13 +1295,13 @@ bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPa
         ? (file.status = ROMFS_ERR_NO_ENTRY)
         : romfs_open_path(remoteBytes.constData(), &file, reinterpret_cast<uint8_t *>(m_ioBuffer.data()));
     if (opened != ROMFS_NOERR) {
-        setError(QStringLiteral("Cannot open %1: %2").arg(remotePath, engineText(opened)), err);
+        setError(QStringLiteral("Cannot open %1: %2").arg(escapedVolumeName(remotePath), engineText(opened)), err);
         return false;
     }
 
     m_engineLink->planReads(fileChain(&file));
     beginProgress();
-    const QString description = tr("Downloading %1").arg(remotePath);
+    const QString description = tr("Downloading %1").arg(escapedVolumeName(remotePath));
     QByteArray chunk(ChunkSize, '\0');
     std::optional<QString> stop;
     for (;;) {

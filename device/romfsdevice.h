@@ -40,6 +40,12 @@ struct VolumeFinding {
     bool repairable = false;  // repairVolume resolves it
 };
 
+// One sector of the volume's tables as it lies on flash.
+struct TableSectorBytes {
+    quint32 offset = 0;
+    QByteArray bytes;  // 4096 bytes
+};
+
 // What the volume holds and can still take.
 struct VolumeUsage {
     quint64 totalBytes = 0;   // the data area
@@ -146,23 +152,32 @@ public:
     // before its table write, a wait on a link that does not answer within one slice. Safe from
     // any thread. Every call starts with no request pending; a stopped transfer fails with
     // "Upload canceled" or "Download canceled" and leaves the volume and the local disk as they were.
+    // Once a change has begun writing the volume's tables it is past stopping: the request is
+    // dropped and the change finishes (the call then reports success).
     void requestCancel();
 
     // Uploads read their data back before the file is committed (off unless asked for).
     void setVerifyUploads(bool verify) { m_verifyUploads = verify; }
     bool verifyUploads() const { return m_verifyUploads.load(); }
 
-    // A record of an unfinished change that does not match the cartridge blocks every change
-    // until it is discarded.
+    // The volume's list and map table sectors as on flash (after any interrupted change is settled).
+    bool tableSectors(QList<TableSectorBytes> *sectors, QString *error = nullptr);
+    // The connected link's name for the cartridge, and whether it tells this cartridge from every
+    // other (see RomfsTransport); empty and false when not connected.
+    QString cartridgeName() const;
+    bool nameIdentifiesCartridge() const;
+
+    // Records of unfinished changes that cannot be used on this cartridge (another cartridge's,
+    // damaged, or from an earlier version) were found; they block nothing, and go when discarded.
     bool hasStaleJournal() const;
     bool discardJournal(QString *error = nullptr);
 
 signals:
     void connectionStateChanged(bool connected);
-    // An interrupted change was found and completed; the user hears it once.
+    // An interrupted change was found and completed or undone; the user hears it once.
     void volumeNotice(const QString &message);
-    // A record of an unfinished change does not match the cartridge: it is left alone and every
-    // change is refused until the user discards it (discardJournal). Reported once per connection.
+    // A record of an unfinished change cannot be used on this cartridge: it is left alone and
+    // reported once per connection; the user may discard it (discardJournal).
     void staleJournalFound(const QString &message);
     void operationProgress(const QString &description, quint64 processed, quint64 total);
     // A call started (true) or the last running call ended (false).
@@ -232,6 +247,10 @@ private:
     int m_actionDepth = 0;
     QString m_lastError;
     std::atomic<bool> m_cancelRequested{false};
+    // A table write of this frame has begun; guarded with m_cancelRequested by m_cancelMutex, so
+    // that a request either stops the change before that point or is dropped after it.
+    bool m_committing = false;
+    QMutex m_cancelMutex;
     QElapsedTimer m_progressClock;
     bool m_progressStarted = false;
     // Registered for the engine in place of m_transport: forwards, keeps the first failure of a
@@ -242,6 +261,7 @@ private:
     QByteArray m_mapShadow;
     QByteArray m_listShadow;
     bool m_staleJournalReported = false;
+    bool m_formatting = false;
 
     // The upload whose close is under way, to be read back before its table write.
     struct PendingVerify {

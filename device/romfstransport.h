@@ -7,6 +7,16 @@
 
 #include <atomic>
 
+// The name of a cartridge kept in an image file, known by the file's real path.
+inline QString imageCartridgeName(const QString &realPath)
+{
+    return QStringLiteral("image ") + realPath;
+}
+inline bool isImageCartridgeName(const QString &name)
+{
+    return name.startsWith(QStringLiteral("image "));
+}
+
 // A link to the cartridge's flash. Every failing operation keeps its message in m_lastError
 // and copies it into the caller's string when one is given.
 class RomfsTransport : public QObject
@@ -22,6 +32,17 @@ public:
     virtual bool eraseSector(quint32 offset, QString *error = nullptr) = 0;
     virtual bool writeSector(quint32 offset, const quint8 *data, QString *error = nullptr) = 0;
     virtual bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error = nullptr) = 0;
+
+    // A barrier: returns once every erase and write acknowledged so far is durable. Nothing to do
+    // where the cartridge acknowledges only what is on its flash.
+    virtual bool flushWrites(QString *error = nullptr) { Q_UNUSED(error); return true; }
+
+    // How the user would name the cartridge this link reaches ("USB cartridge", "proxy at
+    // HOST:PORT", "image FILE"), kept in journal records so that they can say what they belong to.
+    virtual QString cartridgeName() const { return QStringLiteral("cartridge"); }
+    // The name tells one cartridge from every other (an image file's real path does; a USB port
+    // or a proxy may reach another cartridge tomorrow).
+    virtual bool nameIdentifiesCartridge() const { return false; }
 
     // Ends the link's waits soon after *FLAG turns true (null: never); the flag outlives the link.
     virtual void setCancelFlag(const std::atomic<bool> *flag) { Q_UNUSED(flag); }

@@ -1,5 +1,6 @@
 #include "tablejournal.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -16,11 +17,12 @@
 namespace {
 
 constexpr char Magic[8] = {'F', 'K', 'J', 'O', 'U', 'R', 'N', 'L'};
-constexpr quint32 FormatVersion = 1;
 constexpr qsizetype SectorSize = 4096;
 constexpr qsizetype DigestSize = 32;
 constexpr qsizetype HeaderSize = 8 + 5 * 4 + DigestSize;
 constexpr qsizetype EntrySize = 4 + 2 * SectorSize;
+// A cartridge's name is a line of text; anything longer is not a record.
+constexpr quint32 MaxNameSize = 4096;
 
 void putU32(QByteArray &out, quint32 value)
 {
@@ -29,15 +31,46 @@ void putU32(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
-quint32 getU32(const char *at)
+void putU64(QByteArray &out, quint64 value)
 {
-    return qFromLittleEndian<quint32>(at);
+    char bytes[8];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 8);
 }
 
 QByteArray sha256(QByteArrayView bytes)
 {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
+
+// Reads the fields of a record in order and notices when the bytes run out.
+class Reader
+{
+public:
+    explicit Reader(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    bool ok() const { return m_ok; }
+    qsizetype at() const { return m_at; }
+    quint32 u32() { return take(4) ? qFromLittleEndian<quint32>(m_bytes.data() + m_at - 4) : 0; }
+    quint64 u64() { return take(8) ? qFromLittleEndian<quint64>(m_bytes.data() + m_at - 8) : 0; }
+    QByteArray bytes(qsizetype count)
+    {
+        return take(count) ? QByteArray(m_bytes.data() + m_at - count, count) : QByteArray();
+    }
+
+private:
+    bool take(qsizetype count)
+    {
+        if (!m_ok || count < 0 || m_bytes.size() - m_at < count)
+            return m_ok = false;
+        m_at += count;
+        return true;
+    }
+
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+    bool m_ok = true;
+};
 
 // A rename or removal is durable only once the folder that holds the name is flushed too.
 void syncDirectory(const QString &directory)
@@ -54,19 +87,27 @@ void syncDirectory(const QString &directory)
 QByteArray TableJournalRecord::serialize() const
 {
     QByteArray out;
-    out.reserve(HeaderSize + sectors.size() * EntrySize + DigestSize);
+    out.reserve(HeaderSize + sectors.size() * EntrySize + 4 * dataSectors.size() + 256);
     out.append(Magic, sizeof Magic);
-    putU32(out, FormatVersion);
+    putU32(out, CurrentFormat);
     putU32(out, flashSize);
     putU32(out, volumeStart);
     putU32(out, tableSectors);
     putU32(out, quint32(sectors.size()));
     out.append(unchangedDigest.leftJustified(DigestSize, '\0', true));
+    putU64(out, quint64(created.isValid() ? created.toMSecsSinceEpoch() : 0));
+    const QByteArray name = cartridge.toUtf8().left(MaxNameSize);
+    putU32(out, quint32(name.size()));
+    out.append(name);
     for (const Sector &sector : sectors) {
         putU32(out, sector.offset);
         out.append(sector.oldBytes.leftJustified(SectorSize, '\xFF', true));
         out.append(sector.newBytes.leftJustified(SectorSize, '\xFF', true));
     }
+    putU32(out, quint32(dataSectors.size()));
+    for (quint32 offset : dataSectors)
+        putU32(out, offset);
+    out.append(dataDigest.leftJustified(DigestSize, '\0', true));
     out.append(sha256(out));
     return out;
 }
@@ -75,30 +116,63 @@ std::optional<TableJournalRecord> TableJournalRecord::parse(const QByteArray &by
 {
     if (bytes.size() < HeaderSize + DigestSize || !bytes.startsWith(QByteArrayView(Magic, sizeof Magic)))
         return std::nullopt;
-    const char *p = bytes.constData();
-    if (getU32(p + 8) != FormatVersion)
-        return std::nullopt;
-    const quint32 count = getU32(p + 24);
-    if (bytes.size() != HeaderSize + qsizetype(count) * EntrySize + DigestSize)
-        return std::nullopt;
     const qsizetype body = bytes.size() - DigestSize;
-    if (sha256(QByteArrayView(p, body)) != bytes.right(DigestSize))
+    if (sha256(QByteArrayView(bytes.constData(), body)) != bytes.right(DigestSize))
         return std::nullopt;
 
+    Reader in(QByteArrayView(bytes.constData(), body));
+    in.bytes(sizeof Magic);
     TableJournalRecord record;
-    record.flashSize = getU32(p + 12);
-    record.volumeStart = getU32(p + 16);
-    record.tableSectors = getU32(p + 20);
-    record.unchangedDigest = bytes.mid(28, DigestSize);
+    record.format = in.u32();
+    if (record.format != 1 && record.format != CurrentFormat)
+        return std::nullopt;
+    record.flashSize = in.u32();
+    record.volumeStart = in.u32();
+    record.tableSectors = in.u32();
+    const quint32 count = in.u32();
+    record.unchangedDigest = in.bytes(DigestSize);
+    if (record.format >= 2) {
+        const quint64 created = in.u64();
+        if (created)
+            record.created = QDateTime::fromMSecsSinceEpoch(qint64(created), Qt::UTC);
+        const quint32 nameSize = in.u32();
+        if (nameSize > MaxNameSize)
+            return std::nullopt;
+        record.cartridge = QString::fromUtf8(in.bytes(nameSize));
+    }
+    if (!in.ok() || count > quint32((body - in.at()) / EntrySize))
+        return std::nullopt;
     for (quint32 i = 0; i < count; ++i) {
-        const qsizetype at = HeaderSize + qsizetype(i) * EntrySize;
         Sector sector;
-        sector.offset = getU32(p + at);
-        sector.oldBytes = bytes.mid(at + 4, SectorSize);
-        sector.newBytes = bytes.mid(at + 4 + SectorSize, SectorSize);
+        sector.offset = in.u32();
+        sector.oldBytes = in.bytes(SectorSize);
+        sector.newBytes = in.bytes(SectorSize);
         record.sectors.append(sector);
     }
+    if (record.format >= 2) {
+        const quint32 dataCount = in.u32();
+        if (!in.ok() || dataCount > quint32((body - in.at()) / 4))
+            return std::nullopt;
+        for (quint32 i = 0; i < dataCount; ++i)
+            record.dataSectors.append(in.u32());
+        record.dataDigest = in.bytes(DigestSize);
+    }
+    if (!in.ok() || in.at() != body)
+        return std::nullopt;
     return record;
+}
+
+QByteArray sectorDigest(const uchar *bytes)
+{
+    return sha256(QByteArrayView(reinterpret_cast<const char *>(bytes), SectorSize));
+}
+
+QByteArray dataDigest(const QList<QByteArray> &sectorDigests)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QByteArray &digest : sectorDigests)
+        hash.addData(digest);
+    return hash.result();
 }
 
 QByteArray tableDigest(const QList<MountedTableSector> &sectors, const QList<quint32> &except)
@@ -144,22 +218,46 @@ JournalMatch matchJournal(const TableJournalRecord &record, quint32 flashSize, q
     if (record.flashSize != flashSize || record.volumeStart != volumeStart
         || record.tableSectors != quint32(mounted.size()) || record.sectors.isEmpty())
         return JournalMatch::Foreign;
+    // Written in the record's order, so at most one sector can be caught half way: everything
+    // before it reads new and everything after it old. Any other picture is another volume,
+    // however much its bits look like an interrupted erase (a fresh volume's tables do).
+    enum class Stage { Written, Boundary, Old } stage = Stage::Written;
+    bool anyNew = false, sawBoundary = false;
     QList<quint32> journaled;
-    bool allNew = true;
     for (const TableJournalRecord::Sector &sector : record.sectors) {
         const auto found = std::find_if(mounted.cbegin(), mounted.cend(),
                                         [&](const MountedTableSector &m) { return m.offset == sector.offset; });
-        if (found == mounted.cend() || sector.oldBytes.size() != SectorSize || sector.newBytes.size() != SectorSize)
+        if (found == mounted.cend() || sector.oldBytes.size() != SectorSize || sector.newBytes.size() != SectorSize
+            || journaled.contains(sector.offset))
             return JournalMatch::Foreign;
-        const JournaledSectorState state = classifySector(found->bytes, sector.oldBytes, sector.newBytes);
-        if (state == JournaledSectorState::Foreign)
-            return JournalMatch::Foreign;
-        allNew = allNew && state == JournaledSectorState::New;
         journaled.append(sector.offset);
+        switch (classifySector(found->bytes, sector.oldBytes, sector.newBytes)) {
+        case JournaledSectorState::New:
+            if (stage != Stage::Written)
+                return JournalMatch::Foreign;
+            anyNew = true;
+            break;
+        case JournaledSectorState::PartlyErased:
+        case JournaledSectorState::PartlyProgrammed:
+            if (stage != Stage::Written)
+                return JournalMatch::Foreign;
+            stage = Stage::Boundary;
+            sawBoundary = true;
+            break;
+        case JournaledSectorState::Old:
+            stage = Stage::Old;
+            break;
+        case JournaledSectorState::Foreign:
+            return JournalMatch::Foreign;
+        }
     }
     if (tableDigest(mounted, journaled) != record.unchangedDigest)
         return JournalMatch::Foreign;
-    return allNew ? JournalMatch::Done : JournalMatch::Finish;
+    if (stage == Stage::Written)
+        return JournalMatch::Written;
+    if (!anyNew && !sawBoundary)
+        return JournalMatch::Untouched;
+    return JournalMatch::Partial;
 }
 
 TableJournal::TableJournal()
@@ -173,24 +271,60 @@ TableJournal::TableJournal(const QString &directory)
 {
 }
 
-QString TableJournal::pathFor(quint32 flashSize, quint32 volumeStart) const
+QString journalFilePrefix(quint32 flashSize, quint32 volumeStart)
 {
-    return QDir(m_directory).filePath(QStringLiteral("cartridge-%1-%2.journal")
-                                          .arg(flashSize, 8, 16, QLatin1Char('0'))
-                                          .arg(volumeStart, 8, 16, QLatin1Char('0')));
+    return QStringLiteral("cartridge-%1-%2").arg(flashSize, 8, 16, QLatin1Char('0')).arg(volumeStart, 8, 16, QLatin1Char('0'));
 }
 
-bool TableJournal::write(const TableJournalRecord &record, QString *error)
+QString TableJournal::newPath(quint32 flashSize, quint32 volumeStart, const QString &suffix) const
 {
-    const QString path = pathFor(record.flashSize, record.volumeStart);
+    // The time and the process make the name unique; a record of another cartridge of the same
+    // geometry never stands in the way of this one.
+    const QString stamp = QStringLiteral("%1-%2")
+                              .arg(QDateTime::currentMSecsSinceEpoch(), 0, 16)
+                              .arg(QCoreApplication::applicationPid());
+    for (int n = 0;; ++n) {
+        const QString name = journalFilePrefix(flashSize, volumeStart) + QLatin1Char('-') + stamp
+                             + (n ? QStringLiteral("-%1").arg(n) : QString()) + suffix;
+        const QString path = QDir(m_directory).filePath(name);
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+QStringList TableJournal::paths(quint32 flashSize, quint32 volumeStart, const QString &suffix) const
+{
+    const QString prefix = journalFilePrefix(flashSize, volumeStart);
+    QStringList found;
+    for (const QString &path : allPaths(suffix)) {
+        const QString name = QFileInfo(path).fileName();
+        // The name of format 1 had no stamp: cartridge-SIZE-START.journal.
+        if (name == prefix + suffix || name.startsWith(prefix + QLatin1Char('-')))
+            found.append(path);
+    }
+    return found;
+}
+
+QStringList TableJournal::allPaths(const QString &suffix) const
+{
+    const QDir folder(m_directory);
+    QStringList found;
+    for (const QString &name : folder.entryList({QStringLiteral("cartridge-*") + suffix}, QDir::Files, QDir::Name))
+        found.append(folder.filePath(name));
+    return found;
+}
+
+bool TableJournal::write(const TableJournalRecord &record, QString *path, QString *error)
+{
+    const QString target = newPath(record.flashSize, record.volumeStart, QStringLiteral(".journal"));
     const auto failWith = [&](const QString &reason) {
         if (error)
-            *error = QStringLiteral("Cannot write the journal %1: %2").arg(path, reason);
+            *error = QStringLiteral("Cannot write the journal %1: %2").arg(target, reason);
         return false;
     };
     if (!QDir().mkpath(m_directory))
         return failWith(QStringLiteral("cannot create the folder"));
-    QSaveFile file(path);
+    QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return failWith(file.errorString());
     const QByteArray bytes = record.serialize();
@@ -203,15 +337,14 @@ bool TableJournal::write(const TableJournalRecord &record, QString *error)
     if (!file.commit())
         return failWith(file.errorString());
     syncDirectory(m_directory);
+    if (path)
+        *path = target;
     return true;
 }
 
-std::optional<TableJournalRecord> TableJournal::read(quint32 flashSize, quint32 volumeStart, QString *error) const
+std::optional<TableJournalRecord> TableJournal::read(const QString &path, QString *error)
 {
-    const QString path = pathFor(flashSize, volumeStart);
     QFile file(path);
-    if (!file.exists())
-        return std::nullopt;
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("Cannot read the journal %1: %2").arg(path, file.errorString());
@@ -223,14 +356,8 @@ std::optional<TableJournalRecord> TableJournal::read(quint32 flashSize, quint32 
     return record;
 }
 
-bool TableJournal::exists(quint32 flashSize, quint32 volumeStart) const
+bool TableJournal::remove(const QString &path, QString *error)
 {
-    return QFileInfo::exists(pathFor(flashSize, volumeStart));
-}
-
-bool TableJournal::remove(quint32 flashSize, quint32 volumeStart, QString *error)
-{
-    const QString path = pathFor(flashSize, volumeStart);
     QFile file(path);
     if (file.exists() && !file.remove()) {
         if (error)

@@ -25,6 +25,7 @@ public:
     bool eraseSector(quint32 offset, QString *error = nullptr) override;
     bool writeSector(quint32 offset, const quint8 *data, QString *error = nullptr) override;
     bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error = nullptr) override;
+    QString cartridgeName() const override { return QStringLiteral("USB cartridge"); }
 
 private:
     int bulkTransfer(unsigned char endpoint, unsigned char *data, int length, int *transferred,

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -24,9 +23,18 @@ constexpr int DefaultIoLimitMs = 20000;
 std::atomic<int> g_connectLimitMs{DefaultConnectLimitMs};
 std::atomic<int> g_ioLimitMs{DefaultIoLimitMs};
 
-void report(const char *text)
+// Per thread, as errno is: two links on two threads fail apart.
+thread_local std::string t_lastError;
+
+void report(const std::string &text)
 {
-    std::fputs(text, stderr);
+    t_lastError = text;
+}
+
+// TEXT and the reason errno gives.
+std::string withErrno(const char *text, int error)
+{
+    return std::string(text) + ": " + std::strerror(error);
 }
 
 using Clock = std::chrono::steady_clock;
@@ -72,22 +80,34 @@ bool setBlocking(int socket, bool blocking)
     return ::fcntl(socket, F_SETFL, blocking ? (flags & ~O_NONBLOCK) : (flags | O_NONBLOCK)) == 0;
 }
 
-// Connects within the time limit; the socket is blocking again afterwards.
-bool connectWithin(int socket, const sockaddr *address, socklen_t length, int limitMs)
+// Connects within the time limit; the socket is blocking again afterwards. REASON tells why not.
+bool connectWithin(int socket, const sockaddr *address, socklen_t length, int limitMs, std::string *reason)
 {
-    if (!setBlocking(socket, false))
+    if (!setBlocking(socket, false)) {
+        *reason = std::strerror(errno);
         return false;
+    }
     if (::connect(socket, address, length) != 0) {
-        if (errno != EINPROGRESS && errno != EINTR)
+        if (errno != EINPROGRESS && errno != EINTR) {
+            *reason = std::strerror(errno);
             return false;
-        if (!waitFor(socket, POLLOUT, deadlineIn(limitMs)))
+        }
+        if (!waitFor(socket, POLLOUT, deadlineIn(limitMs))) {
+            *reason = "no answer in time";
             return false;
+        }
         int status = 0;
         socklen_t size = sizeof status;
-        if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &status, &size) != 0 || status != 0)
+        if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &status, &size) != 0 || status != 0) {
+            *reason = std::strerror(status != 0 ? status : errno);
             return false;
+        }
     }
-    return setBlocking(socket, true);
+    if (!setBlocking(socket, true)) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 tcp_connection *newRecord(int type, const char *host)
@@ -127,24 +147,28 @@ tcp_connection *openClient(int type, const char *host, int port)
     hints.ai_flags = AI_NUMERICSERV;
     const std::string service = std::to_string(uint16_t(port));
     addrinfo *found = nullptr;
-    if (!host || ::getaddrinfo(host, service.c_str(), &hints, &found) != 0 || !found) {
-        report("gethostbyname() no such host\n");
+    const int resolved = host ? ::getaddrinfo(host, service.c_str(), &hints, &found) : EAI_NONAME;
+    if (resolved != 0 || !found) {
+        report(std::string("cannot resolve ") + (host ? host : "(no host)") + ": "
+               + (resolved != 0 ? ::gai_strerror(resolved) : "no address"));
         return nullptr;
     }
 
     tcp_connection *record = newRecord(type, host);
     if (!record) {
         ::freeaddrinfo(found);
+        report("out of memory");
         return nullptr;
     }
-    bool socketMade = false;
+    std::string reason = "no address to try";
     for (addrinfo *candidate = found; candidate; candidate = candidate->ai_next) {
         const int socket = ::socket(candidate->ai_family, candidate->ai_socktype | SOCK_CLOEXEC,
                                     candidate->ai_protocol);
-        if (socket < 0)
+        if (socket < 0) {
+            reason = std::strerror(errno);
             continue;
-        socketMade = true;
-        if (connectWithin(socket, candidate->ai_addr, candidate->ai_addrlen, g_connectLimitMs)) {
+        }
+        if (connectWithin(socket, candidate->ai_addr, candidate->ai_addrlen, g_connectLimitMs, &reason)) {
             record->socket = socket;
             std::memcpy(&record->address, candidate->ai_addr, candidate->ai_addrlen);
             break;
@@ -154,12 +178,12 @@ tcp_connection *openClient(int type, const char *host, int port)
     ::freeaddrinfo(found);
 
     if (record->socket < 0) {
-        report(socketMade ? "connect()\n" : "socket() error!\n");
+        report("connect to " + std::string(host) + ":" + service + ": " + reason);
         freeRecord(record);
         return nullptr;
     }
     if (type == TCP_CLIENT_TLS) {
-        report("ssl support missed in this configuration!\n");
+        report("TLS is not supported in this build");
         freeRecord(record);
         return nullptr;
     }
@@ -177,40 +201,44 @@ tcp_connection *openServer(int type, const char *host, int port)
     const std::string service = std::to_string(uint16_t(port));
     const char *node = (host && *host) ? host : nullptr;
     addrinfo *found = nullptr;
-    if (::getaddrinfo(node, service.c_str(), &hints, &found) != 0 || !found) {
-        report("gethostbyname() no such host\n");
+    const int resolved = ::getaddrinfo(node, service.c_str(), &hints, &found);
+    if (resolved != 0 || !found) {
+        report(std::string("cannot resolve ") + (node ? node : "(any)") + ": "
+               + (resolved != 0 ? ::gai_strerror(resolved) : "no address"));
         return nullptr;
     }
     tcp_connection *record = newRecord(type, host);
     if (!record) {
         ::freeaddrinfo(found);
+        report("out of memory");
         return nullptr;
     }
     record->socket = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
     if (record->socket < 0) {
         ::freeaddrinfo(found);
-        report("socket() error!\n");
+        report(withErrno("socket", errno));
         freeRecord(record);
         return nullptr;
     }
     const int on = 1;
     ::setsockopt(record->socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     const bool bound = ::bind(record->socket, found->ai_addr, found->ai_addrlen) == 0;
+    const int bindError = errno;
     ::freeaddrinfo(found);
     if (!bound) {
-        report("bind() error!\n");
+        report(withErrno(("listen on port " + service).c_str(), bindError));
         freeRecord(record);
         return nullptr;
     }
     if (::listen(record->socket, 10) != 0) {
-        report("listen() error!\n");
+        report(withErrno("listen", errno));
         freeRecord(record);
         return nullptr;
     }
     socklen_t length = sizeof record->address;
     ::getsockname(record->socket, reinterpret_cast<sockaddr *>(&record->address), &length);
     if (type == TCP_SERVER_TLS) {
-        report("ssl support missed in this configuration!\n");
+        report("TLS is not supported in this build");
         freeRecord(record);
         return nullptr;
     }
@@ -236,15 +264,17 @@ tcp_connection *tcp_open(int type, const char *host, int port, int /*extra*/)
     case TCP_CLIENT_TLS:
         return openClient(type, host, port);
     default:
-        report("socket() error!\n");
+        report("unknown connection type " + std::to_string(type));
         return nullptr;
     }
 }
 
 tcp_connection *tcp_accept(tcp_connection *server)
 {
-    if (!server || server->socket < 0)
+    if (!server || server->socket < 0) {
+        report("accept: not a listening connection");
         return nullptr;
+    }
     tcp_connection *record = newRecord(TCP_CLIENT, nullptr);
     if (!record)
         return nullptr;
@@ -254,7 +284,7 @@ tcp_connection *tcp_accept(tcp_connection *server)
                                    &length, SOCK_CLOEXEC);
     } while (record->socket < 0 && errno == EINTR);
     if (record->socket < 0) {
-        report("accept() error!\n");
+        report(withErrno("accept", errno));
         freeRecord(record);
         return nullptr;
     }
@@ -280,7 +310,7 @@ int tcp_local_port(const tcp_connection *connection)
 int tcp_write(tcp_connection *connection, const void *data, int length)
 {
     if (!connection || connection->socket < 0 || length < 0 || (!data && length > 0)) {
-        report("tcp_write()\n");
+        report("send: no connection or no data");
         return 0;
     }
     const auto *bytes = static_cast<const uint8_t *>(data);
@@ -288,8 +318,7 @@ int tcp_write(tcp_connection *connection, const void *data, int length)
     while (sent < length) {
         // Each wait gives the peer the whole limit to take at least one more byte.
         if (!waitForIo(connection, POLLOUT)) {
-            report("sendto()\n");
-            report("tcp_write()\n");
+            report("send: the peer took nothing in time");
             return 0;
         }
         const ssize_t n = ::send(connection->socket, bytes + sent, size_t(length - sent),
@@ -297,8 +326,7 @@ int tcp_write(tcp_connection *connection, const void *data, int length)
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
-            report("sendto()\n");
-            report("tcp_write()\n");
+            report(withErrno("send", errno));
             return 0;
         }
         sent += int(n);
@@ -309,12 +337,12 @@ int tcp_write(tcp_connection *connection, const void *data, int length)
 int tcp_read(tcp_connection *connection, void *buffer, int length)
 {
     if (!connection || connection->socket < 0 || length <= 0 || !buffer) {
-        report("recvfrom()\n");
+        report("receive: no connection or no room");
         return -1;
     }
     for (;;) {
         if (!waitForIo(connection, POLLIN)) {
-            report("recvfrom()\n");
+            report("receive: nothing arrived in time");
             return -1;
         }
         const ssize_t n = ::recv(connection->socket, buffer, size_t(length), MSG_DONTWAIT);
@@ -322,7 +350,7 @@ int tcp_read(tcp_connection *connection, void *buffer, int length)
             return int(n);
         if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
             continue;
-        report("recvfrom()\n");
+        report(withErrno("receive", errno));
         return -1;
     }
 }
@@ -338,4 +366,9 @@ void tcp_set_time_limits(int connect_ms, int io_ms)
 {
     g_connectLimitMs = connect_ms > 0 ? connect_ms : DefaultConnectLimitMs;
     g_ioLimitMs = io_ms > 0 ? io_ms : DefaultIoLimitMs;
+}
+
+const char *tcp_last_error()
+{
+    return t_lastError.c_str();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// A small blocking TCP link. Every failure prints one line to the standard error stream and is
-// reported through the result; there is no other error state.
+// A small blocking TCP link. Every failure is reported through the result, and what went wrong
+// in words through tcp_last_error(); the library prints nothing.
 
 #include <atomic>
 #include <cstdint>
@@ -57,3 +57,7 @@ int tcp_close(tcp_connection *connection);
 // Time limits in milliseconds: for a connection to be made, and for a read or write to make any
 // progress at all. Defaults: 5000 and 20000. Values of 0 or less restore the defaults.
 void tcp_set_time_limits(int connect_ms, int io_ms);
+
+// What the latest failed call on this thread ran into, in words ("connect to 127.0.0.1:1:
+// Connection refused"); empty before any failure. Kept until the next failure on this thread.
+const char *tcp_last_error();

@@ -26,6 +26,8 @@ enum : uint16_t {
     // What the virtual cartridge answers when it will not do what was asked. Real cartridges may
     // refuse with other codes; the program only shows them.
     ACK_REFUSED = 0x0001,
+    // CMD_PROXY_SYNC only: the proxy could not flush its image; what it acknowledged may be lost.
+    ACK_NOT_FLUSHED = 0x0002,
 
     CMD_INFO = 0x2345,
     CMD_FLASH_READ = 0x2346,       // USB only: argument the flash offset
@@ -36,6 +38,12 @@ enum : uint16_t {
     CMD_QUAD_MODE = 0x234D,
     CMD_BOOTLOADER = 0x234E,
     CMD_REBOOT = 0x234F,
+
+    // Not a cartridge command: what the proxy answers itself, never passing it on. Every erase and
+    // write it acknowledged before is on its disk once this is answered with ACK_OK, and may not
+    // be when it is answered with ACK_NOT_FLUSHED. A proxy from before it refuses it otherwise;
+    // then there is nothing it can be asked to flush.
+    CMD_PROXY_SYNC = 0x2360,
 };
 
 constexpr uint32_t ROMFS_SECTOR_SIZE = 4096;

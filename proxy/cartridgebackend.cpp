@@ -12,11 +12,9 @@ void CartridgeBackend::idle()
 
 void CartridgeBackend::sessionEnded()
 {
-    if (!m_cartridge.isDirty())
-        return;
     std::string error;
-    if (!m_cartridge.save(&error))
-        std::fprintf(stderr, "flashkeep-proxy: cannot write the image: %s\n", error.c_str());
+    if (!m_cartridge.sync(&error))
+        std::fprintf(stderr, "flashkeep-proxy: cannot flush the image: %s\n", error.c_str());
 }
 
 } // namespace proxy

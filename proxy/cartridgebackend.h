@@ -5,8 +5,8 @@
 
 namespace proxy {
 
-// Serves a VirtualCartridge and writes its image out whenever a client that changed it pauses
-// or leaves, so that little is lost even if the proxy is killed.
+// Serves a VirtualCartridge, whose image file takes every write before it is answered; the file
+// is also flushed to disk whenever a client that changed it pauses or leaves.
 class CartridgeBackend : public ProxyBackend {
 public:
     explicit CartridgeBackend(sim::VirtualCartridge &cartridge) : m_cartridge(cartridge) {}

@@ -119,12 +119,12 @@ int serveImage(const ProxyOptions &options, const ProxyVariant &variant, proxy::
     proxy::CartridgeBackend backend(*cartridge);
     const bool served = serve(server, backend);
 
-    // Clients leave the image written out; this covers a stop in the middle of one.
-    if (cartridge->isDirty() && !cartridge->save(&error))
-        return failure("cannot write the image: " + error);
+    // Every write is in the file already; this makes a stop in the middle of a client durable too.
+    if (!cartridge->sync(&error))
+        return failure("cannot flush the image: " + error);
     const sim::CartridgeCounters &counters = cartridge->counters();
     std::fprintf(stderr,
-                 "flashkeep-proxy: stopped, image %s written out; %llu requests: %llu commands, "
+                 "flashkeep-proxy: stopped, image %s flushed; %llu requests: %llu commands, "
                  "%llu erases, %llu writes, %llu reads, %llu refused, %llu NOR violations, "
                  "%llu mode violations\n",
                  options.imagePath.c_str(), (unsigned long long)counters.requests,

@@ -9,6 +9,11 @@ ack_header TransportBackend::command(uint16_t code)
     // A type of 0 tells the client that the cartridge could not be reached at all.
     ack_header ack{0, 0, 0, 0};
     QString error;
+    // Answered here: it means nothing to a cartridge, whose acknowledged writes are durable.
+    if (code == CMD_PROXY_SYNC) {
+        ack.type = settle(m_transport.flushWrites(&error), error) ? ACK_OK : ACK_NOT_FLUSHED;
+        return ack;
+    }
     settle(m_transport.sendCommand(code, &ack, &error), error);
     return ack;
 }

@@ -641,14 +641,50 @@ uint32_t delete_in(uint8_t dir_id, const char *name)
 
 // ---- volume ---------------------------------------------------------------
 
+namespace {
+
+uint32_t table_round_up(uint32_t n)
+{
+    const uint32_t r = (n + kSectorSize - 1) / kSectorSize * kSectorSize;
+    return r == 0 ? kSectorSize : r;
+}
+uint32_t map_size_for(uint32_t flash_size) { return table_round_up(2 * (flash_size / kSectorSize)); }
+uint32_t list_size_for(uint32_t flash_size) { return table_round_up(64 * (flash_size / 1048576)); }
+
+// Slots 0 to 2 of LIST live, of types 0 to 2 in order, with the start and size formatting gives
+// them for a volume whose tables begin at TABLES.
+bool reserved_entries_in_place(const uint8_t *list, uint32_t tables, uint32_t list_size, uint32_t map_size)
+{
+    const uint32_t expected[3][2] = {
+        {0, tables},
+        {tables / kSectorSize, list_size},
+        {(tables + list_size) / kSectorSize, map_size},
+    };
+    for (uint32_t i = 0; i < 3; ++i) {
+        romfs_list_entry e;
+        std::memcpy(&e, list + i * sizeof e, sizeof e);
+        if (e.name[0] >= kSlotDeleted || type_of(e.attr) != i || e.start != expected[i][0] ||
+            e.size != expected[i][1])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool romfs_list_is_formatted(const uint8_t *list, uint32_t flash_size, uint32_t start)
+{
+    const uint64_t tables = romfs_tables_offset(start);
+    const uint32_t list_size = list_size_for(flash_size), map_size = map_size_for(flash_size);
+    if (!list || tables + list_size + map_size > flash_size)
+        return false;
+    return reserved_entries_in_place(list, uint32_t(tables), list_size, map_size);
+}
+
 uint32_t romfs_get_buffers_sizes(uint32_t flash_size, uint32_t *map_size, uint32_t *list_size)
 {
-    auto round_up = [](uint32_t n) {
-        const uint32_t r = (n + kSectorSize - 1) / kSectorSize * kSectorSize;
-        return r == 0 ? kSectorSize : r;
-    };
-    const uint32_t m = round_up(2 * (flash_size / kSectorSize));
-    const uint32_t l = round_up(64 * (flash_size / 1048576));
+    const uint32_t m = map_size_for(flash_size);
+    const uint32_t l = list_size_for(flash_size);
     // Buffers handed to an earlier mount have the old sizes; never use them with new ones.
     if (m != flash_map_size || l != flash_list_size)
         g_mounted = false;
@@ -768,20 +804,7 @@ bool romfs_table_sector_changed(uint32_t index)
 
 bool romfs_is_formatted()
 {
-    if (!g_mounted)
-        return false;
-    const uint32_t expected[3][2] = {
-        {0, flash_start},
-        {flash_start / kSectorSize, flash_list_size},
-        {(flash_start + flash_list_size) / kSectorSize, flash_map_size},
-    };
-    for (uint32_t i = 0; i < 3; ++i) {
-        const romfs_list_entry e = load_entry(i);
-        if (e.name[0] >= kSlotDeleted || type_of(e.attr) != i || e.start != expected[i][0] ||
-            e.size != expected[i][1])
-            return false;
-    }
-    return true;
+    return g_mounted && reserved_entries_in_place(flash_list_int, flash_start, flash_list_size, flash_map_size);
 }
 
 bool romfs_reserved_entry(uint32_t slot, romfs_list_entry *entry)

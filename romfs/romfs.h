@@ -98,6 +98,9 @@ const char *romfs_strerror(uint32_t code);
 // directories may differ. Nothing that changes the tables runs on a volume that is not
 // formatted (it gets 9); romfs_format does.
 bool        romfs_is_formatted();
+// The same check on a list table that is not mounted (a backup's, say): LIST holds at least the
+// first three entries of the list table of a volume of this flash size and start. Uses no state.
+bool        romfs_list_is_formatted(const uint8_t *list, uint32_t flash_size, uint32_t start);
 
 // ---- files -------------------------------------------------------------------
 // A write handle (create, append) puts only data sectors on flash until romfs_close_file

@@ -3,8 +3,8 @@
 // An advisory lock on a flash image file, taken by every program that writes images (the proxy
 // and the command-line program), so that two of them never write one image at once. No Qt.
 //
-// The lock lives on a sibling file, IMAGE.lock, not on the image itself: images are saved by
-// renaming a new file over the old one, and a lock on the old file would not cover the new one.
+// The lock lives on a sibling of the image's real file (symlinks resolved), REALIMAGE.lock, so
+// that a program reaching the image through a link takes the same lock as one naming it.
 
 #include <string>
 
@@ -30,7 +30,7 @@ public:
     {
         return "Image " + imagePath + " is in use by another program";
     }
-    static std::string lockPathFor(const std::string &imagePath) { return imagePath + ".lock"; }
+    static std::string lockPathFor(const std::string &imagePath);
 
 private:
     int m_fd = -1;

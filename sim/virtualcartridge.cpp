@@ -66,6 +66,22 @@ VirtualCartridge::VirtualCartridge(const CartridgeConfig &config)
 {
 }
 
+VirtualCartridge::~VirtualCartridge()
+{
+    std::string ignored;
+    sync(&ignored);
+    closeImage();
+}
+
+void VirtualCartridge::closeImage()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_path.clear();
+    m_dirty = false;
+}
+
 bool VirtualCartridge::openImage(const std::string &path, std::string *error)
 {
     auto failWith = [error](const std::string &message) {
@@ -76,23 +92,30 @@ bool VirtualCartridge::openImage(const std::string &path, std::string *error)
     if (m_config.flashSize == 0 || m_config.flashSize % SectorSize != 0)
         return failWith("flash size must be a non-zero multiple of 4096 bytes");
 
-    // Until an image is in, nothing may be saved over any file.
-    m_path.clear();
+    // Until an image is in, nothing may be written to any file.
+    closeImage();
     std::fill(m_flash.begin(), m_flash.end(), 0xFF);
-    m_dirty = false;
 
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         if (errno != ENOENT)
             return failWith(systemError("cannot inspect", path));
-        // A new cartridge: blank flash, written out at once so the file exists from now on.
-        m_path = path;
-        m_dirty = true;
-        if (save(error))
-            return true;
-        m_path.clear();
-        m_dirty = false;
-        return false;
+        // A new cartridge: a blank image made whole beside the name and renamed onto it, so that
+        // the name never holds half an image.
+        const std::string temporary = path + ".new";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return failWith(systemError("cannot create", temporary));
+        bool ok = writeWhole(fd, m_flash.data(), m_flash.size()) && ::fsync(fd) == 0;
+        const std::string writeError = systemError("cannot write", temporary);
+        ok = ::close(fd) == 0 && ok;
+        if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+            const std::string message = ok ? systemError("cannot create", path) : writeError;
+            ::unlink(temporary.c_str());
+            return failWith(message);
+        }
+        if (::stat(path.c_str(), &info) != 0)
+            return failWith(systemError("cannot inspect", path));
     }
     if (!S_ISREG(info.st_mode))
         return failWith(path + " is not a regular file");
@@ -100,7 +123,12 @@ bool VirtualCartridge::openImage(const std::string &path, std::string *error)
         return failWith(path + " holds " + std::to_string(info.st_size) + " bytes, expected "
                         + std::to_string(m_config.flashSize));
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened in place (never replaced), so a symlink or hard link keeps pointing at the image and
+    // the file keeps its owner and permissions. One that may not be written can still be read.
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    m_readOnly = fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
+    if (m_readOnly)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return failWith(systemError("cannot open", path));
     // Straight into the flash, which the constructor already holds: a second buffer would double
@@ -109,49 +137,59 @@ bool VirtualCartridge::openImage(const std::string &path, std::string *error)
     const std::string readError = ok      ? std::string()
                                   : errno ? systemError("cannot read", path)
                                           : path + " ended before " + std::to_string(m_flash.size()) + " bytes";
-    ::close(fd);
     if (!ok) {
+        ::close(fd);
         std::fill(m_flash.begin(), m_flash.end(), 0xFF);
         return failWith(readError);
     }
+    m_fd = fd;
     m_path = path;
     return true;
 }
 
-bool VirtualCartridge::save(std::string *error)
+bool VirtualCartridge::sync(std::string *error)
 {
-    auto failWith = [error](const std::string &message) {
+    if (m_fd < 0 || !m_dirty)
+        return true;
+    if (::fsync(m_fd) != 0) {
         if (error)
-            *error = message;
+            *error = systemError("cannot flush", m_path);
         return false;
-    };
-    if (m_path.empty())
-        return failWith("no image file");
-
-    // Write a sibling file and rename it over the image, so a crash never leaves half an image.
-    const std::string temporary = m_path + ".saving";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return failWith(systemError("cannot create", temporary));
-    bool ok = writeWhole(fd, m_flash.data(), m_flash.size()) && ::fsync(fd) == 0;
-    const std::string writeError = ok ? std::string() : systemError("cannot write", temporary);
-    ok = (::close(fd) == 0) && ok;
-    if (!ok) {
-        ::unlink(temporary.c_str());
-        return failWith(writeError.empty() ? systemError("cannot write", temporary) : writeError);
-    }
-    if (::rename(temporary.c_str(), m_path.c_str()) != 0) {
-        const std::string message = systemError("cannot replace", m_path);
-        ::unlink(temporary.c_str());
-        return failWith(message);
     }
     m_dirty = false;
+    return true;
+}
+
+// The sector goes to the file before memory and before the answer: what was acknowledged is in
+// the file even if this process is killed the next moment.
+bool VirtualCartridge::storeSector(uint32_t offset, const uint8_t *bytes)
+{
+    if (m_fd >= 0 && m_readOnly) {
+        m_fileError = m_path + " may only be read";
+        return false;
+    }
+    if (m_fd >= 0) {
+        size_t done = 0;
+        while (done < SectorSize) {
+            const ssize_t n = ::pwrite(m_fd, bytes + done, SectorSize - done, off_t(offset) + off_t(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_fileError = systemError("cannot write", m_path);
+                return false;
+            }
+            done += size_t(n);
+        }
+        m_dirty = true;
+    }
+    std::memcpy(m_flash.data() + offset, bytes, SectorSize);
     return true;
 }
 
 bool VirtualCartridge::beginRequest()
 {
     ++m_counters.requests;
+    m_fileError.clear();
     return !dropsRequest();
 }
 
@@ -177,6 +215,13 @@ ack_header VirtualCartridge::command(uint16_t code)
         break;
     case CMD_QUAD_MODE:
         m_spiMode = false;
+        // The end of an operation: what it wrote is made durable before the host moves on.
+        if (!sync(&m_fileError))
+            ack.type = ACK_REFUSED;
+        break;
+    case CMD_PROXY_SYNC:
+        if (!sync(&m_fileError))
+            ack.type = ACK_NOT_FLUSHED;
         break;
     case CMD_REBOOT:
     case CMD_BOOTLOADER:
@@ -206,8 +251,11 @@ bool VirtualCartridge::erase(uint32_t offset)
         return false;
     }
     pause(m_eraseDelayMs);
-    std::memset(m_flash.data() + offset, 0xFF, SectorSize);
-    m_dirty = true;
+    static const std::vector<uint8_t> blank(SectorSize, 0xFF);
+    if (!storeSector(offset, blank.data())) {
+        ++m_counters.refusals;
+        return false;
+    }
     erased(offset);
     return true;
 }
@@ -227,16 +275,20 @@ bool VirtualCartridge::write(uint32_t offset, const uint8_t *data)
     pause(m_writeDelayMs);
     // NOR programming only clears bits; a byte that needs a 1 where the flash holds a 0 means the
     // sector was not erased first, and the chip keeps the AND of both, as a real one would.
-    uint8_t *sector = m_flash.data() + offset;
+    const uint8_t *sector = m_flash.data() + offset;
+    uint8_t programmed[SectorSize];
     bool violated = false;
     for (uint32_t i = 0; i < SectorSize; ++i) {
         if (data[i] & ~sector[i])
             violated = true;
-        sector[i] &= data[i];
+        programmed[i] = sector[i] & data[i];
     }
     if (violated)
         ++m_counters.norViolations;
-    m_dirty = true;
+    if (!storeSector(offset, programmed)) {
+        ++m_counters.refusals;
+        return false;
+    }
     return true;
 }
 

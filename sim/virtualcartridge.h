@@ -1,7 +1,8 @@
 #pragma once
 
-// The virtual cartridge: a flash image held in memory and kept in a file, with NOR flash rules
-// and the cartridge's command set. Both the proxy program and the emulated USB cartridge of the
+// The virtual cartridge: a flash image with NOR flash rules and the cartridge's command set. Kept
+// in memory for reading and, when a file is attached, written through to it: an erase or a write
+// is in the file before it is answered, so a killed program never loses an acknowledged change. Both the proxy program and the emulated USB cartridge of the
 // tests sit on top of it. No Qt, so it can run on any thread.
 
 #include "cartridgeprotocol.h"
@@ -39,15 +40,17 @@ class VirtualCartridge {
 public:
     // In memory only, blank (0xFF).
     explicit VirtualCartridge(const CartridgeConfig &config = {});
-    virtual ~VirtualCartridge() = default;
+    virtual ~VirtualCartridge();
     VirtualCartridge(const VirtualCartridge &) = delete;
     VirtualCartridge &operator=(const VirtualCartridge &) = delete;
 
     // Opens PATH, or creates it as a blank flash when missing. An existing file must hold exactly
-    // config.flashSize bytes. On failure the flash is blank and no file is attached.
+    // config.flashSize bytes; it is written in place from then on (through a symlink or a hard
+    // link, keeping its permissions). On failure the flash is blank and no file is attached.
     bool openImage(const std::string &path, std::string *error);
-    // Writes the image back to its file (atomically: temporary file, then rename).
-    bool save(std::string *error);
+    // Flushes what was written to the image file to the disk (fsync). Also done by the cartridge
+    // itself when the flash is switched back to quad mode and on CMD_PROXY_SYNC.
+    bool sync(std::string *error);
 
     const CartridgeConfig &config() const { return m_config; }
     const CartridgeCounters &counters() const { return m_counters; }
@@ -69,8 +72,10 @@ public:
     // Every erase, write and read takes this long, as on a real cartridge's flash chip.
     void setDelaysMs(uint32_t erase, uint32_t write, uint32_t read);
 
-    // The image changed since it was opened or last saved.
+    // Writes reached the image file since it was opened or last synced.
     bool isDirty() const { return m_dirty; }
+    // The last erase or write that could not reach the image file, or empty.
+    const std::string &fileError() const { return m_fileError; }
 
 protected:
     // Where a cartridge that fails on purpose (the tests' FaultyCartridge) decides to; this one
@@ -86,10 +91,15 @@ protected:
 
 private:
     bool sectorRangeValid(uint32_t offset) const;
+    void closeImage();
+    bool storeSector(uint32_t offset, const uint8_t *bytes);
 
     CartridgeConfig m_config;
     std::vector<uint8_t> m_flash;
     std::string m_path;
+    int m_fd = -1;
+    bool m_readOnly = false;  // the file may be read but not written: every erase and write fails
+    std::string m_fileError;
     CartridgeCounters m_counters;
     bool m_spiMode = false;
     uint32_t m_eraseDelayMs = 0;

@@ -75,8 +75,6 @@ void FaultyCartridge::erased(uint32_t)
 {
     if (m_powerCutAfterErase == 0 || ++m_erases != m_powerCutAfterErase)
         return;
-    std::string error;
-    save(&error);
     std::raise(SIGKILL);
 }
 

@@ -391,31 +391,46 @@ private slots:
     }
 
     // When the retry fails too, the user hears why, and that the change is not lost: the next
-    // frame finishes it first.
-    void aTableWriteThatCannotBeFinishedIsCompletedNextTime()
+    // frame finishes it first, or, when none of it reached the tables, drops it.
+    void aTableWriteThatCannotBeFinishedIsSettledNextTime()
     {
-        TestDevice device;
-        QVERIFY(device.connectCartridge(*m_cartridge, &m_log));
-        QSignalSpy notices(&device, &RomfsDevice::volumeNotice);
-        m_cartridge->refuseSectorOperation(sectorOperations(*m_cartridge) + mountReads(smallFlash().flashSize) + 1);
-        m_cartridge->refuseCommand(CMD_SPI_MODE, 2);  // the retry's, after the frame's own
-        QString error;
-        QVERIFY(!device.format(&error));
-        QVERIFY2(error.startsWith(QStringLiteral("Format failed (Flash erase returned error). The change is kept "
-                                                 "on this computer")),
-                 qPrintable(error));
-        m_cartridge->clearRefusedCommands();
+        const struct {
+            const char *name;
+            int refusedOperation;  // counted from the first after the mount
+            const char *notice;
+            bool formatted;
+        } cases[] = {
+            {"the first erase refused", 1, "The last change to the cartridge was interrupted and has been undone.", false},
+            {"the second sector's erase refused", 3,
+             "The last change to the cartridge was interrupted and has now been completed.", true},
+        };
+        for (const auto &c : cases) {
+            init();
+            TestDevice device;
+            QVERIFY(device.connectCartridge(*m_cartridge, &m_log));
+            QSignalSpy notices(&device, &RomfsDevice::volumeNotice);
+            m_cartridge->refuseSectorOperation(sectorOperations(*m_cartridge) + mountReads(smallFlash().flashSize)
+                                               + c.refusedOperation);
+            m_cartridge->refuseCommand(CMD_SPI_MODE, 2);  // the retry's, after the frame's own
+            QString error;
+            QVERIFY2(!device.format(&error), c.name);
+            QVERIFY2(error.startsWith(QStringLiteral("Format failed (Flash erase returned error). The change is kept "
+                                                     "on this computer")),
+                     qPrintable(error));
+            m_cartridge->clearRefusedCommands();
 
-        QVERIFY2(device.freeSpace(&error) > 0, qPrintable(error));
-        QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices.first().first().toString(),
-                 QStringLiteral("The last change to the cartridge was interrupted and has now been completed."));
-        QVERIFY(device.format(&error));
-        QCOMPARE(notices.size(), 1);
+            error.clear();
+            QCOMPARE(device.freeSpace(&error) > 0, c.formatted);
+            QVERIFY2(c.formatted ? error.isEmpty() : error == NoVolume, qPrintable(error));
+            QCOMPARE(notices.size(), 1);
+            QCOMPARE(notices.first().first().toString(), QString::fromLatin1(c.notice));
+            QVERIFY(device.format(&error));
+            QCOMPARE(notices.size(), 1);
+        }
     }
 
     // A record left for one cartridge is never applied to another of the same size: it is
-    // reported once, blocks every change, and goes only when the user discards it.
+    // reported once and left alone, blocks nothing, and goes when the user discards it.
     void aRecordThatDoesNotMatchIsNeverApplied()
     {
         sim::VirtualCartridge other(smallFlash());
@@ -428,7 +443,7 @@ private slots:
         {
             TestDevice device;
             QVERIFY(device.connectCartridge(*m_cartridge, &m_log));
-            m_cartridge->refuseSectorOperation(sectorOperations(*m_cartridge) + mountReads(smallFlash().flashSize) + 1);
+            m_cartridge->refuseSectorOperation(sectorOperations(*m_cartridge) + mountReads(smallFlash().flashSize) + 3);
             m_cartridge->refuseCommand(CMD_SPI_MODE, 2);
             QVERIFY(!device.format());
             m_cartridge->clearRefusedCommands();
@@ -441,16 +456,17 @@ private slots:
         const std::vector<uint8_t> before = other.flash();
         QString error;
         QCOMPARE(device.list(QStringLiteral("/"), &error).size(), 4);
-        QVERIFY(!device.makeDirectory(QStringLiteral("/music"), &error));
-        QVERIFY2(error.contains(QStringLiteral("an earlier change is not finished yet")), qPrintable(error));
         QVERIFY(other.flash() == before);
+        QVERIFY2(device.makeDirectory(QStringLiteral("/music"), &error), qPrintable(error));
+        QCOMPARE(device.list(QStringLiteral("/"), &error).size(), 5);
         QCOMPARE(stale.size(), 1);
+        QVERIFY2(stale.first().first().toString().contains(QStringLiteral("does not match this cartridge")),
+                 qPrintable(stale.first().first().toString()));
         QCOMPARE(completed.size(), 0);
         QVERIFY(device.hasStaleJournal());
 
         QVERIFY(device.discardJournal(&error));
         QVERIFY(!device.hasStaleJournal());
-        QVERIFY2(device.makeDirectory(QStringLiteral("/music"), &error), qPrintable(error));
         QCOMPARE(stale.size(), 1);
     }
 };

@@ -325,7 +325,10 @@ private slots:
     {
         QFETCH(QString, address);
         const quint16 port = deadPort();
-        const QString message = QStringLiteral("Cannot connect to ROMFS proxy at %1:%2").arg(address).arg(port);
+        // The link library's reason follows in brackets.
+        const QString message = QStringLiteral("Cannot connect to ROMFS proxy at %1:%2 (connect to %1:%2: Connection refused)")
+                                    .arg(address)
+                                    .arg(port);
         RemoteTransport transport(QHostAddress(address), port);
         quint8 sector[ROMFS_SECTOR_SIZE] = {};
         const std::vector<std::function<bool(QString *)>> operations = {

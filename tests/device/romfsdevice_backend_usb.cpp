@@ -42,8 +42,8 @@ public:
         m_running = false;
         m_usb.cartridge().refuseSectorOperation(0);
         std::string message;
-        if (!m_usb.cartridge().save(&message))
-            qWarning("cannot save the image: %s", message.c_str());
+        if (!m_usb.cartridge().sync(&message))
+            qWarning("cannot flush the image: %s", message.c_str());
     }
 
     // A refused flash read has no way to say so on USB but silence, which costs a time-out.

@@ -36,8 +36,8 @@ public:
         if (!m_cartridge)
             return;
         std::string message;
-        if (!m_cartridge->save(&message))
-            qWarning("cannot save the image: %s", message.c_str());
+        if (!m_cartridge->sync(&message))
+            qWarning("cannot flush the image: %s", message.c_str());
         m_cartridge.reset();
     }
 

@@ -63,22 +63,24 @@ TEST(TcpInit, StartsOnceAndAlwaysSucceeds)
     EXPECT_EQ(tcp_close(nullptr), 0);
 }
 
-TEST(TcpOpen, FailuresReturnNullAndPrintTheirLine)
+// A library prints nothing: the caller words the failure, with tcp_last_error() as the reason.
+TEST(TcpOpen, FailuresReturnNullAndKeepTheirReason)
 {
     struct Case {
         const char *what;
         int type;
         const char *host;
         int port;
-        const char *printed;
+        std::string reason;  // the start of tcp_last_error()
     };
     const int dead = deadPort();
     ASSERT_GT(dead, 0);
     const Case cases[] = {
-        {"nothing listens", TCP_CLIENT, "127.0.0.1", dead, "connect()\n"},
-        {"unknown host", TCP_CLIENT, "no-such-host.invalid", 6464, "gethostbyname() no such host\n"},
-        {"malformed address", TCP_CLIENT, "127.0.0.1.5", 6464, "gethostbyname() no such host\n"},
-        {"null host", TCP_CLIENT, nullptr, 6464, "gethostbyname() no such host\n"},
+        {"nothing listens", TCP_CLIENT, "127.0.0.1", dead, "connect to 127.0.0.1:" + std::to_string(dead) + ": Connection refused"},
+        {"unknown host", TCP_CLIENT, "no-such-host.invalid", 6464, "cannot resolve no-such-host.invalid: "},
+        {"malformed address", TCP_CLIENT, "127.0.0.1.5", 6464, "cannot resolve 127.0.0.1.5: "},
+        {"null host", TCP_CLIENT, nullptr, 6464, "cannot resolve (no host): "},
+        {"unknown type", 7, "127.0.0.1", dead, "unknown connection type 7"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,7 +89,8 @@ TEST(TcpOpen, FailuresReturnNullAndPrintTheirLine)
         const std::string printed = testing::internal::GetCapturedStderr();
         EXPECT_EQ(link, nullptr);
         tcp_close(link);
-        EXPECT_EQ(printed, c.printed);
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(std::string(tcp_last_error()).rfind(c.reason, 0), 0u) << tcp_last_error();
     }
 }
 
@@ -95,7 +98,8 @@ TEST_F(LoopbackPair, TlsClientConnectsThenIsRefused)
 {
     testing::internal::CaptureStderr();
     Link link(tcp_open(TCP_CLIENT_TLS, "127.0.0.1", port, 0));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ssl support missed in this configuration!\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(tcp_last_error(), "TLS is not supported in this build");
     EXPECT_FALSE(link);
     Link accepted(tcp_accept(server.get()));
     EXPECT_TRUE(accepted);  // the connection was made before the refusal
@@ -148,7 +152,8 @@ TEST_F(LoopbackPair, ReadGivesUpWhenNothingArrives)
     const auto begin = Clock::now();
     testing::internal::CaptureStderr();
     EXPECT_EQ(tcp_read(client.get(), &byte, 1), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "recvfrom()\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(tcp_last_error(), "receive: nothing arrived in time");
     const auto waited = Clock::now() - begin;
     EXPECT_GE(waited, 250ms);
     EXPECT_LT(waited, 5s);
@@ -204,7 +209,8 @@ TEST_F(LoopbackPair, WriteGivesUpWhenThePeerStopsReading)
     const std::vector<char> block(64 * 1024 * 1024, 'x');
     testing::internal::CaptureStderr();
     EXPECT_EQ(tcp_write(client.get(), block.data(), int(block.size())), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "sendto()\ntcp_write()\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_STREQ(tcp_last_error(), "send: the peer took nothing in time");
 }
 
 TEST_F(LoopbackPair, WriteToAClosedPeerFailsWithoutKillingTheProcess)
@@ -220,7 +226,8 @@ TEST_F(LoopbackPair, WriteToAClosedPeerFailsWithoutKillingTheProcess)
         result = tcp_write(client.get(), block.data(), int(block.size()));
     const std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 0);
-    EXPECT_NE(printed.find("tcp_write()\n"), std::string::npos);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(std::string(tcp_last_error()).rfind("send: ", 0), 0u) << tcp_last_error();
 }
 
 TEST_F(LoopbackPair, WholeBlocksTravelBothWays)
@@ -268,7 +275,8 @@ TEST(TcpOpen, ConnectGivesUpWhenNobodyAnswers)
             fillers.push_back(std::move(link));
             continue;
         }
-        EXPECT_EQ(printed, "connect()\n");
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(std::string(tcp_last_error()), "connect to 127.0.0.1:" + std::to_string(port) + ": no answer in time");
         EXPECT_GE(waited, 250ms);
         EXPECT_LT(waited, 5s);
         timedOut = true;

@@ -145,7 +145,8 @@ TEST_F(SpiCartridge, EraseThenWriteStoresTheSectorExactly)
     // Neighbours stay blank.
     EXPECT_EQ(cart.flash()[5 * Sector - 1], 0xFF);
     EXPECT_EQ(cart.flash()[6 * Sector], 0xFF);
-    EXPECT_TRUE(cart.isDirty());
+    // Held in memory only: there is no file to flush.
+    EXPECT_FALSE(cart.isDirty());
 }
 
 TEST_F(SpiCartridge, EraseSetsTheWholeSectorToFF)
@@ -263,28 +264,78 @@ TEST(VirtualCartridgeImage, MissingFileIsCreatedBlank)
     EXPECT_FALSE(cart.isDirty());
 }
 
-TEST(VirtualCartridgeImage, SavedImageReopensByteForByte)
+// Each acknowledged erase and write is in the file at once, before any flush, so a program killed
+// right after an answer has lost nothing; the image is written in place, never replaced.
+TEST(VirtualCartridgeImage, WritesReachTheFileBeforeTheyAreAnswered)
 {
     TempDir dir;
     const std::string path = dir.file("cart.img");
-    std::vector<uint8_t> expected;
-    {
-        VirtualCartridge cart(smallFlash());
-        ASSERT_TRUE(cart.openImage(path, nullptr));
-        cart.command(CMD_SPI_MODE);
-        const auto data = pattern(11);
-        ASSERT_TRUE(cart.erase(3 * Sector));
-        ASSERT_TRUE(cart.write(3 * Sector, data.data()));
-        std::string error;
-        ASSERT_TRUE(cart.save(&error)) << error;
-        expected = cart.flash();
-    }
-    EXPECT_EQ(fileBytes(path), expected);
+    VirtualCartridge cart(smallFlash());
+    ASSERT_TRUE(cart.openImage(path, nullptr));
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    cart.command(CMD_SPI_MODE);
+    const auto data = pattern(11);
+    ASSERT_TRUE(cart.erase(3 * Sector));
+    ASSERT_TRUE(cart.write(3 * Sector, data.data()));
+    EXPECT_EQ(fileBytes(path), cart.flash());
+    EXPECT_TRUE(cart.isDirty());
+
+    // The end of an operation flushes it.
+    EXPECT_EQ(cart.command(CMD_QUAD_MODE).type, ACK_OK);
+    EXPECT_FALSE(cart.isDirty());
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
     VirtualCartridge again(smallFlash());
     ASSERT_TRUE(again.openImage(path, nullptr));
-    EXPECT_EQ(again.flash(), expected);
+    EXPECT_EQ(again.flash(), cart.flash());
     // Only the image is left in the folder: no temporary file.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// An image reached through a link is changed where it lies: the link stays a link, a second name
+// sees the change, and the file keeps the permissions its owner gave it.
+TEST(VirtualCartridgeImage, LinksAndPermissionsSurviveWrites)
+{
+    struct Case {
+        const char *what;
+        std::function<void(const std::string &target, const std::string &name)> link;
+    };
+    const Case cases[] = {
+        {"symlink", [](const std::string &t, const std::string &n) { std::filesystem::create_symlink(t, n); }},
+        {"hard link", [](const std::string &t, const std::string &n) { std::filesystem::create_hard_link(t, n); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string target = dir.file("real.img");
+        const std::string name = dir.file("link.img");
+        {
+            VirtualCartridge make(smallFlash());
+            ASSERT_TRUE(make.openImage(target, nullptr));
+        }
+        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        c.link(target, name);
+        const bool wasSymlink = std::filesystem::is_symlink(name);
+
+        VirtualCartridge cart(smallFlash());
+        ASSERT_TRUE(cart.openImage(name, nullptr));
+        cart.command(CMD_SPI_MODE);
+        const auto data = pattern(5);
+        ASSERT_TRUE(cart.erase(4 * Sector));
+        ASSERT_TRUE(cart.write(4 * Sector, data.data()));
+        std::string error;
+        ASSERT_TRUE(cart.sync(&error)) << error;
+
+        EXPECT_EQ(std::filesystem::is_symlink(name), wasSymlink);
+        const auto bytes = fileBytes(target);
+        ASSERT_EQ(bytes.size(), size_t(16 * Sector));
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes.begin() + 4 * Sector));
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
 }
 
 TEST(VirtualCartridgeImage, RefusesAFileOfTheWrongSize)
@@ -302,16 +353,16 @@ TEST(VirtualCartridgeImage, RefusesAFileOfTheWrongSize)
     EXPECT_EQ(fileBytes(path).size(), 17u);  // left alone
 }
 
-TEST(VirtualCartridgeImage, SaveWithoutAnImageFails)
+TEST(VirtualCartridgeImage, WithoutAnImageThereIsNothingToFlush)
 {
     VirtualCartridge cart(smallFlash());
     std::string error;
-    EXPECT_FALSE(cart.save(&error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(cart.sync(&error));
+    EXPECT_EQ(cart.command(CMD_PROXY_SYNC).type, ACK_OK);
 }
 
 // An image that cannot be opened leaves nothing of itself, nor of the image opened before, to
-// serve, and no file to save over.
+// serve, and no file to write to.
 TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
 {
     TempDir dir;
@@ -355,18 +406,27 @@ TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
             std::fprintf(stderr, "no file here ends before its size; case '%s' left out\n", c.what);
             continue;
         }
+        {
+            std::ofstream out(good, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char *>(content.data()), std::streamsize(content.size()));
+        }
         VirtualCartridge cart(config);
         std::string error;
         ASSERT_TRUE(cart.openImage(good, &error)) << error;
         ASSERT_EQ(cart.flash(), content);
         cart.command(CMD_SPI_MODE);
-        ASSERT_TRUE(cart.erase(0));  // unsaved changes of the image before
+        ASSERT_TRUE(cart.erase(0));  // a change that reaches the image before
 
         EXPECT_FALSE(cart.openImage(c.path, &error));
         EXPECT_NE(error.find(c.message), std::string::npos) << error;
         EXPECT_EQ(cart.flash(), std::vector<uint8_t>(Sector, 0xFF));
         EXPECT_FALSE(cart.isDirty());
-        EXPECT_FALSE(cart.save(&error));
-        EXPECT_EQ(fileBytes(good), content);
+        const auto data = pattern(9);
+        ASSERT_TRUE(cart.write(0, data.data()));
+        EXPECT_EQ(fileBytes(good), [&] {
+            auto erased = content;
+            std::fill(erased.begin(), erased.end(), 0xFF);
+            return erased;
+        }());
     }
 }

@@ -6,12 +6,15 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -147,6 +150,114 @@ QJsonArray listing(const Cartridge &cartridge, const QString &path = QStringLite
     return run.exitCode == 0 ? QJsonDocument::fromJson(run.out.toUtf8()).array() : QJsonArray();
 }
 
+
+// Puts NAME (raw bytes, as another tool may have written it) on the image: a file is uploaded
+// under a placeholder of the same length budget, and the placeholder's bytes are replaced.
+bool craftName(const QString &image, const QString &local, const QByteArray &name, QString *error)
+{
+    static int serial = 0;
+    const QByteArray placeholder = QByteArray("PLACEHOLDER-NAME-%1-THAT-IS-LONG").replace("%1", QByteArray::number(++serial));
+    const Run put = runCli({"--image", image, "put", local, "/" + QString::fromLatin1(placeholder)});
+    if (put.exitCode != 0) {
+        *error = put.err;
+        return false;
+    }
+    QByteArray bytes = readFile(image);
+    const qsizetype at = bytes.indexOf(placeholder);
+    if (at < 0 || name.size() > placeholder.size()) {
+        *error = QStringLiteral("placeholder not found");
+        return false;
+    }
+    QByteArray replacement = name;
+    replacement.append(QByteArray(placeholder.size() - name.size(), '\0'));
+    bytes.replace(at, placeholder.size(), replacement);
+    return writeFile(image, bytes);
+}
+
+// flashkeep-cli running in the background, its standard error read as it comes, so that a
+// test can act at a moment the program itself shows (with --progress, on a pipe).
+class RunningCli
+{
+public:
+    explicit RunningCli(const QStringList &args)
+    {
+        m_process.setReadChannel(QProcess::StandardError);
+        m_process.start(QStringLiteral(FLASHKEEP_CLI_PATH), args);
+    }
+    ~RunningCli()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // Waits until standard error matches PATTERN; false when the program ended (or the time
+    // passed) first.
+    bool waitForErr(const QRegularExpression &pattern, int timeoutMs = 60000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            m_err += m_process.readAllStandardError();
+            if (pattern.match(QString::fromLocal8Bit(m_err)).hasMatch())
+                return true;
+            if (m_process.state() == QProcess::NotRunning || clock.elapsed() > timeoutMs)
+                return false;
+            m_process.waitForReadyRead(100);
+        }
+    }
+    void signal(int number) { ::kill(pid_t(m_process.processId()), number); }
+    // The exit status once it has ended (-1 for a crash or no end in time).
+    int finish()
+    {
+        if (!m_process.waitForFinished(60000) || m_process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        m_err += m_process.readAllStandardError();
+        return m_process.exitCode();
+    }
+    QString err() const { return QString::fromLocal8Bit(m_err); }
+    bool started() { return m_process.waitForStarted(10000); }
+
+private:
+    QProcess m_process;
+    QByteArray m_err;
+};
+
+// Every line of standard error is the program's own: a message, a detail under it, or progress.
+QString strayLine(const QString &err)
+{
+    static const QRegularExpression own(QStringLiteral("^(flashkeep-cli: |  |\\S+ \\[[#-]{20}\\] )"));
+    for (const QString &line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!own.match(line).hasMatch())
+            return line;
+    }
+    return {};
+}
+
+// The files on the volume with their sizes, by path.
+QMap<QString, qint64> filesOn(const QJsonArray &listing)
+{
+    QMap<QString, qint64> files;
+    for (const QJsonValue &value : listing) {
+        const QJsonObject entry = value.toObject();
+        if (entry.value("type").toString() == QLatin1String("file") && !entry.value("path").toString().startsWith("/flash")
+            && entry.value("path").toString() != QLatin1String("/firmware"))
+            files.insert(entry.value("path").toString(), entry.value("size").toInteger());
+    }
+    return files;
+}
+
+// The paths a stopped batch lists under its summary line.
+QStringList listedAfter(const QString &err, const QString &summary)
+{
+    QStringList listed;
+    const QStringList lines = err.split(QLatin1Char('\n'));
+    const qsizetype at = lines.indexOf(QRegularExpression(QStringLiteral("^flashkeep-cli: ") + QRegularExpression::escape(summary) + ".*"));
+    for (qsizetype i = at + 1; at >= 0 && i < lines.size() && lines[i].startsWith(QStringLiteral("  ")); ++i)
+        listed.append(lines[i].mid(2));
+    return listed;
+}
 } // namespace
 
 #define RUN_OK(cartridge, ...)                                                                                 \
@@ -520,9 +631,15 @@ private slots:
         QVERIFY(QDir().mkpath(target));
         const Run get = cartridge.run({"get", "-r", "/", target});
         QCOMPARE(get.exitCode, 1);
-        QVERIFY2(get.err.contains("Unsafe name on the cartridge"), qPrintable(get.err));
-        // Nothing at all was written: the walk is checked before the first file.
-        QCOMPARE(treeOf(outside), (QMap<QString, QByteArray>{{"a/", {}}, {"a/b/", {}}, {"a/b/target/", {}}}));
+        // The bad name is skipped, named as ls shows it; the rest of the tree still comes.
+        const QString shown = QString::fromLatin1(name).replace("\\", "\\\\");
+        QVERIFY2(get.err.contains("Skipped /inner/" + shown + ": its name cannot be a local file name"), qPrintable(get.err));
+        const QMap<QString, QByteArray> written = treeOf(outside);
+        for (const QString &path : written.keys())
+            QVERIFY2(path == "a/" || path == "a/b/" || path.startsWith("a/b/target/"), qPrintable(path));
+        QCOMPARE(written.value("a/b/target/fine.txt"), QByteArray("payload"));
+        QVERIFY(written.contains("a/b/target/inner/"));
+        QCOMPARE(treeOf(target + "/inner"), (QMap<QString, QByteArray>{}));
         QVERIFY(!QFile::exists("/tmp/escaped"));
     }
 
@@ -666,16 +783,13 @@ private slots:
             args += QStringList{"backup", QDir(local).filePath("backup.img")};
         QVERIFY(QDir().mkpath(local));
 
-        QProcess process;
-        process.start(QStringLiteral(FLASHKEEP_CLI_PATH), args);
-        QVERIFY(process.waitForStarted());
-        QTest::qWait(1500);
-        QVERIFY2(process.state() == QProcess::Running, "the transfer ended before the signal: make the flash slower");
-        ::kill(pid_t(process.processId()), SIGINT);
-        QVERIFY(process.waitForFinished(30000));
-        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(process.exitCode() == 130, qPrintable(err));
+        // Stopped once a tenth of it shows as done.
+        RunningCli process(args.mid(0, 2) + QStringList{"--progress"} + args.mid(2));
+        QVERIFY(process.started());
+        QVERIFY2(process.waitForErr(QRegularExpression("\\[##")), "the transfer ended before the signal: make the flash slower");
+        process.signal(SIGINT);
+        const int status = process.finish();
+        QVERIFY2(status == 130, qPrintable(process.err()));
 
         // No partial file, no temporary file.
         QCOMPARE(QDir(local).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
@@ -701,6 +815,280 @@ private slots:
             QCOMPARE(QJsonDocument::fromJson(after.run({"--json", "df"}).out.toUtf8()).object().value("used_bytes").toInteger(), 0);
         } else {
             QCOMPARE(readFile(cartridge.image()), before);
+        }
+    }
+
+    // Names another tool wrote: shown escaped, kept exact in JSON, never a local name by
+    // themselves in get -r, yet each can be downloaded, renamed and deleted.
+    void awkwardNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");  // as ls prints it, and as arguments take it
+        QTest::newRow("escape sequence") << QByteArray("red\x1b[31mtext") << QStringLiteral("red\\x1b[31mtext");
+        QTest::newRow("title escape") << QByteArray("t\x1b]0;owned\x07") << QStringLiteral("t\\x1b]0;owned\\x07");
+        QTest::newRow("newline") << QByteArray("two\nlines") << QStringLiteral("two\\x0alines");
+        QTest::newRow("C1 control") << QByteArray("csi\xc2\x9b" "2J") << QStringLiteral("csi\\xc2\\x9b2J");
+        QTest::newRow("backslash") << QByteArray("back\\slash") << QStringLiteral("back\\\\slash");
+        QTest::newRow("not UTF-8") << QByteArray("bad\xff\xfe.bin") << QStringLiteral("bad\\xff\\xfe.bin");
+    }
+    void awkwardNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString local = fresh("payload");
+        QVERIFY(writeFile(local, "payload"));
+        RUN_OK(cartridge, "put", local, "/fine.txt");
+        QVERIFY2(craftName(cartridge.image(), local, name, &error), qPrintable(error));
+        QVERIFY(QByteArray(shown.toLatin1()).indexOf('\x1b') < 0);
+
+        // ls: one line per entry, no control character reaches the terminal.
+        for (const QStringList &args : {QStringList{"ls"}, QStringList{"ls", "-l"}}) {
+            const Run ls = cartridge.run(args);
+            QCOMPARE(ls.exitCode, 0);
+            QVERIFY2(ls.out.split('\n').contains(args.size() == 1 ? shown : QStringLiteral("file              7 ") + shown),
+                     qPrintable(ls.out));
+            for (const QChar c : ls.out)
+                QVERIFY2(c == '\n' || (c.unicode() >= 0x20 && c.unicode() != 0x7F && (c.unicode() < 0x80 || c.unicode() > 0x9F)),
+                         qPrintable(ls.out));
+        }
+        const Run missing = cartridge.run({"ls", "/" + shown + "x"});
+        QVERIFY2(missing.err.contains("/" + shown + "x does not exist"), qPrintable(missing.err));
+
+        // JSON keeps the exact name where JSON can carry it, the bytes where it cannot.
+        const Run json = cartridge.run({"--json", "ls"});
+        QJsonObject entry;
+        for (const QJsonValue &value : parseJson(json.out, &error).array()) {
+            if (value.toObject().value("size").toInteger() == 7 && value.toObject().value("name") != QLatin1String("fine.txt"))
+                entry = value.toObject();
+        }
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        const QString exact = QString::fromUtf8(name);
+        if (exact.toUtf8() == name) {
+            QCOMPARE(entry.value("name").toString(), exact);
+            QCOMPARE(entry.value("path").toString(), "/" + exact);
+            QVERIFY(!entry.contains("escaped"));
+        } else {
+            QCOMPARE(entry.value("name").toString(), shown);
+            QCOMPARE(entry.value("escaped").toBool(), true);
+            QCOMPARE(QByteArray::fromHex(entry.value("name_hex").toString().toLatin1()), name);
+        }
+
+        // get -r leaves it behind by name and brings the rest.
+        const QString tree = fresh("tree");
+        QVERIFY(QDir().mkpath(tree));
+        const Run get = cartridge.run({"get", "-r", "/", tree});
+        QCOMPARE(get.exitCode, 1);
+        QVERIFY2(get.err.contains("Skipped /" + shown + ": its name cannot be a local file name"), qPrintable(get.err));
+        QCOMPARE(readFile(tree + "/fine.txt"), QByteArray("payload"));
+        QCOMPARE(QDir(tree).entryList(QDir::Files).size(), 4);  // fine.txt and the volume's own three
+        // Into a folder under its own name: refused; to a name given in full: fine.
+        QCOMPARE(cartridge.run({"get", "/" + shown, tree}).exitCode, 1);
+        const QString named = QDir(fresh("named")).filePath(shown);
+        QVERIFY(QDir().mkpath(QFileInfo(named).absolutePath()));
+        RUN_OK(cartridge, "get", "/" + shown, named);
+        QCOMPARE(readFile(named), QByteArray("payload"));
+
+        // Renamed away and back (the argument's escapes give the exact bytes), then deleted.
+        RUN_OK(cartridge, "mv", "/" + shown, "/renamed.bin");
+        QCOMPARE(cartridge.run({"ls"}).out, QStringLiteral("fine.txt\nfirmware\nflashlist\nflashmap\nrenamed.bin\n"));
+        RUN_OK(cartridge, "mv", "/renamed.bin", "/" + shown);
+        QVERIFY(readFile(cartridge.image()).contains(name));
+        RUN_OK(cartridge, "rm", "/" + shown);
+        QCOMPARE(cartridge.run({"ls"}).out, QStringLiteral("fine.txt\nfirmware\nflashlist\nflashmap\n"));
+        RUN_OK(cartridge, "check");
+    }
+
+    // A trailing slash names a folder; a local folder that is missing is not made for a file.
+    void pathsAsAShellReadsThem()
+    {
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString local = fresh("c.bin");
+        QVERIFY(writeFile(local, "content"));
+        RUN_OK(cartridge, "put", local, "/c.bin");
+        RUN_OK(cartridge, "put", local, "/d/inner/x.bin");
+        const QString base = fresh("local");
+        QVERIFY(QDir().mkpath(base));
+
+        struct Step {
+            QStringList args;
+            int exitCode;
+            QString err;
+        };
+        const QList<Step> steps{
+            {{"rm", "/c.bin/"}, 1, "/c.bin/ is not a folder: /c.bin is a file"},
+            {{"ls", "/c.bin/"}, 1, "/c.bin/ is not a folder"},
+            {{"mv", "/c.bin/", "/e.bin"}, 1, "/c.bin/ is not a folder"},
+            {{"get", "/c.bin/", base + "/c.bin"}, 1, "/c.bin/ is not a folder"},
+            {{"get", "/c.bin", base + "/nonexist/dir/x"}, 1, "the folder " + base + "/nonexist/dir does not exist"},
+            {{"get", "-r", "/d", base + "/missing/d"}, 1, "the folder " + base + "/missing does not exist"},
+            {{"get", "-r", "/d/", base + "/d"}, 0, {}},
+            {{"ls", "/d/"}, 0, {}},
+            {{"rm", "-r", "/d/"}, 0, {}},
+        };
+        for (const Step &step : steps) {
+            const Run run = cartridge.run(step.args);
+            QVERIFY2(run.exitCode == step.exitCode, qPrintable(describe(step.args, run)));
+            QVERIFY2(run.err.contains(step.err), qPrintable(describe(step.args, run)));
+        }
+        QCOMPARE(cartridge.run({"ls"}).out, QStringLiteral("c.bin\nfirmware\nflashlist\nflashmap\n"));
+        QCOMPARE(treeOf(base), (QMap<QString, QByteArray>{{"d/", {}}, {"d/inner/", {}}, {"d/inner/x.bin", "content"}}));
+    }
+
+    // The link library prints nothing: a failure is one line of the program's own.
+    void noStrayLinesOnStandardError()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        const Run refused = runCli({"--remote", QStringLiteral("127.0.0.1:%1").arg(closed), "info"});
+        QCOMPARE(refused.exitCode, 1);
+        QCOMPARE(refused.err, QStringLiteral("flashkeep-cli: Cannot connect to ROMFS proxy at 127.0.0.1:%1 "
+                                             "(connect to 127.0.0.1:%1: Connection refused)\n").arg(closed));
+        const Run unknown = runCli({"--remote", "no-such-host.invalid:6464", "info"});
+        QCOMPARE(unknown.exitCode, 1);
+        QCOMPARE(unknown.err.count('\n'), 1);
+        QVERIFY2(unknown.err.startsWith("flashkeep-cli: Cannot connect"), qPrintable(unknown.err));
+
+        // The proxy gone in the middle of an upload.
+        Cartridge cartridge(Cartridge::Kind::Proxy, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error, {"--delay-ms", "0,5,0"}), qPrintable(error));
+        const QString big = fresh("big.bin");
+        QVERIFY(writeFile(big, pattern(150 * 4096, 3)));
+        RunningCli cli(cartridge.target() + QStringList{"--progress", "put", big, "/big.bin"});
+        QVERIFY(cli.started());
+        QVERIFY2(cli.waitForErr(QRegularExpression("big.bin \\[#")), qPrintable(cli.err()));
+        ::kill(pid_t(cartridge.proxy().processId()), SIGKILL);
+        QCOMPARE(cli.finish(), 1);
+        QVERIFY2(strayLine(cli.err()).isEmpty(), qPrintable(cli.err()));
+        QVERIFY2(cli.err().contains("flashkeep-cli: "), qPrintable(cli.err()));
+    }
+
+    // Ctrl+C at many moments of an upload or download: the exit status tells the truth about
+    // what landed. 130 only when nothing of a single file was committed; a stopped batch lists
+    // exactly what is there; a change past its point of no return is finished and reported as done.
+    void interruptTellsWhatLanded_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("delays");   // --delay-ms of the proxy
+        QTest::addColumn<bool>("batch");       // a.bin, b.bin and c.bin, or big.bin alone
+        QTest::addColumn<bool>("download");    // get -r of the batch, after it was put
+        QTest::addColumn<QString>("when");     // SIGINT once standard error matches this
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<QString>("expected"); // the files that must have landed, or "any" (timing decides)
+        const int image = int(Cartridge::Kind::Image), proxy = int(Cartridge::Kind::Proxy);
+        QTest::newRow("image, one file, first progress") << image << "" << false << false << "big.bin \\[" << 8 << "any";
+        QTest::newRow("image, one file, all data written") << image << "" << false << false << "big.bin \\[#{20}\\]" << 8 << "any";
+        QTest::newRow("image, batch, second file") << image << "" << true << false << "b.bin \\[" << 6 << "any";
+        QTest::newRow("image, batch, last data written") << image << "" << true << false << "c.bin \\[#{20}\\]" << 6 << "any";
+        QTest::newRow("proxy, one file, first bytes") << proxy << "0,6,0" << false << false << "big.bin \\[" << 1 << "";
+        QTest::newRow("proxy, one file, half") << proxy << "0,6,0" << false << false << "big.bin \\[#{10}" << 1 << "";
+        QTest::newRow("proxy, one file, all data written") << proxy << "0,6,0" << false << false << "big.bin \\[#{20}\\]" << 3 << "any";
+        QTest::newRow("proxy, batch, first file") << proxy << "0,6,0" << true << false << "a.bin \\[#" << 1 << "";
+        QTest::newRow("proxy, batch, second file") << proxy << "0,6,0" << true << false << "b.bin \\[#" << 1 << "a.bin";
+        QTest::newRow("proxy, batch, third file") << proxy << "0,6,0" << true << false << "c.bin \\[#" << 1 << "a.bin b.bin";
+        QTest::newRow("proxy, batch, last data written") << proxy << "0,6,0" << true << false << "c.bin \\[#{20}\\]" << 3 << "any";
+        QTest::newRow("proxy, get -r, second file") << proxy << "0,0,6" << true << true << "b.bin \\[#" << 1 << "a.bin";
+        QTest::newRow("proxy, get -r, last data read") << proxy << "0,0,6" << true << true << "c.bin \\[#{20}\\]" << 2 << "any";
+    }
+    void interruptTellsWhatLanded()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, delays);
+        QFETCH(bool, batch);
+        QFETCH(bool, download);
+        QFETCH(QString, when);
+        QFETCH(int, rounds);
+        QFETCH(QString, expected);
+        const QString source = fresh("source");
+        QMap<QString, QByteArray> contents;  // by name
+        if (batch) {
+            for (const char *name : {"a.bin", "b.bin", "c.bin"})
+                contents.insert(name, pattern(60 * 4096, name[0]));
+        } else {
+            contents.insert("big.bin", pattern(200 * 4096, 7));
+        }
+        for (auto it = contents.cbegin(); it != contents.cend(); ++it)
+            QVERIFY(writeFile(source + "/" + it.key(), it.value()));
+
+        for (int round = 0; round < rounds; ++round) {
+            Cartridge cartridge(Cartridge::Kind(kind), fresh("cart.img"));
+            QString error;
+            QVERIFY2(cartridge.start(&error, delays.isEmpty() ? QStringList() : QStringList{"--delay-ms", delays}),
+                     qPrintable(error));
+            QStringList args = cartridge.target() + QStringList{"--progress"};
+            const QString local = fresh("local");
+            if (download) {
+                RUN_OK(cartridge, "put", "-r", source, "/batch");
+                QVERIFY(QDir().mkpath(local));
+                args += QStringList{"get", "-r", "/batch", local};
+            } else {
+                args += batch ? QStringList{"put", "-r", source, "/batch"} : QStringList{"put", source + "/big.bin", "/big.bin"};
+            }
+            RunningCli cli(args);
+            QVERIFY(cli.started());
+            const bool seen = cli.waitForErr(QRegularExpression(when));
+            if (seen)
+                cli.signal(SIGINT);
+            const int status = cli.finish();
+            const QString what = QStringLiteral("round %1, %2: exit %3\n%4").arg(round).arg(seen ? "signaled" : "ended first").arg(status).arg(cli.err());
+            QVERIFY2(status == 0 || status == 130, qPrintable(what));
+            QVERIFY2(seen || status == 0, qPrintable(what));
+            QVERIFY2(strayLine(cli.err()).isEmpty(), qPrintable(what));
+            if (kind == int(Cartridge::Kind::Proxy))
+                cartridge.proxy().stop();
+            Cartridge after(Cartridge::Kind::Image, cartridge.image());
+
+            // What is there now: on the volume for an upload, on the disk for a download.
+            QStringList landed;
+            if (download) {
+                const QMap<QString, QByteArray> tree = treeOf(local);
+                for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+                    if (it.key().endsWith('/'))
+                        continue;
+                    QVERIFY2(it.key().startsWith("batch/"), qPrintable(it.key() + "\n" + what));
+                    const QString name = it.key().mid(6);
+                    QVERIFY2(it.value() == contents.value(name), qPrintable("partial " + name + "\n" + what));
+                    landed.append(name);
+                }
+            } else {
+                const QMap<QString, qint64> files = filesOn(listing(after));
+                for (auto it = files.cbegin(); it != files.cend(); ++it) {
+                    const QString name = QFileInfo(it.key()).fileName();
+                    QVERIFY2(it.value() == contents.value(name).size(), qPrintable("short " + name + "\n" + what));
+                    landed.append(name);
+                }
+                const Run check = after.run({"check"});
+                QVERIFY2(check.exitCode == 0, qPrintable(check.out + what));
+            }
+
+            if (status == 0) {
+                QVERIFY2(landed == contents.keys(), qPrintable(landed.join(' ') + "\n" + what));
+            } else if (!batch) {
+                QVERIFY2(landed.isEmpty(), qPrintable(what));
+                QCOMPARE(QJsonDocument::fromJson(after.run({"--json", "df"}).out.toUtf8()).object().value("used_bytes").toInteger(), 0);
+            } else {
+                // The stopped batch names exactly what is there.
+                const QString summary = download ? QStringLiteral("The download stopped after %1 of 3 files").arg(landed.size())
+                                                 : QStringLiteral("The upload stopped after %1 of 3 files").arg(landed.size());
+                QStringList listed;
+                for (const QString &line : listedAfter(cli.err(), summary)) {
+                    if (!line.endsWith('/'))
+                        listed.append(QFileInfo(line).fileName());
+                }
+                QVERIFY2(cli.err().contains(summary), qPrintable(what));
+                QVERIFY2(listed == landed, qPrintable(landed.join(' ') + "\n" + what));
+            }
+            if (expected != QLatin1String("any")) {
+                QVERIFY2(status == 130, qPrintable(what));
+                QVERIFY2(landed.join(' ') == expected, qPrintable(landed.join(' ') + "\n" + what));
+            }
         }
     }
 

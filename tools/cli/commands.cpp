@@ -4,7 +4,10 @@
 #include "humansize.h"
 #include "interrupt.h"
 #include "rawflash.h"
+#include "restorerecord.h"
+#include "tablejournal.h"
 #include "target.h"
+#include "volumename.h"
 
 #include "romfs.h"
 
@@ -21,7 +24,7 @@
 
 QString remotePath(const QString &text)
 {
-    const QString clean = QDir::cleanPath(QLatin1Char('/') + text);
+    const QString clean = QDir::cleanPath(QLatin1Char('/') + unescapedVolumeName(text));
     // cleanPath keeps a ".." that climbs above the root.
     if (clean.startsWith(QLatin1String("/..")))
         return QStringLiteral("/");
@@ -95,7 +98,7 @@ int failWith(const QString &message)
 
 QString missingText(const QString &path)
 {
-    return Cli::tr("%1 does not exist on the cartridge").arg(path);
+    return Cli::tr("%1 does not exist on the cartridge").arg(escapedVolumeName(path));
 }
 
 std::optional<RomfsEntry> existingEntry(RomfsDevice &device, const QString &path, QString *error)
@@ -106,6 +109,18 @@ std::optional<RomfsEntry> existingEntry(RomfsDevice &device, const QString &path
     return entry;
 }
 
+std::optional<RomfsEntry> argumentEntry(RomfsDevice &device, const QString &text, QString *error)
+{
+    const QString path = remotePath(text);
+    std::optional<RomfsEntry> entry = existingEntry(device, path, error);
+    // "PATH/" names a folder, as in a shell: a file there is refused rather than taken.
+    if (entry && !entry->isDirectory && unescapedVolumeName(text).endsWith(QLatin1Char('/'))) {
+        *error = Cli::tr("%1/ is not a folder: %1 is a file").arg(escapedVolumeName(path));
+        entry.reset();
+    }
+    return entry;
+}
+
 namespace {
 
 QString versionText(quint32 version)
@@ -113,17 +128,27 @@ QString versionText(quint32 version)
     return QStringLiteral("%1.%2").arg(version >> 8).arg(version & 0xFF);
 }
 
+// The name as it is (JSON escapes what it must), unless it holds bytes that are not UTF-8,
+// which no JSON string can carry: then name and path are in the escaped form, marked so, and
+// the name's exact bytes follow in hex.
 QJsonObject entryJson(const RomfsEntry &entry)
 {
-    return {{QStringLiteral("path"), entry.path},
-            {QStringLiteral("name"), entry.name},
-            {QStringLiteral("type"), entry.isDirectory ? QStringLiteral("folder") : QStringLiteral("file")},
-            {QStringLiteral("size"), entry.isDirectory ? 0 : qint64(entry.size)}};
+    const bool raw = volumeNameHasRawBytes(entry.path);
+    QJsonObject object{{QStringLiteral("path"), raw ? escapedVolumeName(entry.path) : entry.path},
+                       {QStringLiteral("name"), raw ? escapedVolumeName(entry.name) : entry.name},
+                       {QStringLiteral("type"), entry.isDirectory ? QStringLiteral("folder") : QStringLiteral("file")},
+                       {QStringLiteral("size"), entry.isDirectory ? 0 : qint64(entry.size)}};
+    if (raw) {
+        object.insert(QStringLiteral("escaped"), true);
+        object.insert(QStringLiteral("name_hex"), QString::fromLatin1(volumeNameToBytes(entry.name).toHex()));
+    }
+    return object;
 }
 
 QString entryLine(const RomfsEntry &entry, bool longFormat)
 {
-    const QString name = entry.isDirectory ? entry.name + QLatin1Char('/') : entry.name;
+    const QString shown = escapedVolumeName(entry.name);
+    const QString name = entry.isDirectory ? shown + QLatin1Char('/') : shown;
     if (!longFormat)
         return name;
     const QString type = entry.isDirectory ? QStringLiteral("folder") : QStringLiteral("file");
@@ -248,9 +273,11 @@ int runLs(CommandContext &c)
 
     QList<RomfsEntry> files;
     QList<QPair<QString, QList<RomfsEntry>>> sections;
-    for (const QString &path : paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths[i];
         QString error;
-        const std::optional<RomfsEntry> entry = existingEntry(device, path, &error);
+        const std::optional<RomfsEntry> entry = c.args.isEmpty() ? existingEntry(device, path, &error)
+                                                                 : argumentEntry(device, c.args[i], &error);
         if (!entry)
             return failWith(error);
         if (!entry->isDirectory) {
@@ -274,7 +301,7 @@ int runLs(CommandContext &c)
     }
     for (const RomfsEntry &file : std::as_const(files)) {
         RomfsEntry shown = file;
-        shown.name = file.path;
+        shown.name = file.path;  // escaped by entryLine
         c.out.line(entryLine(shown, longFormat));
     }
     const bool headings = recursive || paths.size() > 1;
@@ -282,7 +309,7 @@ int runLs(CommandContext &c)
         if (headings) {
             if (i > 0 || !files.isEmpty())
                 c.out.line(QString());
-            c.out.line(sections[i].first + QLatin1Char(':'));
+            c.out.line(escapedVolumeName(sections[i].first) + QLatin1Char(':'));
         }
         for (const RomfsEntry &entry : sections[i].second)
             c.out.line(entryLine(entry, longFormat));
@@ -305,14 +332,15 @@ int runMkdir(CommandContext &c)
         if (entry) {
             if (entry->isDirectory && parents)
                 continue;
-            return failWith(Cli::tr("%1 exists already").arg(path));
+            return failWith(Cli::tr("%1 exists already").arg(escapedVolumeName(path)));
         }
         if (!parents) {
             std::optional<RomfsEntry> parent;
             if (!lookupEntry(device, remoteParent(path), &parent, &error))
                 return failWith(error);
             if (!parent || !parent->isDirectory)
-                return failWith(Cli::tr("Cannot make %1: the folder %2 does not exist (-p makes it)").arg(path, remoteParent(path)));
+                return failWith(Cli::tr("Cannot make %1: the folder %2 does not exist (-p makes it)")
+                                    .arg(escapedVolumeName(path), escapedVolumeName(remoteParent(path))));
         }
         if (!device.makeDirectory(path, &error))
             return failWith(error);
@@ -332,11 +360,11 @@ int runRm(CommandContext &c)
             if (path == QLatin1String("/"))
                 return failWith(Cli::tr("The root folder cannot be removed"));
             QString error;
-            const std::optional<RomfsEntry> entry = existingEntry(device, path, &error);
+            const std::optional<RomfsEntry> entry = argumentEntry(device, arg, &error);
             if (!entry)
                 return failWith(error);
             if (entry->isDirectory && !recursive)
-                return failWith(Cli::tr("%1 is a folder (-r removes it with everything in it)").arg(path));
+                return failWith(Cli::tr("%1 is a folder (-r removes it with everything in it)").arg(escapedVolumeName(path)));
             paths.append(path);
         }
     }
@@ -353,11 +381,11 @@ int runMv(CommandContext &c)
     QString destination = remotePath(c.args[1]);
     {
         RomfsDevice::ActionScope scope(device);
-        std::optional<RomfsEntry> entry;
         QString error;
-        if (!lookupEntry(device, source, &entry, &error))
+        const std::optional<RomfsEntry> entry = argumentEntry(device, c.args[0], &error);
+        if (!entry)
             return failWith(error);
-        if (!entry || source == QLatin1String("/"))
+        if (source == QLatin1String("/"))
             return failWith(missingText(source));
         std::optional<RomfsEntry> target;
         if (!lookupEntry(device, destination, &target, &error))
@@ -380,11 +408,17 @@ int runFormat(CommandContext &c)
     QString error;
     if (!c.target.device().format(&error))
         return failWith(error);
-    // A fresh volume replaces whatever an interrupted restore left.
+    // A fresh volume replaces whatever an interrupted restore left here; a record made for another
+    // image file is that image's.
     const ack_header info = c.target.info();
-    RestoreRecord record(info.size, info.start);
-    if (!record.remove(&error))
-        Output::warning(error);
+    RomfsDevice &device = c.target.device();
+    for (const QString &path : RestoreRecord::pathsFor(TableJournal(), info.size, info.start)) {
+        const std::optional<RestoreRecord> record = RestoreRecord::read(path, &error);
+        if (record && record->madeForAnotherImage(device.cartridgeName(), device.nameIdentifiesCartridge()))
+            continue;
+        if (!TableJournal().remove(path, &error))
+            Output::warning(error);
+    }
     return ExitOk;
 }
 
@@ -509,18 +543,43 @@ int runRestore(CommandContext &c)
     const bool firmware = c.parser.isSet(QStringLiteral("firmware"));
     const quint32 from = firmware ? 0 : info.start;
 
+    // A file of the right size may still be anything at all.
+    const quint64 tables = romfs_tables_offset(info.start);
+    const bool holdsVolume = tables < quint64(image.size())
+                             && romfs_list_is_formatted(reinterpret_cast<const uint8_t *>(image.constData()) + tables,
+                                                        info.size, info.start);
+    if (!holdsVolume
+        && !Output::confirm(Cli::tr("%1 holds no volume laid out for this cartridge (%2 bytes of flash, volume at 0x%3). "
+                                    "Write it anyway?")
+                                .arg(path)
+                                .arg(info.size)
+                                .arg(info.start, 0, 16),
+                            c.global.yes))
+        return failWith(Cli::tr("Restore canceled"));
+
     const QString question = firmware ? Cli::tr("Write %1 over the whole flash, firmware included?").arg(path)
                                       : Cli::tr("Write %1 over the cartridge's volume? What is on it now is lost.").arg(path);
     if (!Output::confirm(question, c.global.yes))
         return failWith(Cli::tr("Restore canceled"));
 
-    settleJournal(c.target.device());
+    // Read through a frame, which first settles a change an earlier program left half written.
+    RomfsDevice &device = c.target.device();
     QString error;
+    QList<TableSectorBytes> onFlash;
+    if (!device.tableSectors(&onFlash, &error))
+        return failWith(error);
+    RestoreRecord record = RestoreRecord::describe(path, image, from, info, device.cartridgeName(), onFlash);
+    // An earlier, interrupted restore of this cartridge is over once this one is whole.
+    QStringList earlier;
+    for (const QString &other : RestoreRecord::pathsFor(TableJournal(), info.size, info.start)) {
+        const std::optional<RestoreRecord> found = RestoreRecord::read(other, &error);
+        if (found && found->matches(device.cartridgeName(), device.nameIdentifiesCartridge(), onFlash))
+            earlier.append(other);
+    }
     const std::unique_ptr<RomfsTransport> transport = c.target.openRawTransport(&error);
     if (!transport)
         return failWith(error);
-    RestoreRecord record(info.size, info.start);
-    if (!record.write(path, QCryptographicHash::hash(image, QCryptographicHash::Sha256), from, &error))
+    if (!record.write(TableJournal(), &error))
         return failWith(error);
     RawFlash flash(*transport, info.size);
     RawFlash::RestoreResult result;
@@ -529,6 +588,8 @@ int runRestore(CommandContext &c)
         return failWith(error);
     }
     flash.leave();
+    for (const QString &other : std::as_const(earlier))
+        TableJournal().remove(other, nullptr);
     if (!record.remove(&error))
         return failWith(error);
     c.out.line(Cli::tr("Restored %1: %2 of %3 sectors differed and were written")

@@ -40,8 +40,11 @@ int runBackup(CommandContext &c);
 int runRestore(CommandContext &c);
 int runReboot(CommandContext &c);
 int runBootloader(CommandContext &c);
+// Needs no cartridge.
+int runJournal(const GlobalOptions &global, const QCommandLineParser &parser, const Output &out);
 
-// Paths on the volume as the user writes them: absolute, "." and ".." resolved, no trailing "/".
+// Paths on the volume as the user writes them (in the escaped form of volumename.h): absolute,
+// "." and ".." resolved, no trailing "/".
 QString remotePath(const QString &text);
 QString remoteParent(const QString &path);
 QString remoteName(const QString &path);
@@ -56,6 +59,9 @@ QString missingText(const QString &path);
 // The entry at PATH; nothing when the volume cannot be read or there is no such entry, with the
 // reason (missingText for the latter) in ERROR.
 std::optional<RomfsEntry> existingEntry(RomfsDevice &device, const QString &path, QString *error);
+
+// The entry that the argument TEXT names, as existingEntry; "PATH/" must be a folder.
+std::optional<RomfsEntry> argumentEntry(RomfsDevice &device, const QString &text, QString *error);
 
 // Reports MESSAGE and gives the status: 130 when a signal stopped the command, 1 otherwise.
 int failWith(const QString &message);

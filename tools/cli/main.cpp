@@ -7,9 +7,11 @@
 #include "output.h"
 #include "progress.h"
 #include "proxyoptions.h"
-#include "rawflash.h"
+#include "restorerecord.h"
+#include "tablejournal.h"
 #include "target.h"
 #include "translationloader.h"
+#include "volumename.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -47,6 +49,45 @@ int runHelp(const QStringList &args)
     return ExitOk;
 }
 
+// Reports the restore records of this cartridge's geometry. False when one of them is this
+// cartridge's and the command would change the volume under a half restored flash.
+bool checkRestoreRecords(Target &target, const CommandInfo &command, QString *error)
+{
+    const ack_header info = target.info();
+    const QStringList paths = RestoreRecord::pathsFor(TableJournal(), info.size, info.start);
+    if (paths.isEmpty())
+        return true;
+    RomfsDevice &device = target.device();
+    QList<TableSectorBytes> tables;
+    bool tablesRead = false;
+    bool blocked = false;
+    for (const QString &path : paths) {
+        const std::optional<RestoreRecord> record = RestoreRecord::read(path, error);
+        if (!record) {
+            Output::warning(Cli::tr("%1; it was left alone ('flashkeep-cli journal' lists it).").arg(*error));
+            continue;
+        }
+        if (record->madeForAnotherImage(device.cartridgeName(), device.nameIdentifiesCartridge()))
+            continue;
+        if (!tablesRead && !device.tableSectors(&tables, error)) {
+            Output::warning(*error);
+            return true;
+        }
+        tablesRead = true;
+        if (!record->matches(device.cartridgeName(), device.nameIdentifiesCartridge(), tables)) {
+            Output::warning(Cli::tr("A record of a restore from %1, started on %2 for %3, does not match this cartridge "
+                                    "and was left alone ('flashkeep-cli journal' lists it).")
+                                .arg(record->backup, record->started.toLocalTime().toString(Qt::ISODate), record->cartridge));
+            continue;
+        }
+        Output::warning(Cli::tr("a restore from %1 was interrupted; the flash is partly restored. Run restore %1 again.")
+                            .arg(record->backup));
+        blocked = true;
+    }
+    return !blocked || !command.changesVolume || command.name == QLatin1String("restore")
+           || command.name == QLatin1String("format");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -58,9 +99,14 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(FLASHKEEP_VERSION));
     loadTranslations(app);
 
+    // The arguments as bytes, read as volume names are: a name that is not UTF-8 typed in a
+    // shell reaches the cartridge as it was typed.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(volumeNameFromBytes(argv[i]));
     GlobalOptions global;
     QString error;
-    if (!parseGlobalOptions(app.arguments(), &global, &error))
+    if (!parseGlobalOptions(arguments, &global, &error))
         return usageError(error);
     if (global.help)
         return runHelp({});
@@ -82,7 +128,8 @@ int main(int argc, char **argv)
     const QCommandLineOption yesOption(QStringList{QStringLiteral("y"), QStringLiteral("yes")});
     const QCommandLineOption jsonOption(QStringLiteral("json"));
     const QCommandLineOption quietOption(QStringList{QStringLiteral("q"), QStringLiteral("quiet")});
-    parser.addOptions({yesOption, jsonOption, quietOption});
+    const QCommandLineOption progressOption(QStringLiteral("progress"));
+    parser.addOptions({yesOption, jsonOption, quietOption, progressOption});
     if (!parser.parse(QStringList{QStringLiteral("flashkeep-cli ") + chosen->name} + global.commandArgs))
         return usageError(parser.errorText(), chosen->name);
     if (parser.isSet(helpOption))
@@ -90,6 +137,7 @@ int main(int argc, char **argv)
     global.yes = global.yes || parser.isSet(yesOption);
     global.json = global.json || parser.isSet(jsonOption);
     global.quiet = global.quiet || parser.isSet(quietOption);
+    global.progress = global.progress || parser.isSet(progressOption);
     const QStringList args = parser.positionalArguments();
     if (args.size() < chosen->minArgs || (chosen->maxArgs >= 0 && args.size() > chosen->maxArgs))
         return usageError(Cli::tr("wrong number of arguments for %1").arg(chosen->name), chosen->name);
@@ -111,6 +159,9 @@ int main(int argc, char **argv)
         newImageSize = quint32(*size);
     }
 
+    if (!chosen->needsCartridge)
+        return runJournal(global, parser, Output(global.json));
+
     Interrupt interrupt;
     Target target(global);
     if (!target.open(newImageSize, &error))
@@ -118,16 +169,9 @@ int main(int argc, char **argv)
     interrupt.watch(&target.device());
 
     // An earlier restore that stopped half way leaves the flash partly old, partly the backup.
-    const ack_header info = target.info();
-    const RestoreRecord restoreRecord(info.size, info.start);
-    if (restoreRecord.exists()) {
-        const QString backup = restoreRecord.backupFile().value_or(QStringLiteral("?"));
-        Output::warning(Cli::tr("a restore from %1 was interrupted; the flash is partly restored. Run restore %1 again.")
-                            .arg(backup));
-        if (chosen->changesVolume && chosen->name != QLatin1String("restore") && chosen->name != QLatin1String("format")) {
-            target.close(&error);
-            return failWith(Cli::tr("Changes are refused until the restore is finished (or the volume formatted)."));
-        }
+    if (!checkRestoreRecords(target, *chosen, &error)) {
+        target.close(&error);
+        return failWith(Cli::tr("Changes are refused until the restore is finished (or the volume formatted)."));
     }
     QObject::connect(&target.device(), &RomfsDevice::volumeNotice, &app,
                      [](const QString &message) { Output::warning(message); });
@@ -135,13 +179,13 @@ int main(int argc, char **argv)
                      [](const QString &message) { Output::warning(message); });
 
     Output out(global.json);
-    Progress progress(Progress::wanted(global.quiet));
+    Progress progress(Progress::wanted(global.quiet, global.progress), Progress::onTerminal());
     CommandContext context{global, parser, args, target, out, progress};
     int status = commandFunction(chosen->name)(context);
     progress.finishFile();
+    // A signal alone does not decide the status: each command says whether it stopped before
+    // anything was committed (130), or finished what it had begun past the point of no return.
     if (!target.close(&error))
         status = failWith(error);
-    if (Interrupt::requested())
-        status = ExitInterrupted;
     return status;
 }

@@ -40,6 +40,9 @@ QList<GlobalOption> globalOptions()
                 QStringLiteral("SECONDS")),
          QStringLiteral("--timeout SECONDS")},
         {flag({QStringLiteral("q"), QStringLiteral("quiet")}, Cli::tr("Show no progress.")), QStringLiteral("-q, --quiet")},
+        {flag({QStringLiteral("progress")},
+              Cli::tr("Show progress even when standard error is no terminal, one line per update.")),
+         QStringLiteral("--progress")},
         {flag({QStringLiteral("json")}, Cli::tr("Print data as JSON (see below).")), QStringLiteral("--json")},
         {flag({QStringLiteral("y"), QStringLiteral("yes")}, Cli::tr("Answer yes to every confirmation.")), QStringLiteral("-y, --yes")},
         {flag({QStringLiteral("h"), QStringLiteral("help")}, Cli::tr("Show this help; 'help COMMAND' shows a command's own.")),
@@ -123,6 +126,12 @@ QList<CommandInfo> commandTable()
     table.append({QStringLiteral("reboot"), QString(), Cli::tr("Restart the cartridge."), Cli::tr("Restarts the cartridge."), {}, 0, 0, false});
     table.append({QStringLiteral("bootloader"), QString(), Cli::tr("Restart the cartridge into its bootloader."),
                   Cli::tr("Restarts the cartridge into its bootloader."), {}, 0, 0, false});
+    table.append({QStringLiteral("journal"), QStringLiteral("[--discard ID]"),
+                  Cli::tr("List or drop records of unfinished changes."),
+                  Cli::tr("Lists the records of unfinished changes and interrupted restores kept on this computer, with when "
+                          "and for which cartridge each was made; a damaged record is marked so. --discard drops the record "
+                          "with the number the list shows (or the record's file), after a confirmation. Needs no cartridge."),
+                  {valued({QStringLiteral("discard")}, Cli::tr("Drop this record."), QStringLiteral("ID"))}, 0, 0, false, false});
     table.append({QStringLiteral("help"), QStringLiteral("[COMMAND]"), Cli::tr("Show the help of a command."),
                   Cli::tr("Shows the help of COMMAND, or of the program."), {}, 0, 1, false});
     return table;
@@ -151,6 +160,7 @@ bool parseGlobalOptions(const QStringList &arguments, GlobalOptions *options, QS
     parsed.help = parser.isSet(QStringLiteral("help"));
     parsed.version = parser.isSet(QStringLiteral("version"));
     parsed.quiet = parser.isSet(QStringLiteral("quiet"));
+    parsed.progress = parser.isSet(QStringLiteral("progress"));
     parsed.json = parser.isSet(QStringLiteral("json"));
     parsed.yes = parser.isSet(QStringLiteral("yes"));
 
@@ -212,8 +222,23 @@ QString programHelp()
     text += QLatin1Char('\n') + Cli::tr("Commands:") + QLatin1Char('\n');
     for (const CommandInfo &info : commandTable())
         text += columns(info.name + (info.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + info.synopsis), info.summary);
-    text += QLatin1Char('\n') + Cli::tr("Exit status: 0 success, 1 the operation failed, 2 a usage error, 130 interrupted.") + QLatin1Char('\n');
+    text += QLatin1Char('\n') + Cli::tr("Exit status: 0 success, 1 the operation failed, 2 a usage error, 130 interrupted "
+                                        "before anything was committed. A change that was past its point of no return when "
+                                        "Ctrl+C came is finished and reported as done. A batch (put or get of several files) "
+                                        "that is stopped half way lists the files that were completed on standard error and "
+                                        "exits with 130.")
+            + QLatin1Char('\n');
+    text += QLatin1Char('\n') + Cli::tr("Names on the cartridge are shown with control characters (bytes below 0x20, 0x7F, "
+                                        "U+0080 to U+009F) and bytes that are not UTF-8 as \\xNN, one per byte, and a "
+                                        "backslash as \\\\. Arguments that name entries on the cartridge take the same "
+                                        "form; a backslash followed by anything else stands for itself. get -r skips (with "
+                                        "a message, and exit status 1 at the end) entries whose names cannot be local "
+                                        "names: \".\", \"..\", names with / or \\, control characters or bytes that are "
+                                        "not UTF-8; get of one such file to a local name given in full works.")
+            + QLatin1Char('\n');
     text += QLatin1Char('\n') + Cli::tr("With --json, ls prints an array of {\"path\", \"name\", \"type\": \"file\" or \"folder\", \"size\"}; "
+                                        "a name that is not UTF-8 comes as its shown form in path and name, with "
+                                        "\"escaped\": true and its bytes in \"name_hex\". "
                                         "info and df print one object with the figures in bytes (keys in snake case: "
                                         "total_bytes, used_bytes, free_bytes, ...); check prints {\"healthy\", \"findings\": "
                                         "[{\"path\", \"problem\"}]}.")

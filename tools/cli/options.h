@@ -19,6 +19,7 @@ struct GlobalOptions {
     QString imagePath;    // --image
     int timeoutSeconds = 0;  // 0: the link's own limits
     bool quiet = false;
+    bool progress = false;   // progress also when standard error is no terminal
     bool json = false;
     bool yes = false;
     bool help = false;
@@ -36,6 +37,7 @@ struct CommandInfo {
     int minArgs = 0;
     int maxArgs = 0;      // -1: any number
     bool changesVolume = false;
+    bool needsCartridge = true;
 };
 
 // Every command, in the order --help lists them.

@@ -79,6 +79,11 @@ void Output::warning(const QString &message)
     writeErr(QStringLiteral("flashkeep-cli: ") + Cli::tr("warning: %1").arg(message) + QLatin1Char('\n'));
 }
 
+void Output::detail(const QString &line)
+{
+    writeErr(QStringLiteral("  ") + line + QLatin1Char('\n'));
+}
+
 bool Output::confirm(const QString &question, bool assumeYes)
 {
     if (assumeYes)

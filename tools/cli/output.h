@@ -22,6 +22,8 @@ public:
     // "flashkeep-cli: MESSAGE" on standard error.
     static void error(const QString &message);
     static void warning(const QString &message);
+    // One indented line under an error or warning, on standard error.
+    static void detail(const QString &line);
 
     // Asks QUESTION on standard error and reads the answer from standard input; only "y" or
     // "yes" (or their translations) agree. ASSUMEYES answers for the user.

@@ -3,6 +3,7 @@
 #include "cli.h"
 #include "humansize.h"
 #include "output.h"
+#include "volumename.h"
 
 #include <cstdio>
 
@@ -52,9 +53,14 @@ QString progressLine(const QString &name, quint64 fileDone, quint64 fileTotal, s
     return line;
 }
 
-bool Progress::wanted(bool quiet)
+bool Progress::wanted(bool quiet, bool forced)
 {
-    return !quiet && ::isatty(STDERR_FILENO);
+    return !quiet && (forced || onTerminal());
+}
+
+bool Progress::onTerminal()
+{
+    return ::isatty(STDERR_FILENO);
 }
 
 void Progress::startBatch(quint64 totalBytes)
@@ -67,7 +73,7 @@ void Progress::startBatch(quint64 totalBytes)
 void Progress::startFile(const QString &name, quint64 size)
 {
     finishLine();
-    m_name = name;
+    m_name = escapedVolumeName(name);
     m_fileSize = size;
     m_fileDone = 0;
     if (!m_clock.isValid())
@@ -101,10 +107,10 @@ void Progress::draw(quint64 fileDone, bool force)
     const qint64 elapsed = m_clock.elapsed();
     const QString line = progressLine(m_name, fileDone, m_fileSize, m_estimate.rate(done, elapsed),
                                       m_estimate.remainingMs(done, elapsed));
-    const QByteArray bytes = "\r\033[K" + line.toLocal8Bit();
+    const QByteArray bytes = m_terminal ? "\r\033[K" + line.toLocal8Bit() : line.toLocal8Bit() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
-    m_lineOpen = true;
+    m_lineOpen = m_terminal;
 }
 
 void Progress::finishLine()

@@ -34,15 +34,18 @@ QString progressLine(const QString &name, quint64 fileDone, quint64 fileTotal, s
 class Progress
 {
 public:
-    // Draws only when ENABLED (standard error is a terminal and --quiet was not given).
-    explicit Progress(bool enabled) : m_enabled(enabled) {}
+    // Draws only when ENABLED; on a TERMINAL one line per file, redrawn in place, otherwise one
+    // line per update.
+    explicit Progress(bool enabled, bool terminal = true) : m_enabled(enabled), m_terminal(terminal) {}
     ~Progress() { finishLine(); }
 
-    static bool wanted(bool quiet);
+    // Standard error is a terminal and --quiet was not given, or --progress (FORCED) was.
+    static bool wanted(bool quiet, bool forced = false);
+    static bool onTerminal();
 
     // A batch of TOTALBYTES begins.
     void startBatch(quint64 totalBytes);
-    // A new file, NAME, of SIZE bytes.
+    // A new file, NAME (shown escaped), of SIZE bytes.
     void startFile(const QString &name, quint64 size);
     void update(quint64 fileDone);
     // The file is done (or stopped): its line stays.
@@ -53,6 +56,7 @@ private:
     void finishLine();
 
     bool m_enabled;
+    bool m_terminal;
     BatchEstimate m_estimate;
     QElapsedTimer m_clock;
     QElapsedTimer m_lastDraw;

@@ -3,15 +3,9 @@
 #include "cli.h"
 #include "interrupt.h"
 #include "progress.h"
-#include "tablejournal.h"
 
-#include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSaveFile>
 
 namespace {
@@ -124,60 +118,4 @@ bool RawFlash::restore(const QByteArray &image, quint32 from, Progress &progress
     }
     progress.finishFile();
     return true;
-}
-
-RestoreRecord::RestoreRecord(quint32 flashSize, quint32 volumeStart)
-    : m_flashSize(flashSize), m_volumeStart(volumeStart)
-{
-    // Named like the table journal's record of the same cartridge, with an ending of its own.
-    QString name = QFileInfo(TableJournal().pathFor(flashSize, volumeStart)).fileName();
-    name.replace(QStringLiteral(".journal"), QStringLiteral(".restore"));
-    m_path = QDir(TableJournal().directory()).filePath(name);
-}
-
-bool RestoreRecord::exists() const
-{
-    return QFileInfo::exists(m_path);
-}
-
-std::optional<QString> RestoreRecord::backupFile() const
-{
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
-    const QString backup = record.value(QStringLiteral("backup")).toString();
-    if (backup.isEmpty())
-        return std::nullopt;
-    return backup;
-}
-
-bool RestoreRecord::write(const QString &backupFile, const QByteArray &digest, quint32 from, QString *error)
-{
-    QJsonObject record;
-    record.insert(QStringLiteral("backup"), QFileInfo(backupFile).absoluteFilePath());
-    record.insert(QStringLiteral("sha256"), QString::fromLatin1(digest.toHex()));
-    record.insert(QStringLiteral("flash_size"), qint64(m_flashSize));
-    record.insert(QStringLiteral("volume_start"), qint64(m_volumeStart));
-    record.insert(QStringLiteral("from"), qint64(from));
-    record.insert(QStringLiteral("started"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-    // On disk before the first sector changes: a record only half written would hide the restore.
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) {
-        *error = Cli::tr("Cannot write the record %1").arg(m_path);
-        return false;
-    }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(record).toJson()) < 0 || !file.commit()) {
-        *error = Cli::tr("Cannot write the record %1").arg(m_path);
-        return false;
-    }
-    return true;
-}
-
-bool RestoreRecord::remove(QString *error)
-{
-    if (!exists() || QFile::remove(m_path))
-        return true;
-    *error = Cli::tr("Cannot remove the record %1").arg(m_path);
-    return false;
 }

@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
 
 class Progress;
 
@@ -37,26 +36,4 @@ private:
     RomfsTransport &m_transport;
     quint32 m_flashSize;
     bool m_spi = false;
-};
-
-// The record of a restore under way, kept beside the table journal: written before the first
-// sector changes, removed after the last. The table journal cannot hold it, since a restore
-// rewrites data sectors as well as the tables; a record left behind means the flash is partly
-// the backup and partly what it was, and the restore must be run again.
-class RestoreRecord
-{
-public:
-    RestoreRecord(quint32 flashSize, quint32 volumeStart);
-
-    QString path() const { return m_path; }
-    bool exists() const;
-    // The backup file the interrupted restore was writing, if the record can be read.
-    std::optional<QString> backupFile() const;
-    bool write(const QString &backupFile, const QByteArray &digest, quint32 from, QString *error);
-    bool remove(QString *error);
-
-private:
-    QString m_path;
-    quint32 m_flashSize;
-    quint32 m_volumeStart;
 };

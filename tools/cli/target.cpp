@@ -9,6 +9,14 @@
 
 #include <QFileInfo>
 
+ImageTransport::ImageTransport(sim::VirtualCartridge &cartridge, const QString &imagePath, QObject *parent)
+    : RomfsTransport(parent), m_cartridge(cartridge)
+{
+    // Known by its real file, however the command named it.
+    const QString real = QFileInfo(imagePath).canonicalFilePath();
+    m_name = imageCartridgeName(real.isEmpty() ? QFileInfo(imagePath).absoluteFilePath() : real);
+}
+
 bool ImageTransport::connectDevice(QString *)
 {
     return true;
@@ -25,16 +33,30 @@ bool ImageTransport::sendCommand(quint16 command, ack_header *reply, QString *er
     return true;
 }
 
+QString ImageTransport::failure(const QString &what, quint32 offset) const
+{
+    QString message = QStringLiteral("%1 failed at 0x%2").arg(what).arg(offset, 0, 16);
+    if (!m_cartridge.fileError().empty())
+        message += QStringLiteral(": ") + QString::fromStdString(m_cartridge.fileError());
+    return message;
+}
+
 bool ImageTransport::eraseSector(quint32 offset, QString *error)
 {
     m_cartridge.beginRequest();
-    return m_cartridge.erase(offset) ? true : fail(QStringLiteral("Erase failed at 0x%1").arg(offset, 0, 16), error);
+    return m_cartridge.erase(offset) ? true : fail(failure(QStringLiteral("Erase"), offset), error);
 }
 
 bool ImageTransport::writeSector(quint32 offset, const quint8 *data, QString *error)
 {
     m_cartridge.beginRequest();
-    return m_cartridge.write(offset, data) ? true : fail(QStringLiteral("Write failed at 0x%1").arg(offset, 0, 16), error);
+    return m_cartridge.write(offset, data) ? true : fail(failure(QStringLiteral("Write"), offset), error);
+}
+
+bool ImageTransport::flushWrites(QString *error)
+{
+    std::string reason;
+    return m_cartridge.sync(&reason) ? true : fail(QString::fromStdString(reason), error);
 }
 
 bool ImageTransport::readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error)
@@ -110,7 +132,7 @@ bool Target::open(std::optional<quint32> newImageSize, QString *error)
             *error = QString::fromStdString(reason);
             return false;
         }
-        if (!m_device.connectTo(std::make_unique<ImageTransport>(*m_cartridge), RomfsDevice::RemoteTransportType)) {
+        if (!m_device.connectTo(std::make_unique<ImageTransport>(*m_cartridge, m_options.imagePath), RomfsDevice::RemoteTransportType)) {
             *error = m_device.lastError();
             return false;
         }
@@ -124,10 +146,8 @@ bool Target::open(std::optional<quint32> newImageSize, QString *error)
 bool Target::close(QString *error)
 {
     m_device.disconnect();
-    if (!m_cartridge || !m_cartridge->isDirty())
-        return true;
     std::string reason;
-    if (m_cartridge->save(&reason))
+    if (!m_cartridge || m_cartridge->sync(&reason))
         return true;
     *error = Cli::tr("Cannot write the image %1: %2").arg(m_options.imagePath, QString::fromStdString(reason));
     return false;
@@ -145,7 +165,7 @@ std::unique_ptr<RomfsTransport> Target::openRawTransport(QString *error)
         transport = std::make_unique<RemoteTransport>(m_options.host, m_options.port);
         break;
     case TargetKind::Image:
-        transport = std::make_unique<ImageTransport>(*m_cartridge);
+        transport = std::make_unique<ImageTransport>(*m_cartridge, m_options.imagePath);
         break;
     }
     if (!transport->connectDevice(error))

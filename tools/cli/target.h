@@ -16,10 +16,7 @@ class ImageTransport : public RomfsTransport
 {
     Q_OBJECT
 public:
-    explicit ImageTransport(sim::VirtualCartridge &cartridge, QObject *parent = nullptr)
-        : RomfsTransport(parent), m_cartridge(cartridge)
-    {
-    }
+    ImageTransport(sim::VirtualCartridge &cartridge, const QString &imagePath, QObject *parent = nullptr);
 
     bool connectDevice(QString *error = nullptr) override;
     void disconnectDevice() override {}
@@ -27,9 +24,16 @@ public:
     bool eraseSector(quint32 offset, QString *error = nullptr) override;
     bool writeSector(quint32 offset, const quint8 *data, QString *error = nullptr) override;
     bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error = nullptr) override;
+    bool flushWrites(QString *error = nullptr) override;
+    QString cartridgeName() const override { return m_name; }
+    bool nameIdentifiesCartridge() const override { return true; }
 
 private:
+    // The reason the image file gave for a failed sector request, when it gave one.
+    QString failure(const QString &what, quint32 offset) const;
+
     sim::VirtualCartridge &m_cartridge;
+    QString m_name;
 };
 
 // RomfsDevice with its transport seam open, for the in-process cartridge.
@@ -53,7 +57,7 @@ public:
     // Locks and loads the image (NEWIMAGESIZE: make a new one of that size when it is missing)
     // or reaches the cartridge, and connects the device.
     bool open(std::optional<quint32> newImageSize, QString *error);
-    // Disconnects and writes a changed image back to its file.
+    // Disconnects and flushes the image file to the disk.
     bool close(QString *error);
 
     RomfsDevice &device() { return m_device; }

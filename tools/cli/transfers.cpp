@@ -7,6 +7,7 @@
 #include "localwalk.h"
 #include "romimage.h"
 #include "target.h"
+#include "volumename.h"
 
 #include "romfs.h"
 
@@ -25,6 +26,17 @@ QFileInfoList sortedByName(QFileInfoList entries)
     std::sort(entries.begin(), entries.end(),
               [](const QFileInfo &a, const QFileInfo &b) { return a.fileName() < b.fileName(); });
     return entries;
+}
+
+// A batch that ends early says what it completed, so that nobody has to guess what to redo:
+// ERROR, then SUMMARY and each completed entry. 130 when a signal stopped it, 1 otherwise.
+int stopBatch(const QString &error, const QString &summary, const QStringList &completed)
+{
+    const int status = failWith(error);
+    Output::error(summary);
+    for (const QString &entry : completed)
+        Output::detail(entry);
+    return status;
 }
 
 // ---- put ----
@@ -59,7 +71,7 @@ public:
             return false;
         if (local.isDir()) {
             if (existing && !existing->isDirectory) {
-                *error = Cli::tr("%1 is a file on the cartridge, not a folder").arg(remote);
+                *error = Cli::tr("%1 is a file on the cartridge, not a folder").arg(escapedVolumeName(remote));
                 return false;
             }
             items.append({local.absoluteFilePath(), remote, true, 0, false, false, existing.has_value()});
@@ -70,11 +82,11 @@ public:
             return true;
         }
         if (existing && existing->isDirectory) {
-            *error = Cli::tr("%1 is a folder on the cartridge").arg(remote);
+            *error = Cli::tr("%1 is a folder on the cartridge").arg(escapedVolumeName(remote));
             return false;
         }
         if (existing && !m_force) {
-            *error = Cli::tr("%1 exists already on the cartridge (--force replaces it)").arg(remote);
+            *error = Cli::tr("%1 exists already on the cartridge (--force replaces it)").arg(escapedVolumeName(remote));
             return false;
         }
         bool convert = m_convert == Convert::Always;
@@ -126,8 +138,8 @@ bool uploadReplacing(RomfsDevice &device, const UploadItem &item, QString *error
         remoteChild(remoteParent(item.remote), QStringLiteral(".fkpart-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
     if (!device.uploadFile(item.local, temporary, item.convert, -1, error))
         return false;
-    const QByteArray from = temporary.toUtf8();
-    const QByteArray to = item.remote.toUtf8();
+    const QByteArray from = volumeNameToBytes(temporary);
+    const QByteArray to = volumeNameToBytes(item.remote);
     uint32_t status = ROMFS_NOERR;
     const bool swapped = device.runRomfsOperation(
         [&](QString *) {
@@ -144,7 +156,7 @@ bool uploadReplacing(RomfsDevice &device, const UploadItem &item, QString *error
     if (swapped)
         return true;
     if (error->isEmpty())
-        *error = Cli::tr("Cannot replace %1: %2").arg(item.remote, QString::fromUtf8(romfs_strerror(status)));
+        *error = Cli::tr("Cannot replace %1: %2").arg(escapedVolumeName(item.remote), QString::fromUtf8(romfs_strerror(status)));
     QString ignored;
     device.removeEntries({temporary}, &ignored);
     return false;
@@ -183,7 +195,7 @@ int runPut(CommandContext &c)
             return failWith(error);
         const bool intoFolder = target && target->isDirectory;
         if (!intoFolder && locals.size() > 1)
-            return failWith(Cli::tr("%1 is not a folder on the cartridge").arg(remote));
+            return failWith(Cli::tr("%1 is not a folder on the cartridge").arg(escapedVolumeName(remote)));
         for (const QString &local : locals) {
             const QFileInfo info(QDir::cleanPath(QFileInfo(local).absoluteFilePath()));
             const QString destination = intoFolder ? remoteChild(remote, info.fileName()) : remote;
@@ -201,18 +213,34 @@ int runPut(CommandContext &c)
     }
 
     quint64 totalBytes = 0;
-    for (const UploadItem &item : std::as_const(planner.items))
+    qsizetype files = 0;
+    for (const UploadItem &item : std::as_const(planner.items)) {
         totalBytes += item.size;
+        files += item.folder ? 0 : 1;
+    }
     c.progress.startBatch(totalBytes);
     QObject::connect(&device, &RomfsDevice::operationProgress, &device,
                      [&c](const QString &, quint64 processed, quint64) { c.progress.update(processed); });
+    // A file counts once the device says it is committed, even when a signal came meanwhile: a
+    // change past its point of no return is finished, not undone.
+    QStringList landed;
+    qsizetype filesLanded = 0;
+    const auto stop = [&](const QString &error) {
+        if (planner.items.size() == 1)
+            return failWith(error);
+        return stopBatch(error, Cli::tr("The upload stopped after %1 of %2 files; on the cartridge now:").arg(filesLanded).arg(files),
+                         landed);
+    };
     for (const UploadItem &item : std::as_const(planner.items)) {
         if (Interrupt::requested())
-            return failWith(Cli::tr("Upload canceled"));
+            return stop(Cli::tr("Upload canceled"));
         QString error;
         if (item.folder) {
-            if (!item.exists && !device.makeDirectory(item.remote, &error))
-                return failWith(error);
+            if (item.exists)
+                continue;
+            if (!device.makeDirectory(item.remote, &error))
+                return stop(error);
+            landed.append(escapedVolumeName(item.remote) + QLatin1Char('/'));
             continue;
         }
         c.progress.startFile(QFileInfo(item.local).fileName(), item.size);
@@ -220,7 +248,9 @@ int runPut(CommandContext &c)
                                      : device.uploadFile(item.local, item.remote, item.convert, -1, &error);
         c.progress.finishFile();
         if (!ok)
-            return failWith(error);
+            return stop(error);
+        landed.append(escapedVolumeName(item.remote));
+        ++filesLanded;
     }
     return ExitOk;
 }
@@ -228,6 +258,12 @@ int runPut(CommandContext &c)
 // ---- get ----
 
 namespace {
+
+QString unsafeNameText(const QString &path)
+{
+    return Cli::tr("Skipped %1: its name cannot be a local file name (give one in full with get)")
+        .arg(escapedVolumeName(path));
+}
 
 struct DownloadItem {
     QString remote;
@@ -242,6 +278,7 @@ public:
     DownloadPlanner(RomfsDevice &device, bool force) : m_device(device), m_force(force) {}
 
     QList<DownloadItem> items;
+    QStringList skipped;  // entries left behind for their names
 
     bool add(const RomfsEntry &entry, const QString &local, int depth, QString *error)
     {
@@ -253,7 +290,7 @@ public:
         const QFileInfo target(local);
         if (entry.isDirectory) {
             if (depth > MaxRemoteDirectoryDepth) {
-                *error = Cli::tr("Folders on the cartridge are nested too deeply: %1").arg(entry.path);
+                *error = Cli::tr("Folders on the cartridge are nested too deeply: %1").arg(escapedVolumeName(entry.path));
                 return false;
             }
             // A link in the way could lead the download out of the folder it was given.
@@ -267,9 +304,11 @@ public:
                 return false;
             std::sort(children.begin(), children.end(), [](const RomfsEntry &a, const RomfsEntry &b) { return a.name < b.name; });
             for (const RomfsEntry &child : std::as_const(children)) {
+                // One bad name costs its own entry only; the rest of the tree still comes.
                 if (!isSafeLocalName(child.name)) {
-                    *error = Cli::tr("Unsafe name on the cartridge: %1").arg(child.path);
-                    return false;
+                    Output::error(unsafeNameText(child.path));
+                    skipped.append(child.path);
+                    continue;
                 }
                 if (!add(child, QDir(local).filePath(child.name), depth + 1, error))
                     return false;
@@ -312,6 +351,9 @@ int runGet(CommandContext &c)
     const bool intoFolder = localInfo.isDir();
     if (!intoFolder && remotes.size() > 1)
         return failWith(Cli::tr("%1 is not a folder").arg(local));
+    // As cp: the new file (or the top folder of a tree) goes into a folder that is there.
+    if (!intoFolder && !QFileInfo(localInfo.absolutePath()).isDir())
+        return failWith(Cli::tr("Cannot create %1: the folder %2 does not exist").arg(local, localInfo.absolutePath()));
 
     DownloadPlanner planner(device, force);
     {
@@ -319,17 +361,17 @@ int runGet(CommandContext &c)
         for (const QString &text : remotes) {
             const QString path = remotePath(text);
             QString error;
-            const std::optional<RomfsEntry> entry = existingEntry(device, path, &error);
+            const std::optional<RomfsEntry> entry = argumentEntry(device, text, &error);
             if (!entry)
                 return failWith(error);
             if (entry->isDirectory && !recursive)
-                return failWith(Cli::tr("%1 is a folder (-r downloads folders)").arg(path));
+                return failWith(Cli::tr("%1 is a folder (-r downloads folders)").arg(escapedVolumeName(path)));
             QString target = local;
             if (intoFolder) {
                 // The root has no name of its own: its entries go straight into LOCAL.
                 const QString name = path == QLatin1String("/") ? QString() : entry->name;
                 if (!name.isEmpty() && !isSafeLocalName(name))
-                    return failWith(Cli::tr("Unsafe name on the cartridge: %1").arg(path));
+                    return failWith(Cli::tr("%1 cannot be a local file name; give one in full").arg(escapedVolumeName(path)));
                 target = name.isEmpty() ? QDir(local).absolutePath() : QDir(local).filePath(name);
             }
             if (!planner.add(*entry, QDir::cleanPath(QFileInfo(target).absoluteFilePath()), 0, &error))
@@ -338,27 +380,41 @@ int runGet(CommandContext &c)
     }
 
     quint64 totalBytes = 0;
-    for (const DownloadItem &item : std::as_const(planner.items))
+    qsizetype files = 0;
+    for (const DownloadItem &item : std::as_const(planner.items)) {
         totalBytes += item.size;
+        files += item.folder ? 0 : 1;
+    }
     c.progress.startBatch(totalBytes);
     QObject::connect(&device, &RomfsDevice::operationProgress, &device,
                      [&c](const QString &, quint64 processed, quint64) { c.progress.update(processed); });
+    // Every file here is whole: a download is moved into place only once it is complete.
+    QStringList downloaded;
+    const auto stop = [&](const QString &error) {
+        if (files <= 1)
+            return failWith(error);
+        return stopBatch(error, Cli::tr("The download stopped after %1 of %2 files; these are complete:").arg(downloaded.size()).arg(files),
+                         downloaded);
+    };
     for (const DownloadItem &item : std::as_const(planner.items)) {
         if (Interrupt::requested())
-            return failWith(Cli::tr("Download canceled"));
+            return stop(Cli::tr("Download canceled"));
         if (item.folder) {
-            if (!QDir().mkpath(item.local))
-                return failWith(Cli::tr("Cannot create directory %1").arg(item.local));
+            // Folders come before what they hold, and the first one's parent is there (checked
+            // above), so one level at a time makes the tree and nothing above it.
+            if (!QFileInfo(item.local).isDir() && !QDir().mkdir(item.local))
+                return stop(Cli::tr("Cannot create directory %1").arg(item.local));
             continue;
         }
-        if (!QDir().mkpath(QFileInfo(item.local).absolutePath()))
-            return failWith(Cli::tr("Cannot create directory %1").arg(QFileInfo(item.local).absolutePath()));
         c.progress.startFile(remoteName(item.remote), item.size);
         QString error;
         const bool ok = device.downloadFile(item.remote, item.local, &error);
         c.progress.finishFile();
         if (!ok)
-            return failWith(error);
+            return stop(error);
+        downloaded.append(item.local);
     }
+    if (!planner.skipped.isEmpty())
+        return failWith(Cli::tr("Entries skipped for their names: %1").arg(planner.skipped.size()));
     return ExitOk;
 }
