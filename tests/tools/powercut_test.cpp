@@ -30,6 +30,8 @@ constexpr int Sector = 4096;
 const QStringList FlashSize{"--size", "1M"};
 // The volume's own entries, which every listing holds.
 const QStringList VolumeEntries{"/firmware", "/flashlist", "/flashmap"};
+// The change made on a fresh volume beside another volume's record.
+const QStringList MakeFolder{"mkdir", "/x"};
 
 QByteArray pattern(int size, int seed)
 {
@@ -226,6 +228,7 @@ struct Cut {
     QString what;
     bool afterRecord = false;  // the journal record of the change is in place by then
     bool recordPending = false;  // and not yet removed
+    bool tablesTouched = false;  // a table sector has been erased or written since the record
     bool byClient = false;
     bool onStop = false;  // a proxy's step that comes only when it is told to stop
 
@@ -246,14 +249,17 @@ QList<Cut> cutsOf(const QList<LoggedStep> &log, const QString &tag)
     QList<Cut> cuts;
     bool recorded = false;
     bool removed = false;
+    bool touched = false;
     bool stopping = false;
     for (const LoggedStep &step : log) {
         recorded = recorded || step.what == QLatin1String("record");
         removed = removed || step.what == QLatin1String("record-removed");
+        touched = touched || (recorded && step.what.startsWith(QLatin1String("write ")));
         stopping = stopping || step.tag == QLatin1String("test");
         if (step.tag != tag)
             continue;
-        Cut cut{step.number, step.what, recorded, recorded && !removed, false, stopping};
+        const Cut cut{.step = step.number, .what = step.what, .afterRecord = recorded,
+                      .recordPending = recorded && !removed, .tablesTouched = touched, .onStop = stopping};
         (recorded ? cuts : before).append(cut);
     }
     QList<Cut> chosen;
@@ -328,8 +334,10 @@ private:
     int m_serial = 0;
     // The volume every change starts from: files, a folder, and a deleted file's entries to collect.
     QString m_base;
-    // Another volume: an image of the same size, freshly formatted.
+    // Another volume: an image of the same size, freshly formatted; and its bytes after
+    // MakeFolder, made with no record about.
     QString m_freshImage;
+    QByteArray m_freshWithFolder;
     QMap<QString, QByteArray> m_contents;  // every file the tests put, by its path on the volume
     QString m_big;
 
@@ -370,11 +378,15 @@ private:
     }
 
     // A freshly formatted image, given to a fresh program whose journal folder is a copy of
-    // DATAHOME, with the record a cut change left: the record belongs to another volume, so it is
-    // neither applied nor undone here. The fresh volume lists as empty, changes are refused while
-    // the record waits, and the image stays byte for byte as it was.
+    // DATAHOME, with the record a cut change left: the record belongs to another volume, so it
+    // is neither applied nor undone here and changes nothing. The program names the record; the
+    // fresh volume lists as empty and the listing leaves the image byte for byte as it was; a new
+    // folder makes exactly the bytes it makes without any record; the record stays for its own
+    // volume.
     void verifyFreshImageUntouched(Kind kind, const QString &dataHome, const QString &where)
     {
+        const QStringList records = journalRecords(dataHome);
+        QVERIFY(!records.isEmpty());
         const QString folder = fresh("fresh");
         const QString image = QDir(folder).filePath("fresh.img");
         QVERIFY(copyFile(m_freshImage, image));
@@ -388,19 +400,20 @@ private:
         const QStringList listArgs{"--json", "ls", "-R", "/"};
         const ProgramRun listed = cartridge.run(listArgs);
         QVERIFY2(listed.exitCode == 0, qPrintable(where + QLatin1Char('\n') + describe(listArgs, listed)));
+        QVERIFY2(listed.err.contains(QFileInfo(records.first()).fileName()),
+                 qPrintable(where + ": the record was not reported\n" + describe(listArgs, listed)));
         const VolumeState state{QJsonDocument::fromJson(listed.out.toUtf8()).array(), {}};
         QVERIFY2(state.userFiles().isEmpty() && state.listing.size() == VolumeEntries.size(),
                  qPrintable(QStringLiteral("%1: the fresh volume lists %2").arg(where, listed.out)));
         QVERIFY2(readFile(image) == before, qPrintable(where + ": listing a fresh image changed it"));
 
-        const QStringList mkdirArgs{"mkdir", "/x"};
-        const ProgramRun made = cartridge.run(mkdirArgs);
-        QVERIFY2(made.exitCode == 1, qPrintable(where + ": a change was made beside another volume's record\n"
-                                                + describe(mkdirArgs, made)));
-        QVERIFY2(readFile(image) == before, qPrintable(where + ": a refused change on a fresh image changed it"));
+        const ProgramRun made = cartridge.run(MakeFolder);
+        QVERIFY2(made.exitCode == 0, qPrintable(where + QLatin1Char('\n') + describe(MakeFolder, made)));
+        QVERIFY2(readFile(image) == m_freshWithFolder,
+                 qPrintable(where + ": a new folder on a fresh image wrote more than the folder"));
         cartridge.proxy().stop();
-        QVERIFY2(readFile(image) == before, qPrintable(where + ": the fresh image changed when its proxy stopped"));
-        QVERIFY2(journalRecords(freshData).size() == journalRecords(dataHome).size(),
+        QVERIFY2(readFile(image) == m_freshWithFolder, qPrintable(where + ": the fresh image changed when its proxy stopped"));
+        QVERIFY2(journalRecords(freshData).size() == records.size(),
                  qPrintable(where + ": the record was dropped by a program on another volume"));
     }
 
@@ -439,6 +452,12 @@ private slots:
         const ProgramRun formatted = blank.run(format);
         QVERIFY2(formatted.exitCode == 0, qPrintable(describe(format, formatted)));
         QVERIFY(readFile(m_freshImage) != readFile(m_base));
+        const QString withFolder = QDir(other).filePath("with-folder.img");
+        QVERIFY(copyFile(m_freshImage, withFolder));
+        const Cartridge folderMade(Kind::Image, withFolder, runEnvironment(QDir(other).filePath("data"), QDir(other).filePath("tmp")));
+        const ProgramRun made = folderMade.run(MakeFolder);
+        QVERIFY2(made.exitCode == 0, qPrintable(describe(MakeFolder, made)));
+        m_freshWithFolder = readFile(withFolder);
     }
 
     // Each change cut at each interesting step, in the CLI on an image and in a proxy.
@@ -512,10 +531,11 @@ private slots:
         QList<Cut> cuts = cutsOf(log, tag);
         QVERIFY2(!cuts.isEmpty(), qPrintable("nothing of the change reached the image:\n" + steps));
         if (how == Kind::Proxy)
-            cuts.append(Cut{0, QStringLiteral("record"), true, true, true});
+            cuts.append(Cut{.what = QStringLiteral("record"), .afterRecord = true, .recordPending = true, .byClient = true});
 
         for (const Cut &cut : cuts) {
             const QString where = QStringLiteral("%1 %2").arg(change.join(QLatin1Char(' ')), cut.label());
+            qInfo("%s", qPrintable(where));
             const QString folder = fresh("cut");
             const QString image = QDir(folder).filePath("cart.img");
             QVERIFY(copyFile(m_base, image));
@@ -567,10 +587,18 @@ private slots:
             QVERIFY2(after.open(&error), qPrintable(where + ": " + error));
             const std::optional<VolumeState> state = stateOf(after, &error);
             QVERIFY2(state, qPrintable(where + ": " + error));
-            const VolumeState &expected = cut.afterRecord ? *newState : *oldState;
-            QVERIFY2(*state == expected,
-                     qPrintable(QStringLiteral("%1: the volume is\n%2\nexpected the %3 one\n%4")
-                                    .arg(where, state->text(), cut.afterRecord ? "new" : "old", expected.text())));
+            // Before the record there is nothing to finish; once a table sector has been touched
+            // the change can only be finished (its data was synced before the record); in
+            // between, with the tables as they were, either volume is whole.
+            const bool oldAllowed = !cut.afterRecord || !cut.tablesTouched;
+            const bool newAllowed = cut.afterRecord;
+            QVERIFY2((oldAllowed && *state == *oldState) || (newAllowed && *state == *newState),
+                     qPrintable(QStringLiteral("%1: the volume is\n%2\nexpected %3\nold: %4\nnew: %5")
+                                    .arg(where, state->text(),
+                                         oldAllowed && newAllowed ? "the old or the new one"
+                                         : oldAllowed             ? "the old one"
+                                                                  : "the new one",
+                                         oldState->text(), newState->text())));
             QVERIFY2(state->check.value("healthy").toBool(), qPrintable(where + ": " + state->text()));
             verifyFiles(after, *state, folder, where);
             if (QTest::currentTestFailed())
