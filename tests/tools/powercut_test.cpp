@@ -533,6 +533,7 @@ private slots:
         if (how == Kind::Proxy)
             cuts.append(Cut{.what = QStringLiteral("record"), .afterRecord = true, .recordPending = true, .byClient = true});
 
+        bool recordTriedElsewhere = false;
         for (const Cut &cut : cuts) {
             const QString where = QStringLiteral("%1 %2").arg(change.join(QLatin1Char(' ')), cut.label());
             qInfo("%s", qPrintable(where));
@@ -580,7 +581,7 @@ private slots:
             const bool recordLeft = !journalRecords(dataHome).isEmpty();
             QVERIFY2(recordLeft == cut.recordPending,
                      qPrintable(where + (recordLeft ? ": a record was left" : ": no record was left")));
-            QVERIFY(!recordLeft || copyTree(dataHome, leftover));
+            QVERIFY(!recordLeft || recordTriedElsewhere || copyTree(dataHome, leftover));
 
             // A fresh program on the same image: the old volume or the new one, whole.
             Cartridge after(how, image, environment);
@@ -605,8 +606,10 @@ private slots:
                 return;
             QVERIFY2(journalRecords(dataHome).isEmpty(), qPrintable(where + ": the record is still there after recovery"));
 
-            // A record left behind belongs to this volume only.
-            if (recordLeft) {
+            // A record left behind belongs to this volume only. (Every cut of a change leaves the
+            // same record, so one is tried on another volume.)
+            if (recordLeft && !recordTriedElsewhere) {
+                recordTriedElsewhere = true;
                 verifyFreshImageUntouched(how, leftover, where);
                 if (QTest::currentTestFailed())
                     return;
