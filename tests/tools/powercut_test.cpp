@@ -400,12 +400,12 @@ private:
         const QStringList listArgs{"--json", "ls", "-R", "/"};
         const ProgramRun listed = cartridge.run(listArgs);
         QVERIFY2(listed.exitCode == 0, qPrintable(where + QLatin1Char('\n') + describe(listArgs, listed)));
-        QVERIFY2(listed.err.contains(QFileInfo(records.first()).fileName()),
-                 qPrintable(where + ": the record was not reported\n" + describe(listArgs, listed)));
         const VolumeState state{QJsonDocument::fromJson(listed.out.toUtf8()).array(), {}};
         QVERIFY2(state.userFiles().isEmpty() && state.listing.size() == VolumeEntries.size(),
                  qPrintable(QStringLiteral("%1: the fresh volume lists %2").arg(where, listed.out)));
         QVERIFY2(readFile(image) == before, qPrintable(where + ": listing a fresh image changed it"));
+        QVERIFY2(listed.err.contains(QFileInfo(records.first()).fileName()),
+                 qPrintable(where + ": the record was not reported\n" + describe(listArgs, listed)));
 
         const ProgramRun made = cartridge.run(MakeFolder);
         QVERIFY2(made.exitCode == 0, qPrintable(where + QLatin1Char('\n') + describe(MakeFolder, made)));
