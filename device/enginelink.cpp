@@ -390,7 +390,7 @@ EngineLink::Recovery EngineLink::finishInterruptedWrite(QString *message)
 
 // Forward when the data is there (the sectors are written in the record's order, so a cut
 // leaves the match's picture), backward when it is not (in the reverse order, for the same
-// reason).
+// reason). A change cut before its first table sector is finished too: its record proves it.
 EngineLink::Recovery EngineLink::settle(const QString &path, const TableJournalRecord &record, JournalMatch match,
                                         QString *message)
 {
@@ -401,13 +401,6 @@ EngineLink::Recovery EngineLink::settle(const QString &path, const TableJournalR
                                   "completed yet: %1").arg(error);
         return Recovery::Failed;
     };
-    if (match == JournalMatch::Untouched) {
-        // Nothing of it reached the tables: the volume is as before the change.
-        if (!m_journal->remove(path, &error))
-            return failed();
-        *message = QStringLiteral("The last change to the cartridge was interrupted and has been undone.");
-        return Recovery::Undone;
-    }
     bool intact = false;
     if (!dataIntact(record, &intact, &error))
         return failed();

@@ -390,7 +390,7 @@ private slots:
     }
 
     // When the retry fails too, the user hears why, and that the change is not lost: the next
-    // frame finishes it first, or, when none of it reached the tables, drops it.
+    // frame finishes it first, whether or not any of its table sectors was written.
     void aTableWriteThatCannotBeFinishedIsSettledNextTime()
     {
         const struct {
@@ -399,7 +399,7 @@ private slots:
             const char *notice;
             bool formatted;
         } cases[] = {
-            {"the first erase refused", 1, "The last change to the cartridge was interrupted and has been undone.", false},
+            {"the first erase refused", 1, "The last change to the cartridge was interrupted and has now been completed.", true},
             {"the second sector's erase refused", 3,
              "The last change to the cartridge was interrupted and has now been completed.", true},
         };
