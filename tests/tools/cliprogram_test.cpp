@@ -26,26 +26,8 @@ constexpr int FlashSize = 1024 * 1024;
 
 using Run = ProgramRun;
 
-QByteArray pattern(int size, int seed)
-{
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char(seed + i * 7 + i / 251);
-    return data;
-}
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Every file below ROOT with its bytes, by relative path; folders as "name/".
 QMap<QString, QByteArray> treeOf(const QString &root)
@@ -783,10 +765,12 @@ private slots:
             args += QStringList{"backup", QDir(local).filePath("backup.img")};
         QVERIFY(QDir().mkpath(local));
 
-        // Stopped once a tenth of it shows as done.
+        // Stopped once a tenth of it shows as done; a download reads the file's sectors in one long
+        // request before its progress moves, so it is stopped as soon as it starts.
         RunningCli process(args.mid(0, 2) + QStringList{"--progress"} + args.mid(2));
         QVERIFY(process.started());
-        QVERIFY2(process.waitForErr(QRegularExpression("\\[##")), "the transfer ended before the signal: make the flash slower");
+        const QRegularExpression stopAt(command == QLatin1String("get") ? QStringLiteral("big.bin \\[") : QStringLiteral("\\[##"));
+        QVERIFY2(process.waitForErr(stopAt), "the transfer ended before the signal: make the flash slower");
         process.signal(SIGINT);
         const int status = process.finish();
         QVERIFY2(status == 130, qPrintable(process.err()));
@@ -994,7 +978,8 @@ private slots:
         QTest::newRow("proxy, batch, second file") << proxy << "0,6,0" << true << false << "b.bin \\[#" << 1 << "a.bin";
         QTest::newRow("proxy, batch, third file") << proxy << "0,6,0" << true << false << "c.bin \\[#" << 1 << "a.bin b.bin";
         QTest::newRow("proxy, batch, last data written") << proxy << "0,6,0" << true << false << "c.bin \\[#{20}\\]" << 3 << "any";
-        QTest::newRow("proxy, get -r, second file") << proxy << "0,0,6" << true << true << "b.bin \\[#" << 1 << "a.bin";
+        // A download's progress moves only once the file's sectors are read in one long request.
+        QTest::newRow("proxy, get -r, second file") << proxy << "0,0,6" << true << true << "b.bin \\[" << 1 << "a.bin";
         QTest::newRow("proxy, get -r, last data read") << proxy << "0,0,6" << true << true << "c.bin \\[#{20}\\]" << 2 << "any";
     }
     void interruptTellsWhatLanded()

@@ -33,25 +33,8 @@ const QStringList VolumeEntries{"/firmware", "/flashlist", "/flashmap"};
 // The change made on a fresh volume beside another volume's record.
 const QStringList MakeFolder{"mkdir", "/x"};
 
-QByteArray pattern(int size, int seed)
-{
-    QByteArray data(size, '\0');
-    for (int i = 0; i < size; ++i)
-        data[i] = char(seed + i * 13 + i / 509);
-    return data;
-}
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool copyFile(const QString &from, const QString &to)
 {

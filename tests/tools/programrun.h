@@ -17,3 +17,10 @@ struct ProgramRun {
 ProgramRun runProgram(const QString &program, const QStringList &args,
                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                       const QByteArray &input = {}, int timeoutMs = 120000);
+
+// The bytes of a local file (empty when it cannot be read), and a local file written whole, its
+// folder made first.
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &bytes);
+// Bytes that differ from offset to offset and from seed to seed, for files that must not match.
+QByteArray pattern(int size, int seed);
