@@ -834,7 +834,7 @@ bool MainWindow::repairVolume()
             reportFailure(error);
             return false;
         }
-        showInfo(tr("%n file(s) saved in %1.", nullptr, int(saved.size())).arg(folder));
+        showInfo(tr("Saved in %1:\n%2").arg(folder, saved.join(QLatin1Char('\n'))));
     }
     QList<RepairStep> done;
     bool ok = false;
