@@ -299,7 +299,8 @@ flashkeep-cli rm -|-r
 flashkeep-cli mv /a ""|
 flashkeep-cli format --|--size
 flashkeep-cli format --size ""|
-flashkeep-cli check --|--repair
+flashkeep-cli check --|--repair --salvage
+flashkeep-cli check --repair --salvage c|cards
 flashkeep-cli backup o|other.bin
 flashkeep-cli restore --|--firmware
 flashkeep-cli restore --firmware c|cards cart.img
