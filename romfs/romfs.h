@@ -249,7 +249,9 @@ uint32_t romfs_check(romfs_finding_report report, void *context);
 // What a repair does, one action per entry (a COPY per file, covering all its copied sectors).
 // A file is "readable" as far as its chain can be followed: from its start, through used data
 // sectors, up to the first sector met twice, a link that leaves the used data sectors, a sector
-// that ends the chain early, or the size. Only what holds nothing readable is removed.
+// that ends the chain early, or the size. Only what holds nothing readable is removed. Of files
+// that share a sector, one keeps it and the others get copies: a whole file a path reaches comes
+// first, then a whole file no path reaches, then a broken one; the lower slot among equals.
 enum romfs_repair_kind : uint32_t {
     ROMFS_REPAIR_MAKE_DIR,  // new_path: the folder made for the entries no path reaches
     ROMFS_REPAIR_COPY,      // the file's sectors from `sector` on that another file keeps: `count`

@@ -1,6 +1,7 @@
 // Checking and repairing the mounted tables: chains, shared sectors, directory ids, parents
-// and names, in time linear in the list slots and map entries, without touching the flash
-// except for the one table write of a repair.
+// and names, in time linear in the list slots and map entries (finding free names for moved
+// entries aside, which compares them with the names already in their folder), without touching
+// the flash except for a repair's copies and its one table write.
 #include "romfs.h"
 #include "romfs_internal.h"
 
