@@ -806,26 +806,54 @@ void MainWindow::checkVolume()
 
 bool MainWindow::repairVolume()
 {
-    if (!confirm(tr("Repair"), tr("Repair the volume? Entries that can be neither reached nor read are removed.")))
-        return false;
-    QList<VolumeFinding> removed;
+    // The plan is shown whole before the question: what is copied, moved and removed.
+    QList<RepairStep> plan;
     QString error;
+    if (!m_device.planRepair(&plan, &error)) {
+        reportFailure(error);
+        return false;
+    }
+    QStringList lines;
+    bool losesBytes = false;
+    for (const RepairStep &step : std::as_const(plan)) {
+        lines << step.text;
+        losesBytes = losesBytes || step.losesBytes;
+    }
+    if (!confirm(tr("Repair"), lines.isEmpty() ? tr("Repair the volume? Only space no entry uses is freed.")
+                                               : tr("Repair the volume? It will:\n%1").arg(lines.join(QLatin1Char('\n')))))
+        return false;
+    // When chains are lost, what the map no longer links may still lie on flash in order.
+    if (losesBytes
+        && confirm(tr("Save Files First"),
+                   tr("The repair cuts or removes files whose sectors cannot all be followed. Save the readable sectors "
+                      "of every file to a folder on this computer first?"))) {
+        const QString folder = chooseDirectory(tr("Save Files To"), QString());
+        if (folder.isEmpty())
+            return false;
+        QStringList saved;
+        if (!m_device.salvageFiles(folder, &saved, &error)) {
+            reportFailure(error);
+            return false;
+        }
+        showInfo(tr("Saved in %1:\n%2").arg(folder, saved.join(QLatin1Char('\n'))));
+    }
+    QList<RepairStep> done;
     bool ok = false;
     QString reloadError;
     {
         RomfsDevice::ActionScope scope(m_device);
-        ok = m_device.repairVolume(&removed, &error);
+        ok = m_device.repairVolume(&done, &error, &plan);
         reloadListing(&reloadError);
     }
     if (!ok) {
         reportFailure(error);
         return false;
     }
-    QStringList lines;
-    for (const VolumeFinding &entry : std::as_const(removed))
-        lines << entry.text;
+    lines.clear();
+    for (const RepairStep &step : std::as_const(done))
+        lines << step.text;
     showInfo(lines.isEmpty() ? tr("The volume was repaired.")
-                             : tr("The volume was repaired. Removed:\n%1").arg(lines.join(QLatin1Char('\n'))));
+                             : tr("The volume was repaired:\n%1").arg(lines.join(QLatin1Char('\n'))));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "romimage.h"
 #include "usbtransport.h"
 #include "volumename.h"
+#include "volumetexts.h"
 
 #include "romfs.h"
 
@@ -30,7 +31,6 @@ constexpr qsizetype ChunkSize = ROMFS_SECTOR_SIZE;
 constexpr uint32_t FileType = 31;
 constexpr uint16_t DirectoryType = 3;
 
-const char *const NoVolumeMessage = "The cartridge holds no ROMFS volume; format it to create one.";
 const char *const DamagedVolumeMessage =
     "The volume on the cartridge is damaged; run Check Volume to see what is wrong.";
 
@@ -434,107 +434,6 @@ bool RomfsDevice::format(QString *error)
         m_formatting = false;
         if (ok)
             m_engineLink->dropRecordsAfterFormat();
-        return ok;
-    });
-}
-
-// ---- volume check and repair ----
-
-namespace {
-
-QString entryPath(uint32_t slot)
-{
-    char path[1024];
-    romfs_entry_path(slot, path, sizeof path);
-    return escapedVolumeName(volumeNameFromBytes(QByteArrayView(path, qstrnlen(path, sizeof path))));
-}
-
-QString sizeText(quint64 bytes)
-{
-    return QLocale::c().formattedDataSize(qint64(bytes), 1, QLocale::DataSizeIecFormat);
-}
-
-QString describeFinding(const romfs_finding &f)
-{
-    const QString entry = f.slot != ROMFS_FINDING_NONE ? entryPath(f.slot) : QString();
-    const QString other = f.other_slot != ROMFS_FINDING_NONE ? entryPath(f.other_slot) : QString();
-    switch (f.kind) {
-    case ROMFS_FINDING_UNFORMATTED:
-        return QString::fromLatin1(NoVolumeMessage);
-    case ROMFS_FINDING_RESERVED:
-        return QStringLiteral("The volume's own areas (firmware, list and map) are not as formatting laid them out.");
-    case ROMFS_FINDING_CHAIN_OUTSIDE:
-        return QStringLiteral("%1: its sectors lead outside the data area.").arg(entry);
-    case ROMFS_FINDING_CHAIN_LOOP:
-        return QStringLiteral("%1: its sectors run in a loop.").arg(entry);
-    case ROMFS_FINDING_CHAIN_SHORT:
-        return QStringLiteral("%1: holds fewer sectors than its size needs.").arg(entry);
-    case ROMFS_FINDING_CHAIN_LONG:
-        return QStringLiteral("%1: holds more sectors than its size needs.").arg(entry);
-    case ROMFS_FINDING_CROSS_LINKED:
-        return QStringLiteral("%1: shares sector %2 with %3.").arg(entry, QString::number(f.sector), other);
-    case ROMFS_FINDING_DELETED_OVERLAP:
-        return QStringLiteral("%1 (deleted) still claims sectors of %2.").arg(entry, other);
-    case ROMFS_FINDING_DUPLICATE_DIR_ID:
-        return QStringLiteral("%1: uses the same folder number as %2.").arg(entry, other);
-    case ROMFS_FINDING_DIR_ID_RANGE:
-        return QStringLiteral("%1: has no valid folder number.").arg(entry);
-    case ROMFS_FINDING_ORPHAN:
-        return QStringLiteral("%1: its folder does not exist.").arg(entry);
-    case ROMFS_FINDING_PARENT_LOOP:
-        return QStringLiteral("%1: is a folder inside itself.").arg(entry);
-    case ROMFS_FINDING_BAD_NAME:
-        return QStringLiteral("%1: has a name that no path can reach.").arg(entry);
-    case ROMFS_FINDING_DELETED_SPACE:
-        return QStringLiteral("Deleted entries hold %1 that can be freed.").arg(sizeText(f.count));
-    case ROMFS_FINDING_LEAKED:
-        return QStringLiteral("%1 in %2 sectors belong to no entry (leaked).")
-            .arg(sizeText(quint64(f.count) * ROMFS_SECTOR_SIZE), QString::number(f.count));
-    default:
-        return QStringLiteral("Unknown finding %1").arg(f.kind);
-    }
-}
-
-void collectFinding(const romfs_finding *finding, void *context)
-{
-    static_cast<QList<VolumeFinding> *>(context)->append(
-        {describeFinding(*finding), finding->damage, finding->repairable});
-}
-
-} // namespace
-
-bool RomfsDevice::checkVolume(QList<VolumeFinding> *findings, QString *error)
-{
-    return call([&] {
-        QList<VolumeFinding> found;
-        const bool ok = runRomfsOperation(
-            [&](QString *) {
-                romfs_check(&collectFinding, &found);
-                return true;
-            },
-            error);
-        if (findings)
-            *findings = found;
-        return ok;
-    });
-}
-
-bool RomfsDevice::repairVolume(QList<VolumeFinding> *removed, QString *error)
-{
-    return call([&] {
-        QList<VolumeFinding> gone;
-        const bool ok = runRomfsOperation(
-            [&](QString *err) {
-                if (!requireVolume(err))
-                    return false;
-                if (romfs_repair(&collectFinding, &gone) == ROMFS_NOERR)
-                    return true;
-                setError(withTransportReason(QStringLiteral("Repair failed")), err);
-                return false;
-            },
-            error);
-        if (removed)
-            *removed = gone;
         return ok;
     });
 }

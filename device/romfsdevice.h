@@ -46,6 +46,16 @@ struct TableSectorBytes {
     QByteArray bytes;  // 4096 bytes
 };
 
+// One action of a repair, in words, before it is made or as it was made.
+struct RepairStep {
+    enum Kind { MakeFolder, Copy, Move, Partial, Remove, NoSpace };
+    Kind kind = Remove;
+    QString path;             // the entry as the volume names it now (empty for MakeFolder)
+    QString newPath;          // where it ends up (empty for Remove)
+    QString text;
+    bool losesBytes = false;  // a file is cut (Partial) or removed although its size says it holds bytes
+};
+
 // What the volume holds and can still take.
 struct VolumeUsage {
     quint64 totalBytes = 0;   // the data area
@@ -104,9 +114,18 @@ public:
     // Everything wrong with the volume, and the space a repair would win. A damaged volume
     // refuses every change but Format and Repair.
     bool checkVolume(QList<VolumeFinding> *findings, QString *error = nullptr);
-    // Frees leaked sectors, collects deleted entries and removes the entries that can be neither
-    // reached nor read (listed in REMOVED), in one journaled change; healthy entries keep every byte.
-    bool repairVolume(QList<VolumeFinding> *removed, QString *error = nullptr);
+    // What repairVolume would do, with nothing written: copies for files that share sectors,
+    // moves to /lost+found, partial files, removals.
+    bool planRepair(QList<RepairStep> *plan, QString *error = nullptr);
+    // Carries the plan out (listed in DONE): copies first, then one journaled table write that
+    // moves, cuts and removes, collects deleted entries and frees leaked sectors. Every readable
+    // byte is kept; only entries with nothing readable are removed. With CONFIRMED (the plan the
+    // user agreed to), refuses with nothing written when the volume's plan is no longer that one.
+    bool repairVolume(QList<RepairStep> *done, QString *error = nullptr, const QList<RepairStep> *confirmed = nullptr);
+    // Saves the readable sectors of every file on the volume to FOLDER, under its volume path
+    // (names made safe; an existing local file is never replaced: the new one gets a suffix).
+    // For a volume whose map is lost: see romfs_salvage_sectors. SAVED lists the local files.
+    bool salvageFiles(const QString &folder, QStringList *saved, QString *error = nullptr);
 
     QList<RomfsEntry> list(const QString &path, QString *error = nullptr);
     bool volumeUsage(VolumeUsage *usage, QString *error = nullptr);

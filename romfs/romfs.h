@@ -249,13 +249,48 @@ using romfs_finding_report = void (*)(const romfs_finding *finding, void *contex
 // tables in memory, without flash access, and passes every finding to `report` (may be null):
 // the volume's first, then slot by slot, then the notes.
 uint32_t romfs_check(romfs_finding_report report, void *context);
-// Returns ROMFS_NOERR, or ROMFS_ERR_OPERATION when the volume is not formatted or the table write
-// fails. First reports each live entry it will remove, with its first damage finding: entries no
-// path reaches or that cannot be read, and files whose intact chains share sectors (all of
-// them). Then, in one table write, removes those, collects the deleted entries, frees every
-// sector no kept entry uses and restores the reserved entries and their chain; the sectors of
-// kept entries are never touched.
-uint32_t romfs_repair(romfs_finding_report report, void *context);
+// What a repair does, one action per entry (a COPY per file, covering all its copied sectors).
+// A file is "readable" as far as its chain can be followed: from its start, through used data
+// sectors, up to the first sector met twice, a link that leaves the used data sectors, a sector
+// that ends the chain early, or the size. Only what holds nothing readable is removed. Of files
+// that share a sector, one keeps it and the others get copies: a whole file a path reaches comes
+// first, then a whole file no path reaches, then a broken one; the lower slot among equals.
+enum romfs_repair_kind : uint32_t {
+    ROMFS_REPAIR_MAKE_DIR,  // new_path: the folder made for the entries no path reaches
+    ROMFS_REPAIR_COPY,      // the file's sectors from `sector` on that another file keeps: `count`
+                            // sectors go to free ones (the first: new_sector); new_path: the file
+    ROMFS_REPAIR_MOVE,      // an entry no path reaches (or a folder that breaks a loop) goes to new_path
+    ROMFS_REPAIR_PARTIAL,   // a broken chain: the `count` bytes read up to `sector` stay as new_path
+    ROMFS_REPAIR_REMOVE,    // nothing of it can be read (or a folder that defines nothing); see reason
+    ROMFS_REPAIR_NO_SPACE,  // `count` sectors the file shares find no free sector: the file and the
+                            // sectors it shares stay as they are
+};
+struct romfs_repair_action {
+    uint32_t kind;                 // romfs_repair_kind
+    uint32_t slot;                 // the entry, or ROMFS_FINDING_NONE (MAKE_DIR)
+    uint32_t sector;               // see the kind, or ROMFS_FINDING_NONE
+    uint32_t new_sector;           // COPY: the first copy, else ROMFS_FINDING_NONE
+    uint32_t count;                // see the kind, else 0
+    const romfs_finding *reason;   // REMOVE: the entry's first damage finding (may be null)
+    const char *new_path;          // where the entry ends up; valid during the report only
+};
+using romfs_repair_report = void (*)(const romfs_repair_action *action, void *context);
+// The plan of a repair, with no write: returns ROMFS_NOERR after reporting every action (none
+// on a healthy volume) while the tables still name the entries as they are (romfs_entry_path
+// works), or ROMFS_ERR_OPERATION when the volume is not formatted.
+uint32_t romfs_repair_plan(romfs_repair_report report, void *context);
+// Reports the plan as romfs_repair_plan does, then carries it out: first the copies (each free
+// sector erased and written while no link points at it, so an interruption leaves the old
+// volume), then one table write through the table-write hook that moves, cuts, removes, collects
+// the deleted entries, frees every sector no kept entry reads and restores the reserved entries
+// and their chain. ROMFS_ERR_OPERATION when the volume is not formatted or a write fails.
+uint32_t romfs_repair(romfs_repair_report report, void *context);
+// For saving files off a volume whose map may be lost: the sectors of the file in `slot`, from
+// its start on, following each link that leads to a used data sector not met before and
+// otherwise taking the next consecutive data sector, until the size is covered or the data area
+// ends. Returns the number put in `sectors` (at most capacity); *guessed (may be null) counts the
+// steps taken without a link. 0 for an entry that is no file or has no data sector as its start.
+uint32_t romfs_salvage_sectors(uint32_t slot, uint16_t *sectors, uint32_t capacity, uint32_t *guessed);
 // Returns ROMFS_NOERR with the absolute path of the live or deleted entry in `slot` in `buffer`,
 // ROMFS_ERR_NO_ENTRY for a free or missing slot, or ROMFS_ERR_BUFFER_TOO_SMALL when the path is
 // cut to `size` (always NUL-terminated). A broken parent chain starts the path with "?"; an

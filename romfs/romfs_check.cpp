@@ -1,6 +1,7 @@
 // Checking and repairing the mounted tables: chains, shared sectors, directory ids, parents
-// and names, in time linear in the list slots and map entries, without touching the flash
-// except for the one table write of a repair.
+// and names, in time linear in the list slots and map entries (finding free names for moved
+// entries aside, which compares them with the names already in their folder), without touching
+// the flash except for a repair's copies and its one table write.
 #include "romfs.h"
 #include "romfs_internal.h"
 
@@ -334,21 +335,435 @@ void find_directories()
     }
 }
 
-bool kept(uint32_t i)
+// ---- the repair's plan ----------------------------------------------------
+// Worked out with every check, so that the check can tell what a repair resolves. Nothing here
+// touches the tables: romfs_repair applies the plan afterwards.
+
+enum Outcome : uint8_t {
+    Unused,     // free or deleted slot
+    Stay,       // kept where it is (a file's chain may still be cut or get copies)
+    Moved,      // to the lost-and-found folder (or the root), maybe renamed
+    Partial,    // a broken chain: what was read, as NAME.partial beside the moved entries
+    Removed,    // nothing readable
+    Frozen,     // shares sectors that no free sector can take: left exactly as it is
+};
+
+constexpr char kLostFound[] = "lost+found";
+constexpr char kPartialTail[] = ".partial";
+constexpr uint32_t kPathMax = 1024;
+
+uint8_t g_outcome[kMaxSlots];
+uint16_t g_claim[kMaxSlots];        // sectors read of each file
+uint16_t g_need[kMaxSlots];         // sectors it shares with a file that keeps them
+uint16_t g_group[kMaxSlots];        // files that share sectors, as union-find
+uint16_t g_suffix[kMaxSlots];       // numeric suffix of a moved entry's name, 0 for none
+bool g_named[kMaxSlots];
+uint16_t g_first_copy[kMaxSlots];   // index into g_copy_* of the file's first copy
+uint32_t g_group_need[kMaxSlots];   // copies a group of files needs, kNo when it gets none
+uint16_t g_owner[kMaxSectors];      // the file that keeps the sector (or takes it as a copy)
+uint16_t g_copy_from[kMaxSectors], g_copy_to[kMaxSectors];
+uint32_t g_copies = 0;
+uint8_t g_new_parent[kDirIds];      // parent id of each kept directory after the repair
+bool g_dir_moved[kDirIds];
+uint32_t g_target = 0;              // where moved entries go: a directory id, 0 for the root
+uint32_t g_target_slot = kNo;       // the slot of a lost-and-found folder the repair makes
+bool g_rename_reserved[3];
+
+bool valid_definer(uint32_t i) { return slot_live(i) && slot_is_dir(i) && slot_own(i) != 0 && g_definer[slot_own(i)] == i; }
+bool moves(uint32_t i) { return g_outcome[i] == Moved || g_outcome[i] == Partial; }
+
+uint16_t group_of(uint16_t i)
 {
-    if (!slot_live(i))
-        return false;
-    if (reserved_slot(i))
-        return true;
-    if (!ordinary_type(i) || !slot_name_ok(i) || !parent_reachable(i))
-        return false;
-    if (slot_is_dir(i))
-        return slot_own(i) != 0 && g_definer[slot_own(i)] == i && g_reachable[slot_own(i)];
-    const Chain c = chain_of(i);
-    if (c.kind != kNo)
-        return false;
-    // Two intact chains that share sectors end in the same sector; neither can be trusted.
-    return c.claim == 0 || g_scratch[g_end[load_entry(i).start]] == 1;
+    while (g_group[i] != i)
+        i = g_group[i] = g_group[g_group[i]];
+    return i;
+}
+
+// Whether a path reaches directory D once the planned moves are made.
+bool reaches(uint32_t d)
+{
+    for (uint32_t step = 0; step <= kDirIds; ++step) {
+        if (d == 0 || (g_target_slot != kNo && d == g_target))
+            return true;
+        const uint32_t def = g_definer[d];
+        if (def == kNone || !valid_definer(def) || (!g_dir_moved[d] && !slot_name_ok(def)))
+            return false;
+        d = g_new_parent[d];
+    }
+    return false;
+}
+
+// Moves the top directory of every part of the tree that no path reaches: one whose name no
+// path reaches, whose parent is gone, or that closes a loop of parents.
+void reconnect_directories()
+{
+    for (uint32_t d = 0; d < kDirIds; ++d) {
+        g_dir_moved[d] = false;
+        g_new_parent[d] = g_definer[d] != kNone ? slot_parent(g_definer[d]) : 0;
+    }
+    for (uint32_t round = 0; round < kDirIds; ++round) {
+        bool changed = false;
+        for (uint32_t d = 1; d < kDirIds; ++d) {
+            const uint32_t def = g_definer[d];
+            if (def == kNone || reaches(d) || (g_target_slot != kNo && d == g_target))
+                continue;
+            bool top = !slot_name_ok(def);
+            uint32_t seen = 1u << d;
+            for (uint32_t p = g_new_parent[d]; !top;) {
+                const uint32_t up = g_definer[p];
+                if (up == kNone) {
+                    top = true;
+                } else if (p == d) {
+                    top = true;
+                } else if ((seen >> p & 1u) || !slot_name_ok(up) || reaches(p)) {
+                    break;
+                } else {
+                    seen |= 1u << p;
+                    p = g_new_parent[p];
+                }
+            }
+            if (top) {
+                g_dir_moved[d] = true;
+                g_new_parent[d] = static_cast<uint8_t>(g_target);
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+}
+
+// Where moved entries go: an existing /lost+found, a new one when a folder id and a slot are
+// free, else the root.
+void choose_target(bool anything_moves)
+{
+    g_target = 0;
+    g_target_slot = kNo;
+    for (uint32_t d = 1; d < kDirIds; ++d) {
+        const uint32_t def = g_definer[d];
+        if (def != kNone && slot_parent(def) == 0 && slot_name_ok(def)
+            && slot_name_equals(def, reinterpret_cast<const uint8_t *>(kLostFound))) {
+            g_target = d;
+            return;
+        }
+    }
+    if (!anything_moves)
+        return;
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        // A file of that name in the root would hide the folder from the name's lookups.
+        if (slot_live(i) && !slot_is_dir(i) && slot_parent(i) == 0 && slot_name_ok(i)
+            && slot_name_equals(i, reinterpret_cast<const uint8_t *>(kLostFound)))
+            return;
+    }
+    // Preferably an id no live entry names as its parent, so that nothing lands in it unplanned.
+    uint32_t named = 0;
+    for (uint32_t i = 0; i < g_slots; ++i)
+        if (slot_live(i))
+            named |= 1u << slot_parent(i);
+    uint32_t id = 0;
+    for (uint32_t pass = 0; pass < 2 && id == 0; ++pass)
+        for (uint32_t d = 1; d < kDirIds && id == 0; ++d)
+            if (g_definer[d] == kNone && (pass == 1 || !(named >> d & 1u)))
+                id = d;
+    if (id == 0)
+        return;
+    for (uint32_t i = 3; i < g_slots; ++i) {
+        if (!slot_live(i) || g_outcome[i] == Removed) {
+            g_target = id;
+            g_target_slot = i;
+            return;
+        }
+    }
+}
+
+// The name an entry has after the repair: as it is, or made reachable, marked partial and given
+// a suffix that no other name in its folder has, within the name limit.
+void final_name(uint32_t i, char *out)
+{
+    const char *name = reinterpret_cast<const char *>(slot_bytes(i));
+    const size_t n = slot_name_length(i);
+    const bool reserved_renamed = i < 3 && g_rename_reserved[i];
+    if (reserved_renamed) {
+        romfs_list_entry e{};
+        romfs_reserved_entry(i, &e);
+        std::memcpy(out, e.name, kNameMax);
+        out[kNameMax] = 0;
+        return;
+    }
+    const bool renamed = moves(i) || (slot_is_dir(i) && slot_own(i) < kDirIds && g_dir_moved[slot_own(i)] && valid_definer(i));
+    if (!renamed) {
+        std::memcpy(out, name, n);
+        out[n] = 0;
+        return;
+    }
+    char base[kNameMax + 1];
+    size_t b = 0;
+    if (n == 0 || (n == 1 && name[0] == '.') || (n == 2 && name[0] == '.' && name[1] == '.')) {
+        static constexpr char unnamed[] = "unnamed";
+        b = sizeof unnamed - 1;
+        std::memcpy(base, unnamed, b);
+    } else {
+        for (; b < n; ++b)
+            base[b] = name[b] == '/' ? '_' : name[b];
+    }
+    char tail[32];
+    size_t t = 0;
+    if (g_suffix[i] != 0) {
+        char digits[8];
+        size_t k = 0;
+        for (uint32_t v = g_suffix[i]; v != 0; v /= 10)
+            digits[k++] = static_cast<char>('0' + v % 10);
+        tail[t++] = '.';
+        while (k > 0)
+            tail[t++] = digits[--k];
+    }
+    if (g_outcome[i] == Partial) {
+        std::memcpy(tail + t, kPartialTail, sizeof kPartialTail - 1);
+        t += sizeof kPartialTail - 1;
+    }
+    // Cut the base to fit, never inside a UTF-8 sequence.
+    if (b + t > kNameMax) {
+        b = kNameMax - t;
+        while (b > 0 && (static_cast<uint8_t>(base[b]) & 0xC0) == 0x80)
+            --b;
+    }
+    std::memcpy(out, base, b);
+    std::memcpy(out + b, tail, t);
+    out[b + t] = 0;
+}
+
+uint32_t final_parent(uint32_t i)
+{
+    if (i == g_target_slot)
+        return 0;
+    if (i < 3 && g_rename_reserved[i])
+        return 0;
+    if (moves(i))
+        return g_target;
+    if (valid_definer(i) && g_dir_moved[slot_own(i)])
+        return g_target;
+    return slot_parent(i);
+}
+
+bool present_after(uint32_t i)
+{
+    return slot_live(i) && g_outcome[i] != Removed && g_outcome[i] != Unused;
+}
+
+// Whether NAME is taken in the moved entries' folder by an entry other than SLOT.
+bool name_taken(uint32_t slot, const char *name)
+{
+    char other[kNameMax + 1];
+    for (uint32_t j = 0; j < g_slots; ++j) {
+        if (j == slot || !present_after(j) || final_parent(j) != g_target)
+            continue;
+        const bool renamed = moves(j) || (valid_definer(j) && g_dir_moved[slot_own(j)]);
+        if (renamed && !g_named[j])
+            continue;
+        final_name(j, other);
+        if (std::strcmp(name, other) == 0)
+            return true;
+    }
+    return false;
+}
+
+void name_moved_entries()
+{
+    char name[kNameMax + 1];
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        const bool renamed = moves(i) || (valid_definer(i) && g_dir_moved[slot_own(i)]);
+        if (!renamed)
+            continue;
+        // At most g_slots names are there, so one of the first g_slots + 1 suffixes is free.
+        for (uint32_t k = 0; k <= g_slots; ++k) {
+            g_suffix[i] = static_cast<uint16_t>(k);
+            final_name(i, name);
+            if (!name_taken(i, name))
+                break;
+        }
+        g_named[i] = true;
+    }
+}
+
+// Files in the order they get their sectors: a whole file where it is, then whole files no path
+// reaches, then partial ones; by slot within each.
+template <typename Visit>
+void files_by_priority(Visit visit)
+{
+    for (uint32_t rank = 0; rank < 3; ++rank)
+        for (uint32_t i = 0; i < g_slots; ++i) {
+            const uint8_t o = g_outcome[i];
+            if (g_claim[i] > 0 && ((rank == 0 && o == Stay) || (rank == 1 && o == Moved) || (rank == 2 && o == Partial)))
+                visit(i);
+        }
+}
+
+// Which sectors each file keeps and which it gets copies of. Files that share sectors form
+// groups; a group whose copies find no free sectors is left as it is.
+void plan_sectors()
+{
+    for (uint32_t x = g_first; x < g_limit; ++x)
+        g_owner[x] = kNone;
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        g_group[i] = static_cast<uint16_t>(i);
+        g_need[i] = 0;
+    }
+    files_by_priority([](uint32_t f) {
+        uint32_t x = load_entry(f).start;
+        for (uint32_t k = 0; k < g_claim[f]; ++k, x = flash_map_int[x]) {
+            if (g_owner[x] == kNone) {
+                g_owner[x] = static_cast<uint16_t>(f);
+            } else {
+                ++g_need[f];
+                g_group[group_of(static_cast<uint16_t>(f))] = group_of(g_owner[x]);
+            }
+        }
+    });
+    uint32_t free_left = 0;
+    for (uint32_t x = g_first; x < g_limit; ++x)
+        free_left += flash_map_int[x] == kNone;
+    for (uint32_t i = 0; i < g_slots; ++i)
+        g_group_need[i] = 0;
+    for (uint32_t i = 0; i < g_slots; ++i)
+        if (g_claim[i] > 0)
+            g_group_need[group_of(static_cast<uint16_t>(i))] += g_need[i];
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        if (g_claim[i] == 0 || group_of(static_cast<uint16_t>(i)) != i || g_group_need[i] == 0)
+            continue;
+        if (g_group_need[i] <= free_left)
+            free_left -= g_group_need[i];
+        else
+            g_group_need[i] = kNo; // the group stays as it is
+    }
+    for (uint32_t i = 0; i < g_slots; ++i)
+        if (g_claim[i] > 0 && g_group_need[group_of(static_cast<uint16_t>(i))] == kNo)
+            g_outcome[i] = Frozen;
+
+    // Now the copies themselves, in the same order, so that ownership comes out the same.
+    for (uint32_t x = g_first; x < g_limit; ++x)
+        g_owner[x] = kNone;
+    g_copies = 0;
+    uint32_t next_free = g_first;
+    files_by_priority([&next_free](uint32_t f) {
+        g_first_copy[f] = static_cast<uint16_t>(g_copies);
+        uint32_t x = load_entry(f).start;
+        for (uint32_t k = 0; k < g_claim[f]; ++k, x = flash_map_int[x]) {
+            if (g_owner[x] == kNone) {
+                g_owner[x] = static_cast<uint16_t>(f);
+                continue;
+            }
+            while (flash_map_int[next_free] != kNone || g_owner[next_free] != kNone)
+                ++next_free;
+            g_owner[next_free] = static_cast<uint16_t>(f);
+            g_copy_from[g_copies] = static_cast<uint16_t>(x);
+            g_copy_to[g_copies] = static_cast<uint16_t>(next_free);
+            ++g_copies;
+        }
+    });
+    // Frozen files keep every sector they read.
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        if (g_outcome[i] != Frozen)
+            continue;
+        uint32_t x = load_entry(i).start;
+        for (uint32_t k = 0; k < g_claim[i]; ++k, x = flash_map_int[x])
+            g_owner[x] = static_cast<uint16_t>(i);
+    }
+}
+
+bool reserved_restorable(uint32_t slot);
+bool reserved_unreachable(uint32_t slot);
+
+void plan_repair()
+{
+    // What each live entry becomes, before any folder is chosen for the moved ones.
+    bool anything_moves = false;
+    g_target_slot = kNo;
+    g_target = 0;
+    for (uint32_t d = 0; d < kDirIds; ++d) {
+        g_dir_moved[d] = false;
+        g_new_parent[d] = g_definer[d] != kNone ? slot_parent(g_definer[d]) : 0;
+    }
+    for (uint32_t pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            choose_target(anything_moves);
+            if (g_target == 0 && g_target_slot == kNo && !anything_moves)
+                break;
+        }
+        reconnect_directories();
+        anything_moves = false;
+        for (uint32_t i = 0; i < g_slots; ++i) {
+            g_claim[i] = 0;
+            g_suffix[i] = 0;
+            g_named[i] = false;
+            uint8_t o = Unused;
+            if (!slot_live(i)) {
+                o = Unused;
+            } else if (reserved_slot(i)) {
+                o = Stay;
+            } else if (!ordinary_type(i)) {
+                o = Removed;
+            } else if (slot_is_dir(i)) {
+                o = valid_definer(i) ? Stay : Removed;
+                anything_moves |= o == Stay && g_dir_moved[slot_own(i)];
+            } else {
+                const Chain c = chain_of(i);
+                const uint32_t n = sectors_for(load_entry(i).size);
+                g_claim[i] = static_cast<uint16_t>(c.claim);
+                const bool reached = slot_name_ok(i) && reaches(slot_parent(i));
+                if (n > 0 && c.claim == 0)
+                    o = Removed;
+                else if (c.claim < n)
+                    o = Partial;
+                else
+                    o = reached ? Stay : Moved;
+                anything_moves |= o == Moved || o == Partial;
+            }
+            g_outcome[i] = o;
+        }
+    }
+    plan_sectors();
+    // The folder is not made when every entry that was to go there stays as it is.
+    bool used = false;
+    for (uint32_t i = 0; i < g_slots; ++i)
+        used |= moves(i) || (valid_definer(i) && g_dir_moved[slot_own(i)]);
+    if (!used && g_target_slot != kNo) {
+        g_target = 0;
+        g_target_slot = kNo;
+    }
+    for (uint32_t i = 0; i < g_slots; ++i)
+        g_keep[i] = slot_live(i) && (g_outcome[i] == Stay || g_outcome[i] == Frozen)
+                    && !(valid_definer(i) && g_dir_moved[slot_own(i)]);
+    for (uint32_t i = 0; i < 3; ++i)
+        g_rename_reserved[i] = reserved_slot(i) && reserved_unreachable(i) && reserved_restorable(i);
+    name_moved_entries();
+}
+
+// The path an entry has after the repair.
+void final_path(uint32_t slot, char *out)
+{
+    uint32_t chain[kDirIds + 1];
+    uint32_t depth = 0;
+    chain[depth++] = slot;
+    for (uint32_t p = final_parent(slot); p != 0 && depth <= kDirIds;) {
+        const uint32_t def = g_target_slot != kNo && p == g_target ? g_target_slot : g_definer[p];
+        if (def == kNone)
+            break;
+        chain[depth++] = def;
+        p = final_parent(def);
+    }
+    uint32_t at = 0;
+    char name[kNameMax + 1];
+    while (depth > 0) {
+        const uint32_t i = chain[--depth];
+        if (i == g_target_slot && !present_after(i))
+            std::memcpy(name, kLostFound, sizeof kLostFound);
+        else
+            final_name(i, name);
+        out[at++] = '/';
+        for (const char *c = name; *c && at + 1 < kPathMax; ++c)
+            out[at++] = *c;
+    }
+    out[at] = 0;
 }
 
 void analyse()
@@ -412,19 +827,7 @@ void analyse()
         }
     }
 
-    // Intact live chains per end sector, then what a repair keeps.
-    for (uint32_t x = g_first; x < g_limit; ++x)
-        g_scratch[x] = 0;
-    for (uint32_t i = 0; i < g_slots; ++i) {
-        if (!slot_live(i) || !claims_sectors(i))
-            continue;
-        const Chain c = chain_of(i);
-        const uint32_t end = c.claim > 0 ? g_end[load_entry(i).start] : kNo;
-        if (c.kind == kNo && end != kNo && g_scratch[end] < 2)
-            ++g_scratch[end];
-    }
-    for (uint32_t i = 0; i < g_slots; ++i)
-        g_keep[i] = kept(i);
+    plan_repair();
 }
 
 // A reserved entry that no path reaches goes back to its formatted name in the root, unless a
@@ -487,7 +890,7 @@ void reserved_area_findings(Reporter &out)
 // Every finding about one slot, most basic first; a repair names the first as its reason.
 void slot_findings(uint32_t i, Reporter &out)
 {
-    const bool repairable = g_formatted;
+    const bool repairable = g_formatted && g_outcome[i] != Frozen;
     if (slot_live(i)) {
         const bool restorable = !reserved_slot(i) || reserved_restorable(i);
         if (reserved_slot(i)) {
@@ -564,69 +967,194 @@ uint32_t romfs_check(romfs_finding_report report, void *context)
     return out.damage;
 }
 
-uint32_t romfs_repair(romfs_finding_report report, void *context)
+namespace {
+
+// Reports the plan worked out by analyse(): the folder to be made, the copies in the order they
+// are made, then per slot what happens to the entry. Returns whether anything changes.
+void report_plan(romfs_repair_report report, void *context)
+{
+    if (!report)
+        return;
+    static char path[kPathMax];
+    auto send = [&](uint32_t kind, uint32_t slot, uint32_t sector, uint32_t new_sector, uint32_t count,
+                    const romfs_finding *reason) {
+        const romfs_repair_action a{kind, slot, sector, new_sector, count, reason, path};
+        report(&a, context);
+    };
+    if (g_target_slot != kNo) {
+        path[0] = '/';
+        std::memcpy(path + 1, kLostFound, sizeof kLostFound);
+        send(ROMFS_REPAIR_MAKE_DIR, kNo, kNo, kNo, 0, nullptr);
+    }
+    files_by_priority([&](uint32_t f) {
+        uint32_t copies = 0;
+        for (uint32_t c = g_first_copy[f]; c < g_copies && g_owner[g_copy_to[c]] == f; ++c)
+            ++copies;
+        if (copies == 0)
+            return;
+        final_path(f, path);
+        send(ROMFS_REPAIR_COPY, f, g_copy_from[g_first_copy[f]], g_copy_to[g_first_copy[f]], copies, nullptr);
+    });
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        switch (g_outcome[i]) {
+        case Moved:
+            final_path(i, path);
+            send(ROMFS_REPAIR_MOVE, i, kNo, kNo, 0, nullptr);
+            break;
+        case Partial: {
+            final_path(i, path);
+            uint32_t x = load_entry(i).start;
+            for (uint32_t k = 1; k < g_claim[i]; ++k)
+                x = flash_map_int[x];
+            send(ROMFS_REPAIR_PARTIAL, i, x, kNo, g_claim[i] * kSectorSize, nullptr);
+            break;
+        }
+        case Removed: {
+            FirstFinding first;
+            Reporter probe{&FirstFinding::take, &first};
+            slot_findings(i, probe);
+            path[0] = 0;
+            send(ROMFS_REPAIR_REMOVE, i, kNo, kNo, 0, first.found ? &first.finding : nullptr);
+            break;
+        }
+        case Frozen:
+            if (g_need[i] > 0) {
+                final_path(i, path);
+                send(ROMFS_REPAIR_NO_SPACE, i, kNo, kNo, g_need[i], nullptr);
+            }
+            break;
+        case Stay:
+            if (valid_definer(i) && g_dir_moved[slot_own(i)]) {
+                final_path(i, path);
+                send(ROMFS_REPAIR_MOVE, i, kNo, kNo, 0, nullptr);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// The map after the repair: each kept file's chain through its own sectors and copies, ending
+// in a sector that links to itself; frozen files' links as they are; every other sector free.
+// Also each file's first sector.
+uint16_t g_new_start[kMaxSlots];
+
+void plan_links(uint16_t *links)
+{
+    for (uint32_t x = g_first; x < g_limit; ++x)
+        links[x] = kNone;
+    for (uint32_t i = 0; i < g_slots; ++i) {
+        if (g_outcome[i] != Frozen)
+            continue;
+        uint32_t x = load_entry(i).start;
+        for (uint32_t k = 0; k < g_claim[i]; ++k, x = flash_map_int[x])
+            links[x] = flash_map_int[x];
+    }
+    files_by_priority([links](uint32_t f) {
+        uint32_t x = load_entry(f).start, copy = g_first_copy[f], previous = kNo;
+        for (uint32_t k = 0; k < g_claim[f]; ++k, x = flash_map_int[x]) {
+            const uint32_t here = g_owner[x] == f ? x : g_copy_to[copy++];
+            if (previous == kNo)
+                g_new_start[f] = static_cast<uint16_t>(here);
+            else
+                links[previous] = static_cast<uint16_t>(here);
+            previous = here;
+        }
+        links[previous] = static_cast<uint16_t>(previous);
+    });
+}
+
+uint16_t g_links[kMaxSectors];
+uint8_t g_copy_buffer[kSectorSize];
+
+} // namespace
+
+uint32_t romfs_repair_plan(romfs_repair_report report, void *context)
 {
     if (!romfs_is_formatted())
         return ROMFS_ERR_OPERATION;
     analyse();
+    report_plan(report, context);
+    return ROMFS_NOERR;
+}
 
-    // Every removal is reported before anything changes, so that paths can still be named.
-    for (uint32_t i = 0; i < g_slots; ++i) {
-        if (!slot_live(i) || g_keep[i])
-            continue;
-        FirstFinding first;
-        Reporter probe{&FirstFinding::take, &first};
-        slot_findings(i, probe);
-        if (report && first.found)
-            report(&first.finding, context);
-    }
+uint32_t romfs_repair(romfs_repair_report report, void *context)
+{
+    if (!romfs_is_formatted())
+        return ROMFS_ERR_OPERATION;
+    analyse();
+    // Every action is reported before anything changes, so that paths can still be named.
+    report_plan(report, context);
 
-    // The sectors of kept entries. Their chains are intact and end in different sectors, so
-    // they are disjoint and walking them all is linear.
-    for (uint32_t x = g_first; x < g_limit; ++x)
-        g_scratch[x] = 0;
-    for (uint32_t i = 0; i < g_slots; ++i) {
-        if (!g_keep[i] || !claims_sectors(i))
-            continue;
-        const Chain c = chain_of(i);
-        uint32_t x = load_entry(i).start;
-        for (uint32_t k = 0; k < c.claim; ++k) {
-            g_scratch[x] = 1;
-            x = flash_map_int[x];
-        }
+    // The copies go to sectors that are free on flash and that nothing links to until the table
+    // write: a failure or an interruption up to then leaves the volume as it was.
+    for (uint32_t c = 0; c < g_copies; ++c) {
+        if (!romfs_flash_sector_read(g_copy_from[c] * kSectorSize, g_copy_buffer, kSectorSize)
+            || !romfs_flash_sector_erase(g_copy_to[c] * kSectorSize)
+            || !romfs_flash_sector_write(g_copy_to[c] * kSectorSize, g_copy_buffer))
+            return ROMFS_ERR_OPERATION;
     }
+    plan_links(g_links);
 
     bool changed = false;
     auto set_byte = [&changed](uint8_t *at, uint8_t value) {
         changed |= *at != value;
         *at = value;
     };
-    bool rename[3];
-    for (uint32_t i = 0; i < 3; ++i)
-        rename[i] = reserved_unreachable(i) && reserved_restorable(i);
+    auto set_word = [&](uint8_t *at, uint32_t value) {
+        for (uint32_t k = 0; k < 4; ++k)
+            set_byte(at + k, static_cast<uint8_t>(value >> (8 * k)));
+    };
     romfs_flush_enter();
     for (uint32_t i = 0; i < 3; ++i) {
         romfs_list_entry e{};
         romfs_reserved_entry(i, &e);
         uint8_t *bytes = slot_bytes_rw(i);
         set_byte(bytes + 54, e.attr);
-        set_byte(bytes + 55, rename[i] ? 0 : slot_parent(i));
-        if (rename[i])
+        set_byte(bytes + 55, g_rename_reserved[i] ? 0 : slot_parent(i));
+        if (g_rename_reserved[i])
             for (size_t k = 0; k < sizeof e.name; ++k)
                 set_byte(bytes + k, e.name[k]);
     }
-    for (uint32_t i = 3; i < g_slots; ++i)
-        if (slot_deleted(i) || (slot_live(i) && !g_keep[i]))
-            set_byte(slot_bytes_rw(i), kSlotFree);
+    for (uint32_t i = 3; i < g_slots; ++i) {
+        uint8_t *bytes = slot_bytes_rw(i);
+        if (!present_after(i)) {
+            if (slot_deleted(i) || slot_live(i))
+                set_byte(bytes, kSlotFree);
+            continue;
+        }
+        if (g_outcome[i] == Frozen)
+            continue;
+        if (moves(i) || (valid_definer(i) && g_dir_moved[slot_own(i)])) {
+            char name[kNameMax + 1];
+            final_name(i, name);
+            const size_t n = std::strlen(name);
+            for (size_t k = 0; k < 54; ++k)
+                set_byte(bytes + k, k < n ? static_cast<uint8_t>(name[k]) : 0);
+            set_byte(bytes + 55, static_cast<uint8_t>((bytes[55] & 0xF0) | final_parent(i)));
+        }
+        if (slot_is_dir(i))
+            continue;
+        set_word(bytes + 56, g_claim[i] > 0 ? g_new_start[i] : kNone);
+        if (g_outcome[i] == Partial)
+            set_word(bytes + 60, g_claim[i] * kSectorSize);
+    }
+    if (g_target_slot != kNo) {
+        uint8_t *bytes = slot_bytes_rw(g_target_slot);
+        std::memset(bytes, 0, kEntrySize);
+        std::memcpy(bytes, kLostFound, sizeof kLostFound - 1);
+        bytes[54] = kDirAttr;
+        bytes[55] = static_cast<uint8_t>(g_target << 4);
+        changed = true;
+    }
     for (uint32_t s = 0; s < g_first; ++s) {
         changed |= flash_map_int[s] != s + 1;
         flash_map_int[s] = static_cast<uint16_t>(s + 1);
     }
     for (uint32_t x = g_first; x < g_limit; ++x) {
-        if (flash_map_int[x] != kNone && g_scratch[x] == 0) {
-            flash_map_int[x] = kNone;
-            changed = true;
-        }
+        changed |= flash_map_int[x] != g_links[x];
+        flash_map_int[x] = g_links[x];
     }
     romfs_dir_index_rebuild();
     if (!changed) {
@@ -634,6 +1162,43 @@ uint32_t romfs_repair(romfs_finding_report report, void *context)
         return ROMFS_NOERR;
     }
     return romfs_commit_tables();
+}
+
+uint32_t romfs_salvage_sectors(uint32_t slot, uint16_t *sectors, uint32_t capacity, uint32_t *guessed)
+{
+    if (guessed)
+        *guessed = 0;
+    if (!sectors || slot >= slot_total() || !slot_live(slot) || slot_is_dir(slot) || slot_type(slot) <= kTypeDir)
+        return 0;
+    g_first = romfs_first_data_sector();
+    g_limit = romfs_sector_limit();
+    const romfs_list_entry e = load_entry(slot);
+    if (!is_data(e.start))
+        return 0;
+    // Sectors met, marked with a stamp of this call so that nothing needs clearing.
+    static uint32_t seen[kMaxSectors];
+    static uint32_t stamp = 0;
+    if (++stamp == 0) {
+        std::memset(seen, 0, sizeof seen);
+        stamp = 1;
+    }
+    const uint32_t n = sectors_for(e.size);
+    uint32_t count = 0;
+    for (uint32_t x = e.start; count < n && count < capacity;) {
+        sectors[count++] = static_cast<uint16_t>(x);
+        seen[x] = stamp;
+        const uint32_t y = flash_map_int[x];
+        if (y != x && in_use(y) && seen[y] != stamp) {
+            x = y;
+        } else if (x + 1 < g_limit && seen[x + 1] != stamp) {
+            x = x + 1;
+            if (guessed && count < n)
+                ++*guessed;
+        } else {
+            break;
+        }
+    }
+    return count;
 }
 
 uint32_t romfs_entry_path(uint32_t slot, char *buffer, uint32_t size)

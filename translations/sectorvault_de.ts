@@ -129,18 +129,8 @@ Freie Ordner: %5 von %6</translation>
         <translation>Reparieren</translation>
     </message>
     <message>
-        <source>Repair the volume? Entries that can be neither reached nor read are removed.</source>
-        <translation>Den Datenträger reparieren? Einträge, die weder erreichbar noch lesbar sind, werden entfernt.</translation>
-    </message>
-    <message>
         <source>The volume was repaired.</source>
         <translation>Der Datenträger wurde repariert.</translation>
-    </message>
-    <message>
-        <source>The volume was repaired. Removed:
-%1</source>
-        <translation>Der Datenträger wurde repariert. Entfernt:
-%1</translation>
     </message>
     <message>
         <source>Unfinished Change</source>
@@ -458,6 +448,40 @@ Den Eintrag verwerfen?</translation>
         <source>Stop the transfer after the current chunk</source>
         <translation>Die Übertragung nach dem aktuellen Block anhalten</translation>
     </message>
+    <message>
+        <source>Repair the volume? Only space no entry uses is freed.</source>
+        <translation>Den Datenträger reparieren? Es wird nur Platz freigegeben, den kein Eintrag nutzt.</translation>
+    </message>
+    <message>
+        <source>Repair the volume? It will:
+%1</source>
+        <translation>Den Datenträger reparieren? Dabei wird:
+%1</translation>
+    </message>
+    <message>
+        <source>Save Files First</source>
+        <translation>Zuerst Dateien sichern</translation>
+    </message>
+    <message>
+        <source>The repair cuts or removes files whose sectors cannot all be followed. Save the readable sectors of every file to a folder on this computer first?</source>
+        <translation>Die Reparatur kürzt oder entfernt Dateien, deren Sektoren sich nicht alle verfolgen lassen. Zuerst die lesbaren Sektoren jeder Datei in einen Ordner auf diesem Computer sichern?</translation>
+    </message>
+    <message>
+        <source>Save Files To</source>
+        <translation>Dateien sichern in</translation>
+    </message>
+    <message>
+        <source>Saved in %1:
+%2</source>
+        <translation>Gesichert in %1:
+%2</translation>
+    </message>
+    <message>
+        <source>The volume was repaired:
+%1</source>
+        <translation>Der Datenträger wurde repariert:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>RomfsDevice</name>
@@ -643,20 +667,12 @@ Den Eintrag verwerfen?</translation>
         <translation>Formatieren abgebrochen</translation>
     </message>
     <message>
-        <source>Repair the volume? Entries that can be neither reached nor read are removed.</source>
-        <translation>Das Volume reparieren? Einträge, die weder erreichbar noch lesbar sind, werden entfernt.</translation>
-    </message>
-    <message>
         <source>Repair canceled</source>
         <translation>Reparatur abgebrochen</translation>
     </message>
     <message>
         <source>The volume was repaired.</source>
         <translation>Das Volume wurde repariert.</translation>
-    </message>
-    <message>
-        <source>Removed: %1</source>
-        <translation>Entfernt: %1</translation>
     </message>
     <message>
         <source>The volume is healthy.</source>
@@ -883,10 +899,6 @@ Den Eintrag verwerfen?</translation>
         <translation>Das Volume auf Schäden prüfen.</translation>
     </message>
     <message>
-        <source>Checks the volume. Exit status 0 when it is healthy, 1 with findings.</source>
-        <translation>Prüft das Volume. Rückgabewert 0, wenn es in Ordnung ist, 1 bei Befunden.</translation>
-    </message>
-    <message>
         <source>Repair what the check finds, after a confirmation.</source>
         <translation>Reparieren, was die Prüfung findet, nach einer Rückfrage.</translation>
     </message>
@@ -973,10 +985,6 @@ Den Eintrag verwerfen?</translation>
     <message>
         <source>Exit status: 0 success, 1 the operation failed, 2 a usage error, 130 interrupted.</source>
         <translation>Rückgabewert: 0 Erfolg, 1 der Vorgang ist fehlgeschlagen, 2 ein Aufruffehler, 130 unterbrochen.</translation>
-    </message>
-    <message>
-        <source>With --json, ls prints an array of {&quot;path&quot;, &quot;name&quot;, &quot;type&quot;: &quot;file&quot; or &quot;folder&quot;, &quot;size&quot;}; info and df print one object with the figures in bytes (keys in snake case: total_bytes, used_bytes, free_bytes, ...); check prints {&quot;healthy&quot;, &quot;findings&quot;: [{&quot;path&quot;, &quot;problem&quot;}]}.</source>
-        <translation>Mit --json gibt ls ein Array von {&quot;path&quot;, &quot;name&quot;, &quot;type&quot;: &quot;file&quot; oder &quot;folder&quot;, &quot;size&quot;} aus; info und df geben ein Objekt mit den Zahlen in Bytes aus (Schlüssel in snake_case: total_bytes, used_bytes, free_bytes, ...); check gibt {&quot;healthy&quot;, &quot;findings&quot;: [{&quot;path&quot;, &quot;problem&quot;}]} aus.</translation>
     </message>
     <message>
         <source>Options:</source>
@@ -1207,10 +1215,6 @@ Den Eintrag verwerfen?</translation>
         <translation>Namen auf der Cartridge werden mit Steuerzeichen (Bytes unter 0x20, 0x7F, U+0080 bis U+009F) und Bytes, die kein UTF-8 sind, als \xNN angezeigt, eines je Byte, und ein Backslash als \\. Argumente, die Einträge auf der Cartridge nennen, nehmen dieselbe Form an; ein Backslash vor etwas anderem steht für sich selbst. get -r überspringt (mit einer Meldung und am Ende Exit-Status 1) Einträge, deren Namen keine lokalen Namen sein können: ".", "..", Namen mit / oder \, Steuerzeichen oder Bytes, die kein UTF-8 sind; get einer solchen Datei auf einen vollständig angegebenen lokalen Namen funktioniert.</translation>
     </message>
     <message>
-        <source>With --json, ls prints an array of {"path", "name", "type": "file" or "folder", "size"}; a name that is not UTF-8 comes as its shown form in path and name, with "escaped": true and its bytes in "name_hex". info and df print one object with the figures in bytes (keys in snake case: total_bytes, used_bytes, free_bytes, ...); check prints {"healthy", "findings": [{"path", "problem"}]}.</source>
-        <translation>Mit --json gibt ls ein Array aus {"path", "name", "type": "file" oder "folder", "size"} aus; ein Name, der kein UTF-8 ist, kommt in path und name in seiner angezeigten Form, mit "escaped": true und seinen Bytes in "name_hex". info und df geben ein Objekt mit den Zahlen in Byte aus (Schlüssel in snake case: total_bytes, used_bytes, free_bytes, ...); check gibt {"healthy", "findings": [{"path", "problem"}]} aus.</translation>
-    </message>
-    <message>
         <source>Cannot read the record %1</source>
         <translation>Der Eintrag %1 kann nicht gelesen werden</translation>
     </message>
@@ -1241,6 +1245,42 @@ Den Eintrag verwerfen?</translation>
     <message>
         <source>Entries skipped for their names: %1</source>
         <translation>Wegen ihrer Namen übersprungene Einträge: %1</translation>
+    </message>
+    <message>
+        <source>--salvage takes a folder and goes with --repair</source>
+        <translation>--salvage erwartet einen Ordner und gehört zu --repair</translation>
+    </message>
+    <message>
+        <source>The repair will make these changes:</source>
+        <translation>Die Reparatur nimmt diese Änderungen vor:</translation>
+    </message>
+    <message>
+        <source>  none beyond freeing unused space</source>
+        <translation>  keine, außer ungenutzten Platz freizugeben</translation>
+    </message>
+    <message>
+        <source>Files are cut or removed: --salvage DIR saves the readable sectors of every file to DIR first.</source>
+        <translation>Dateien werden gekürzt oder entfernt: --salvage DIR sichert zuerst die lesbaren Sektoren jeder Datei in DIR.</translation>
+    </message>
+    <message>
+        <source>Repair the volume as listed?</source>
+        <translation>Das Volume wie aufgeführt reparieren?</translation>
+    </message>
+    <message>
+        <source>Saved: %1</source>
+        <translation>Gesichert: %1</translation>
+    </message>
+    <message>
+        <source>Checks the volume. Exit status 0 when it is healthy, 1 with findings. --repair lists what it will copy, move and remove, asks, and keeps every readable byte: a sector two files share is copied for one of them, entries no path reaches go to /lost+found, the readable part of a broken file stays there as NAME.partial, and only what cannot be read at all is removed.</source>
+        <translation>Prüft das Volume. Exit-Status 0, wenn es gesund ist, 1 bei Befunden. --repair führt auf, was kopiert, verschoben und entfernt wird, fragt nach und behält jedes lesbare Byte: ein Sektor, den zwei Dateien teilen, wird für eine von ihnen kopiert, Einträge, die kein Pfad erreicht, kommen nach /lost+found, der lesbare Teil einer beschädigten Datei bleibt dort als NAME.partial, und entfernt wird nur, was sich gar nicht lesen lässt.</translation>
+    </message>
+    <message>
+        <source>Before repairing, save the readable sectors of every file to DIR under its volume path (for a volume whose map is lost; existing files are never replaced).</source>
+        <translation>Vor der Reparatur die lesbaren Sektoren jeder Datei unter ihrem Volume-Pfad in DIR sichern (für ein Volume, dessen Map verloren ist; vorhandene Dateien werden nie ersetzt).</translation>
+    </message>
+    <message>
+        <source>With --json, ls prints an array of {"path", "name", "type": "file" or "folder", "size"}; a name that is not UTF-8 comes as its shown form in path and name, with "escaped": true and its bytes in "name_hex". info and df print one object with the figures in bytes (keys in snake case: total_bytes, used_bytes, free_bytes, ...); check prints {"healthy", "findings": [{"path", "problem"}]} and after a repair "repair": [{"action", "path", "new_path", "text"}] (and "salvaged": the local files).</source>
+        <translation>Mit --json gibt ls ein Array aus {"path", "name", "type": "file" oder "folder", "size"} aus; ein Name, der kein UTF-8 ist, kommt in path und name in seiner angezeigten Form, mit "escaped": true und seinen Bytes in "name_hex". info und df geben ein Objekt mit den Zahlen in Byte aus (Schlüssel in snake case: total_bytes, used_bytes, free_bytes, ...); check gibt {"healthy", "findings": [{"path", "problem"}]} aus und nach einer Reparatur "repair": [{"action", "path", "new_path", "text"}] (und "salvaged": die lokalen Dateien).</translation>
     </message>
 </context>
 <context>

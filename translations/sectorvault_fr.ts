@@ -129,18 +129,8 @@ Dossiers libres : %5 sur %6</translation>
         <translation>Réparer</translation>
     </message>
     <message>
-        <source>Repair the volume? Entries that can be neither reached nor read are removed.</source>
-        <translation>Réparer le volume ? Les entrées qui ne peuvent être ni atteintes ni lues sont supprimées.</translation>
-    </message>
-    <message>
         <source>The volume was repaired.</source>
         <translation>Le volume a été réparé.</translation>
-    </message>
-    <message>
-        <source>The volume was repaired. Removed:
-%1</source>
-        <translation>Le volume a été réparé. Supprimé :
-%1</translation>
     </message>
     <message>
         <source>Unfinished Change</source>
@@ -458,6 +448,40 @@ Abandonner l’enregistrement ?</translation>
         <source>Stop the transfer after the current chunk</source>
         <translation>Arrêter le transfert après le bloc en cours</translation>
     </message>
+    <message>
+        <source>Repair the volume? Only space no entry uses is freed.</source>
+        <translation>Réparer le volume&#xa0;? Seul l’espace qu’aucune entrée n’utilise est libéré.</translation>
+    </message>
+    <message>
+        <source>Repair the volume? It will:
+%1</source>
+        <translation>Réparer le volume&#xa0;? La réparation va&#xa0;:
+%1</translation>
+    </message>
+    <message>
+        <source>Save Files First</source>
+        <translation>Sauvegarder d’abord les fichiers</translation>
+    </message>
+    <message>
+        <source>The repair cuts or removes files whose sectors cannot all be followed. Save the readable sectors of every file to a folder on this computer first?</source>
+        <translation>La réparation tronque ou supprime des fichiers dont les secteurs ne peuvent pas tous être suivis. Sauvegarder d’abord les secteurs lisibles de chaque fichier dans un dossier de cet ordinateur&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Save Files To</source>
+        <translation>Sauvegarder les fichiers dans</translation>
+    </message>
+    <message>
+        <source>Saved in %1:
+%2</source>
+        <translation>Sauvegardé dans %1&#xa0;:
+%2</translation>
+    </message>
+    <message>
+        <source>The volume was repaired:
+%1</source>
+        <translation>Le volume a été réparé&#xa0;:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>RomfsDevice</name>
@@ -643,20 +667,12 @@ Abandonner l’enregistrement ?</translation>
         <translation>Formatage annulé</translation>
     </message>
     <message>
-        <source>Repair the volume? Entries that can be neither reached nor read are removed.</source>
-        <translation>Réparer le volume&#xa0;? Les entrées qui ne peuvent être ni atteintes ni lues sont supprimées.</translation>
-    </message>
-    <message>
         <source>Repair canceled</source>
         <translation>Réparation annulée</translation>
     </message>
     <message>
         <source>The volume was repaired.</source>
         <translation>Le volume a été réparé.</translation>
-    </message>
-    <message>
-        <source>Removed: %1</source>
-        <translation>Supprimé&#xa0;: %1</translation>
     </message>
     <message>
         <source>The volume is healthy.</source>
@@ -883,10 +899,6 @@ Abandonner l’enregistrement ?</translation>
         <translation>Vérifier si le volume est endommagé.</translation>
     </message>
     <message>
-        <source>Checks the volume. Exit status 0 when it is healthy, 1 with findings.</source>
-        <translation>Vérifie le volume. Code de sortie 0 s’il est sain, 1 en cas de constats.</translation>
-    </message>
-    <message>
         <source>Repair what the check finds, after a confirmation.</source>
         <translation>Réparer ce que la vérification trouve, après confirmation.</translation>
     </message>
@@ -973,10 +985,6 @@ Abandonner l’enregistrement ?</translation>
     <message>
         <source>Exit status: 0 success, 1 the operation failed, 2 a usage error, 130 interrupted.</source>
         <translation>Code de sortie&#xa0;: 0 succès, 1 l’opération a échoué, 2 erreur d’utilisation, 130 interrompu.</translation>
-    </message>
-    <message>
-        <source>With --json, ls prints an array of {&quot;path&quot;, &quot;name&quot;, &quot;type&quot;: &quot;file&quot; or &quot;folder&quot;, &quot;size&quot;}; info and df print one object with the figures in bytes (keys in snake case: total_bytes, used_bytes, free_bytes, ...); check prints {&quot;healthy&quot;, &quot;findings&quot;: [{&quot;path&quot;, &quot;problem&quot;}]}.</source>
-        <translation>Avec --json, ls affiche un tableau de {&quot;path&quot;, &quot;name&quot;, &quot;type&quot;: &quot;file&quot; ou &quot;folder&quot;, &quot;size&quot;}&#xa0;; info et df affichent un objet avec les valeurs en octets (clés en snake_case&#xa0;: total_bytes, used_bytes, free_bytes, ...)&#xa0;; check affiche {&quot;healthy&quot;, &quot;findings&quot;: [{&quot;path&quot;, &quot;problem&quot;}]}.</translation>
     </message>
     <message>
         <source>Options:</source>
@@ -1207,10 +1215,6 @@ Abandonner l’enregistrement ?</translation>
         <translation>Les noms sur la cartouche sont affichés avec les caractères de contrôle (octets inférieurs à 0x20, 0x7F, U+0080 à U+009F) et les octets qui ne sont pas de l'UTF-8 sous la forme \xNN, un par octet, et une barre oblique inverse sous la forme \\. Les arguments qui nomment des entrées de la cartouche prennent la même forme ; une barre oblique inverse suivie d'autre chose vaut pour elle-même. get -r saute (avec un message, et le code de sortie 1 à la fin) les entrées dont le nom ne peut pas être un nom local : ".", "..", les noms avec / ou \, des caractères de contrôle ou des octets qui ne sont pas de l'UTF-8 ; get d'un tel fichier vers un nom local donné en entier fonctionne.</translation>
     </message>
     <message>
-        <source>With --json, ls prints an array of {"path", "name", "type": "file" or "folder", "size"}; a name that is not UTF-8 comes as its shown form in path and name, with "escaped": true and its bytes in "name_hex". info and df print one object with the figures in bytes (keys in snake case: total_bytes, used_bytes, free_bytes, ...); check prints {"healthy", "findings": [{"path", "problem"}]}.</source>
-        <translation>Avec --json, ls affiche un tableau de {"path", "name", "type": "file" ou "folder", "size"} ; un nom qui n'est pas de l'UTF-8 apparaît sous sa forme affichée dans path et name, avec "escaped": true et ses octets dans "name_hex". info et df affichent un objet avec les chiffres en octets (clés en snake case : total_bytes, used_bytes, free_bytes, ...) ; check affiche {"healthy", "findings": [{"path", "problem"}]}.</translation>
-    </message>
-    <message>
         <source>Cannot read the record %1</source>
         <translation>Impossible de lire l'enregistrement %1</translation>
     </message>
@@ -1241,6 +1245,42 @@ Abandonner l’enregistrement ?</translation>
     <message>
         <source>Entries skipped for their names: %1</source>
         <translation>Entrées ignorées à cause de leur nom : %1</translation>
+    </message>
+    <message>
+        <source>--salvage takes a folder and goes with --repair</source>
+        <translation>--salvage prend un dossier et va avec --repair</translation>
+    </message>
+    <message>
+        <source>The repair will make these changes:</source>
+        <translation>La réparation fera ces modifications&#xa0;:</translation>
+    </message>
+    <message>
+        <source>  none beyond freeing unused space</source>
+        <translation>  aucune, hormis libérer l’espace inutilisé</translation>
+    </message>
+    <message>
+        <source>Files are cut or removed: --salvage DIR saves the readable sectors of every file to DIR first.</source>
+        <translation>Des fichiers sont tronqués ou supprimés&#xa0;: --salvage DIR sauvegarde d’abord les secteurs lisibles de chaque fichier dans DIR.</translation>
+    </message>
+    <message>
+        <source>Repair the volume as listed?</source>
+        <translation>Réparer le volume comme indiqué&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Saved: %1</source>
+        <translation>Sauvegardé&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Checks the volume. Exit status 0 when it is healthy, 1 with findings. --repair lists what it will copy, move and remove, asks, and keeps every readable byte: a sector two files share is copied for one of them, entries no path reaches go to /lost+found, the readable part of a broken file stays there as NAME.partial, and only what cannot be read at all is removed.</source>
+        <translation>Vérifie le volume. Code de sortie 0 s’il est sain, 1 en cas de constats. --repair indique ce qui sera copié, déplacé et supprimé, demande confirmation et garde chaque octet lisible&#xa0;: un secteur partagé par deux fichiers est copié pour l’un d’eux, les entrées qu’aucun chemin n’atteint vont dans /lost+found, la partie lisible d’un fichier endommagé y reste sous le nom NAME.partial, et seul ce qui ne peut pas du tout être lu est supprimé.</translation>
+    </message>
+    <message>
+        <source>Before repairing, save the readable sectors of every file to DIR under its volume path (for a volume whose map is lost; existing files are never replaced).</source>
+        <translation>Avant la réparation, sauvegarder les secteurs lisibles de chaque fichier dans DIR sous son chemin du volume (pour un volume dont la table des secteurs est perdue&#xa0;; les fichiers existants ne sont jamais remplacés).</translation>
+    </message>
+    <message>
+        <source>With --json, ls prints an array of {"path", "name", "type": "file" or "folder", "size"}; a name that is not UTF-8 comes as its shown form in path and name, with "escaped": true and its bytes in "name_hex". info and df print one object with the figures in bytes (keys in snake case: total_bytes, used_bytes, free_bytes, ...); check prints {"healthy", "findings": [{"path", "problem"}]} and after a repair "repair": [{"action", "path", "new_path", "text"}] (and "salvaged": the local files).</source>
+        <translation>Avec --json, ls affiche un tableau de {"path", "name", "type": "file" ou "folder", "size"} ; un nom qui n'est pas de l'UTF-8 apparaît sous sa forme affichée dans path et name, avec "escaped": true et ses octets dans "name_hex". info et df affichent un objet avec les chiffres en octets (clés en snake case : total_bytes, used_bytes, free_bytes, ...) ; check affiche {"healthy", "findings": [{"path", "problem"}]} et, après une réparation, "repair": [{"action", "path", "new_path", "text"}] (et "salvaged" : les fichiers locaux).</translation>
     </message>
 </context>
 <context>

@@ -66,7 +66,7 @@ _flashkeep_cli()
         mkdir) options="-p" ;;
         rm) options="-r" ;;
         format) options="--size" ;;
-        check) options="--repair" ;;
+        check) options="--repair --salvage" ;;
         restore) options="--firmware" local_files=yes ;;
         backup) local_files=yes ;;
         journal) options="--discard" ;;
@@ -76,6 +76,11 @@ _flashkeep_cli()
             ;;
     esac
     [[ $command == format && $prev == --size ]] && return
+    if [[ $command == check && $prev == --salvage ]]; then
+        compopt -o filenames 2>/dev/null
+        COMPREPLY=($(compgen -d -- "$cur"))
+        return
+    fi
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))

@@ -6,6 +6,7 @@
 #include "modalanswerer.h"
 #include "programidentity.h"
 #include "proxyprocess.h"
+#include "romfs.h"
 #include "romfsiconview.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
@@ -180,6 +181,7 @@ private slots:
     void settingsSurviveANewWindow();
     void aboutAndUsageTexts();
     void checksAndRepairsTheVolume();
+    void repairShowsItsPlanAndSavesFilesFirst();
     void verifyUploadsIsASetting();
     void contextMenuOffersTheEntryActions();
 
@@ -1245,6 +1247,70 @@ void MainWindowTest::checksAndRepairsTheVolume()
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().text, QStringLiteral("No problems found."));
     QVERIFY(!m_answers->last().buttons.contains(QStringLiteral("Repair")));
+}
+
+// With the map lost, Repair lists what it will cut before it asks, then offers to save every
+// file's readable sectors to a folder chosen by the user before anything is written.
+void MainWindowTest::repairShowsItsPlanAndSavesFilesFirst()
+{
+    MainWindow window;
+    connectWindow(window);
+    QByteArray big(3 * 4096 + 10, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 4096);
+    const QString local = m_dir.filePath(QStringLiteral("big.bin"));
+    {
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(big);
+    }
+    QString error;
+    QVERIFY2(window.device().uploadFile(local, QStringLiteral("/games/big.bin"), false, -1, &error), qPrintable(error));
+    const quint32 start = window.device().info().start;
+    window.device().disconnect();
+
+    // The proxy writes its image out when it stops; zero the map (one sector on 4 MiB of flash,
+    // right after the one list sector) and serve the image again.
+    m_proxy.stop();
+    const QString image = m_dir.filePath(QStringLiteral("flash.img"));
+    QFile file(image);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(qint64(romfs_tables_offset(start)) + 4096));
+    file.write(QByteArray(4096, '\0'));
+    file.close();
+    QVERIFY2(m_proxy.start(image), qPrintable(m_proxy.errorText()));
+    m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
+    trigger(window, "actionConnectRemote");
+    QVERIFY(window.device().isConnected());
+
+    const QString saved = m_dir.filePath(QStringLiteral("saved"));
+    QVERIFY(QDir().mkpath(saved));
+    m_answers->clear();
+    m_answers->thenPressText(QStringLiteral("Repair"));
+    m_answers->thenPress(QMessageBox::Yes);
+    m_answers->thenPress(QMessageBox::Yes);
+    m_answers->thenChooseDirectory(saved);
+    m_answers->thenPress(QMessageBox::Ok);
+    m_answers->thenPress(QMessageBox::Ok);
+    trigger(window, "actionCheckVolume");
+    QTRY_COMPARE(m_answers->pending(), 0);
+    QCOMPARE(m_answers->unexpected(), 0);
+    const QList<SeenDialog> seen = m_answers->seen();
+    QCOMPARE(seen.size(), 6);
+    QCOMPARE(seen[1].title, QStringLiteral("Repair"));
+    QVERIFY2(seen[1].text.contains(QStringLiteral("/games/big.bin: its sectors break off after sector ")), qPrintable(seen[1].text));
+    QVERIFY2(seen[1].text.contains(QStringLiteral("kept as /lost+found/big.bin.partial")), qPrintable(seen[1].text));
+    QCOMPARE(seen[2].title, QStringLiteral("Save Files First"));
+    QCOMPARE(seen[3].className, QStringLiteral("QFileDialog"));
+    QCOMPARE(seen[4].text, QStringLiteral("Saved in %1:\n%2").arg(saved, QDir(saved).filePath(QStringLiteral("games/big.bin"))));
+    QVERIFY2(seen[5].text.startsWith(QStringLiteral("The volume was repaired:\n")), qPrintable(seen[5].text));
+
+    QFile back(QDir(saved).filePath(QStringLiteral("games/big.bin")));
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(back.readAll(), big);
+    QList<VolumeFinding> findings;
+    QVERIFY(window.device().checkVolume(&findings, &error));
+    QVERIFY(std::none_of(findings.cbegin(), findings.cend(), [](const VolumeFinding &f) { return f.damage; }));
 }
 
 // On by default, kept in the settings, and handed to the device.

@@ -58,7 +58,8 @@ struct Damage {
     const char *name;
     std::function<void(Tables &)> apply;
     const char *finding;  // part of the text the check gives
-    QStringList removed;  // what repair takes away
+    const char *step;     // part of the text of the repair's one step
+    qsizetype kept;       // bytes of bad.bin, as written, that /lost+found/bad.bin.partial starts with
 };
 
 } // namespace
@@ -120,19 +121,21 @@ private slots:
         QFETCH(int, index);
         const Damage damages[] = {
             {"size beyond its chain", [](Tables &t) { t.setSize("bad.bin", 0xFFFFFFF0u); },
-             "/games/bad.bin: holds fewer sectors than its size needs.", {"/games/bad.bin"}},
+             "/games/bad.bin: holds fewer sectors than its size needs.",
+             "/games/bad.bin: its sectors break off after sector", 2 * 4096 + 9},
             {"looping chain", [](Tables &t) {
                  const uint32_t first = t.start("bad.bin");
                  t.link(t.next(first), uint16_t(first));
-             }, "/games/bad.bin: its sectors run in a loop.", {"/games/bad.bin"}},
+             }, "/games/bad.bin: its sectors run in a loop.", "the 8.0 KiB read up to there are kept as /lost+found/bad.bin.partial",
+             2 * 4096},
             {"cross-linked files", [](Tables &t) {
-                 // bad.bin runs into good.bin's last sector: the intact file keeps it.
+                 // bad.bin runs into good.bin's last sector: the intact file keeps it, bad.bin gets a copy.
                  const uint32_t goodFirst = t.start("good.bin");
                  const uint32_t goodLast = t.next(t.next(t.next(goodFirst)));
                  t.link(t.start("bad.bin"), uint16_t(goodLast));
-             }, "shares sector", {"/games/bad.bin"}},
+             }, "shares sector", "1 sectors from sector", 4096},
             {"chain into the tables", [](Tables &t) { t.link(t.start("bad.bin"), 5); },
-             "/games/bad.bin: its sectors lead outside the data area.", {"/games/bad.bin"}},
+             "/games/bad.bin: its sectors lead outside the data area.", "kept as /lost+found/bad.bin.partial", 4096},
         };
         const Damage &damage = damages[index];
 
@@ -152,8 +155,7 @@ private slots:
         // Reading still works where it is safe.
         QString error;
         QCOMPARE(device.list("/", &error).size(), 5);  // three reserved entries, good.bin, games
-        const bool goodIsHealthy = damage.removed.indexOf("/good.bin") < 0;
-        if (goodIsHealthy) {
+        {
             QVERIFY2(device.downloadFile("/good.bin", local("good.back"), &error), qPrintable(error));
             QCOMPARE(readLocal("good.back"), pattern(3 * 4096 + 7, 1));
         }
@@ -187,21 +189,30 @@ private slots:
         QVERIFY2(texts.join('\n').contains(QLatin1String(damage.finding)), qPrintable(texts.join('\n')));
         QVERIFY(std::any_of(findings.cbegin(), findings.cend(), [](const VolumeFinding &f) { return f.damage && f.repairable; }));
 
-        QList<VolumeFinding> removed;
-        QVERIFY2(device.repairVolume(&removed, &error), qPrintable(error));
-        QStringList removedTexts;
-        for (const VolumeFinding &f : removed)
-            removedTexts << f.text;
-        for (const QString &path : damage.removed)
-            QVERIFY2(removedTexts.join('\n').contains(path), qPrintable(removedTexts.join('\n')));
+        // The plan is what the repair then does.
+        QList<RepairStep> plan, done;
+        QVERIFY2(device.planRepair(&plan, &error), qPrintable(error));
+        QVERIFY(cartridge.flash() == before);
+        // A plan the volume no longer gives is refused before anything is written.
+        const QList<RepairStep> stale;
+        QVERIFY(!device.repairVolume(&done, &error, &stale));
+        QVERIFY2(error.startsWith(QStringLiteral("The volume changed since its repair was planned")), qPrintable(error));
+        QVERIFY(cartridge.flash() == before);
+        QVERIFY2(device.repairVolume(&done, &error, &plan), qPrintable(error));
+        QStringList steps;
+        for (const RepairStep &step : done)
+            steps << step.text;
+        QVERIFY2(steps.join('\n').contains(QLatin1String(damage.step)), qPrintable(steps.join('\n')));
+        QCOMPARE(done.size(), plan.size());
 
         findings.clear();
         QVERIFY(device.checkVolume(&findings, &error));
         QVERIFY(std::none_of(findings.cbegin(), findings.cend(), [](const VolumeFinding &f) { return f.damage; }));
-        if (goodIsHealthy) {
-            QVERIFY(device.downloadFile("/good.bin", local("good.again"), &error));
-            QCOMPARE(readLocal("good.again"), pattern(3 * 4096 + 7, 1));
-        }
+        QVERIFY(device.downloadFile("/good.bin", local("good.again"), &error));
+        QCOMPARE(readLocal("good.again"), pattern(3 * 4096 + 7, 1));
+        // What could be read of bad.bin is kept.
+        QVERIFY2(device.downloadFile("/lost+found/bad.bin.partial", local("bad.partial"), &error), qPrintable(error));
+        QCOMPARE(readLocal("bad.partial").left(damage.kept), pattern(2 * 4096 + 9, 2).left(damage.kept));
         QVERIFY2(device.uploadFile(local("new"), "/new.bin", false, -1, &error), qPrintable(error));
         QCOMPARE(cartridge.counters().norViolations, 0u);
     }

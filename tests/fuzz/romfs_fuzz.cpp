@@ -1,7 +1,8 @@
 // Mounts arbitrary table bytes and runs an arbitrary sequence of engine calls on them.
 // Besides the sanitizers, it checks after every call that the engine kept to the flash's
 // rules and never touched the firmware area, that a file it reports as written reads back, and
-// that a repair keeps every file the check finds nothing wrong with.
+// that a repair keeps every file the check finds nothing wrong with and every byte that can be
+// read of the others.
 #include "nor_flash.h"
 #include "romfs.h"
 #include "romfs_internal.h"
@@ -154,31 +155,54 @@ struct Session {
         }
     };
 
-    // A live file of which the check finds nothing, as its lookup reaches it and as it reads.
-    struct Healthy {
-        uint32_t slot;
-        romfs_list_entry entry;
-        std::vector<uint8_t> data;
+    struct Actions {
+        std::vector<romfs_repair_action> all;
+        static void take(const romfs_repair_action *a, void *context)
+        {
+            romfs_repair_action copy = *a;
+            copy.reason = nullptr;
+            copy.new_path = nullptr;
+            static_cast<Actions *>(context)->all.push_back(copy);
+        }
+        bool removes(uint32_t slot) const
+        {
+            return std::any_of(all.begin(), all.end(),
+                               [slot](const romfs_repair_action &a) { return a.slot == slot && a.kind == ROMFS_REPAIR_REMOVE; });
+        }
     };
 
-    bool readSlot(uint32_t slot, std::vector<uint8_t> &data)
+    // What can be read of the file in SLOT, worked out here from the tables and the flash bytes:
+    // from its start along the links through used data sectors, up to a sector met twice, a link
+    // that leaves them, one that links to itself or the size.
+    std::vector<uint8_t> readable(uint32_t slot) const
     {
         romfs_list_entry e;
         std::memcpy(&e, flash_list_int + slot * 64, 64);
-        char name[54] = {};
-        std::memcpy(name, e.name, 53);
-        romfs_dir parent{uint8_t(e.dir_ids & 0x0F), 0xFFFF};
-        romfs_file f{};
-        if (romfs_open_file_in_dir(&parent, name, &f, io_read) != ROMFS_NOERR || f.index != slot)
-            return false;
-        data.assign(e.size, 0);
-        const uint32_t got = e.size ? romfs_read_file(data.data(), e.size, &f) : 0;
-        return got == e.size;
+        const uint32_t first = romfs_first_data_sector(), limit = romfs_sector_limit();
+        const uint64_t n = (uint64_t(e.size) + kSector - 1) / kSector;
+        std::vector<bool> seen(limit, false);
+        std::vector<uint8_t> out;
+        for (uint32_t x = e.start, k = 0; k < n; ++k) {
+            if (x < first || x >= limit || flash_map_int[x] == 0xFFFF || seen[x])
+                break;
+            seen[x] = true;
+            const uint8_t *at = flash->bytes.data() + size_t(x) * kSector;
+            out.insert(out.end(), at, at + kSector);
+            if (flash_map_int[x] == x)
+                break;
+            x = flash_map_int[x];
+        }
+        if (out.size() > e.size)
+            out.resize(e.size);
+        return out;
     }
 
+    static bool liveFile(const uint8_t *e) { return e[0] < 0xFE && (e[54] >> 3) > 3; }
+
     // Checks, and repairs when asked: the count matches the damage findings, an unformatted volume
-    // is refused, and a repair keeps every healthy file's entry and bytes and leaves nothing it
-    // could have fixed.
+    // is refused, the dry run writes nothing and gives the repair's plan, a repair keeps every
+    // healthy file's entry and every file's readable bytes (removing only files of which nothing
+    // can be read) and leaves nothing it could have fixed.
     void checkAndRepair(bool repair)
     {
         Findings found;
@@ -195,40 +219,58 @@ struct Session {
         if (!repair)
             return;
 
-        std::vector<Healthy> healthy;
         const uint32_t slots = formatted ? flash_list_size / 64 : 0;
-        for (uint32_t i = 0; i < slots && !injected; ++i) {
+        std::vector<std::vector<uint8_t>> before(slots);
+        std::vector<uint8_t> healthy(slots, 0);
+        for (uint32_t i = 0; i < slots; ++i) {
             const uint8_t *e = flash_list_int + i * 64;
-            if (e[0] >= 0xFE || (e[54] >> 3) <= 3 || found.about(i))
+            if (!liveFile(e))
                 continue;
-            Healthy h{i, {}, {}};
-            std::memcpy(&h.entry, e, 64);
-            if (readSlot(i, h.data))
-                healthy.push_back(std::move(h));
+            before[i] = readable(i);
+            healthy[i] = !found.about(i);
         }
         const std::vector<uint8_t> list(flash_list_int, flash_list_int + (formatted ? flash_list_size : 0));
-        Findings removed;
-        const uint32_t rc = romfs_repair(&Findings::take, &removed);
+        const size_t log_from = flash->log.size();
+        Actions planned;
+        const uint32_t planned_rc = romfs_repair_plan(&Actions::take, &planned);
+        if (flash->log.size() != log_from)
+            broken("the repair's dry run reached the flash");
+        Actions done;
+        const uint32_t rc = romfs_repair(&Actions::take, &done);
         if (!formatted) {
-            if (rc != ROMFS_ERR_OPERATION || !removed.all.empty())
+            if (rc != ROMFS_ERR_OPERATION || planned_rc != ROMFS_ERR_OPERATION || !done.all.empty() || !planned.all.empty())
                 broken("a repair of an unformatted volume was not refused");
             return;
         }
-        for (const romfs_finding &f : removed.all)
-            if (!f.damage || f.slot >= slots || list[f.slot * 64] >= 0xFE)
-                broken("a repair removed something that is not a damaged live entry");
-        for (const Healthy &h : healthy) {
-            if (removed.about(h.slot))
+        if (done.all.size() != planned.all.size()
+            || !std::equal(done.all.begin(), done.all.end(), planned.all.begin(), [](const auto &x, const auto &y) {
+                   return x.kind == y.kind && x.slot == y.slot && x.sector == y.sector && x.new_sector == y.new_sector
+                          && x.count == y.count;
+               }))
+            broken("the repair did not report the plan of its dry run");
+        for (const romfs_repair_action &a : done.all)
+            if (a.kind == ROMFS_REPAIR_REMOVE && (a.slot >= slots || list[a.slot * 64] >= 0xFE))
+                broken("a repair removed something that is not a live entry");
+        for (uint32_t i = 0; i < slots; ++i) {
+            if (!healthy[i])
+                continue;
+            if (done.removes(i))
                 broken("a repair removed a healthy file");
-            if (std::memcmp(flash_list_int + h.slot * 64, &h.entry, 64) != 0)
+            if (std::memcmp(flash_list_int + i * 64, list.data() + i * 64, 64) != 0)
                 broken("a repair changed a healthy file's entry");
         }
-        if (rc != ROMFS_NOERR)
-            return; // the table write failed; memory is repaired, the flash is not
-        for (const Healthy &h : healthy) {
-            std::vector<uint8_t> data;
-            if (!injected && (!readSlot(h.slot, data) || data != h.data))
-                broken("a healthy file reads differently after a repair");
+        if (rc != ROMFS_NOERR || injected)
+            return; // a write failed: memory may be repaired, the flash is not
+        for (uint32_t i = 0; i < slots; ++i) {
+            if (!liveFile(list.data() + i * 64))
+                continue;
+            if (done.removes(i)) {
+                if (!before[i].empty())
+                    broken("a repair removed a file with readable bytes");
+                continue;
+            }
+            if (!liveFile(flash_list_int + i * 64) || readable(i) != before[i])
+                broken("a repair lost readable bytes of a file");
         }
         Findings after;
         romfs_check(&Findings::take, &after);

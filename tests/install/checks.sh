@@ -275,7 +275,7 @@ check_completion() {
         got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//')
         [[ $got == "$expected" ]] || fail "after [$words] expected [$expected], got [$got]"
     done <<'EOF'
-flashkeep-cli ""|backup bootloader check df format get help info ls mkdir mv put reboot restore rm
+flashkeep-cli ""|backup bootloader check df format get help info journal ls mkdir mv put reboot restore rm
 flashkeep-cli --|--help --image --json --quiet --remote --timeout --usb --version --yes
 flashkeep-cli --re|--remote
 flashkeep-cli --remote host:6464 r|reboot restore rm
@@ -299,8 +299,10 @@ flashkeep-cli rm -|-r
 flashkeep-cli mv /a ""|
 flashkeep-cli format --|--size
 flashkeep-cli format --size ""|
-flashkeep-cli check --|--repair
+flashkeep-cli check --|--repair --salvage
+flashkeep-cli check --repair --salvage c|cards
 flashkeep-cli backup o|other.bin
+flashkeep-cli journal --|--discard
 flashkeep-cli restore --|--firmware
 flashkeep-cli restore --firmware c|cards cart.img
 flashkeep-cli help re|reboot restore

@@ -126,15 +126,56 @@ protected:
     };
 };
 
+// A repair's plan as text, one line per action, so that a mismatch shows the whole plan.
+struct Plan {
+    std::vector<std::string> lines;
+    uint32_t copies = 0;
+    static void take(const romfs_repair_action *a, void *context)
+    {
+        static const char *const kinds[] = {"MAKE_DIR", "COPY", "MOVE", "PARTIAL", "REMOVE", "NO_SPACE"};
+        auto *self = static_cast<Plan *>(context);
+        std::string line = kinds[a->kind];
+        if (a->slot != kNo)
+            line += " " + std::to_string(a->slot);
+        if (a->new_path && *a->new_path)
+            line += std::string(" ") + a->new_path;
+        if (a->kind == ROMFS_REPAIR_COPY || a->kind == ROMFS_REPAIR_PARTIAL || a->kind == ROMFS_REPAIR_NO_SPACE)
+            line += " " + std::to_string(a->count);
+        if (a->kind == ROMFS_REPAIR_REMOVE)
+            line += " " + (a->reason ? kindName(a->reason->kind) : std::string("-"));
+        self->copies += a->kind == ROMFS_REPAIR_COPY ? a->count : 0;
+        self->lines.push_back(line);
+    }
+};
+
+using FileBytes = std::map<std::string, std::vector<uint8_t>>;
+
+// Every file of the mounted volume by its path, with the bytes a read gives.
+FileBytes filesOnVolume(TestVolume &v)
+{
+    FileBytes out;
+    romfs_file cursor{};
+    for (bool restart = true; romfs_list(&cursor, restart) == ROMFS_NOERR; restart = false) {
+        if ((cursor.entry.attr >> 3) <= 3)
+            continue;
+        char path[512];
+        EXPECT_EQ(romfs_entry_path(cursor.index - 1, path, sizeof path), ROMFS_NOERR);
+        uint32_t status = 0;
+        out[path] = readFile(v, path, &status);
+        EXPECT_EQ(status, ROMFS_ERR_EOF) << path;
+    }
+    return out;
+}
+
 TEST_F(Check, HealthyVolumeChecksCleanAndRepairChangesNothing)
 {
     Findings found;
     EXPECT_EQ(check(found), 0u);
     EXPECT_TRUE(found.all.empty()) << ::testing::PrintToString(found.texts());
     v.flash.resetCounters();
-    Findings removed;
-    EXPECT_EQ(romfs_repair(&Findings::take, &removed), ROMFS_NOERR);
-    EXPECT_TRUE(removed.all.empty());
+    Plan plan;
+    EXPECT_EQ(romfs_repair(&Plan::take, &plan), ROMFS_NOERR);
+    EXPECT_TRUE(plan.lines.empty());
     EXPECT_EQ(v.flash.erases + v.flash.writes + v.flash.reads, 0u);
     EXPECT_TRUE(v.flash.bytes == healthy);
 }
@@ -142,125 +183,195 @@ TEST_F(Check, HealthyVolumeChecksCleanAndRepairChangesNothing)
 struct HostileCase {
     const char *name;
     std::function<void()> damage;
-    std::vector<Expect> findings;                   // in report order
-    std::vector<std::pair<uint32_t, uint32_t>> removed; // slot and reason, in slot order
-    std::vector<std::string> survivors;             // fixture files that read back after the repair
+    std::vector<Expect> findings;       // in report order
+    std::vector<std::string> plan;      // the repair's actions, in report order
+    std::function<FileBytes()> after;   // every file after the repair, with its bytes
 };
 
-// Each hostile volume gives exactly the expected findings; its repair removes exactly the
-// expected entries in one table write that touches no data sector, after which the volume
-// checks clean from flash, every surviving file reads back byte for byte and the free space
-// is the data area minus the survivors' sectors.
+// Each hostile volume gives exactly the expected findings and its repair exactly the expected
+// plan: copies only into sectors that were free, then one table write, after which the volume
+// checks clean from flash and holds exactly the expected files, each with every byte that could
+// be read before (compared with what was written before the damage), and the free space is the
+// data area minus their sectors.
 TEST_F(Check, HostileVolumesAreFoundAndRepaired)
 {
     const std::vector<std::string> everyone = {"/a.bin", "/d/b.bin", "/d/e/c.bin", "/z.bin"};
+    // The fixture's files as written, under their old or new paths.
+    auto keep = [&](std::vector<std::pair<std::string, std::string>> moves = {}, std::vector<std::string> gone = {}) {
+        return [=, this] {
+            FileBytes out;
+            for (const std::string &path : everyone)
+                if (std::find(gone.begin(), gone.end(), path) == gone.end())
+                    out[path] = files.at(path);
+            for (const auto &[from, to] : moves) {
+                out.erase(from);
+                out[to] = files.at(from);
+            }
+            return out;
+        };
+    };
+    // LENGTH bytes of the healthy flash along SECTORS.
+    auto along = [&](std::vector<uint32_t> sectors, size_t length) {
+        std::vector<uint8_t> out;
+        for (uint32_t s : sectors)
+            out.insert(out.end(), healthy.begin() + s * kSector, healthy.begin() + (s + 1) * kSector);
+        out.resize(length);
+        return out;
+    };
+    auto with = [](std::function<FileBytes()> base, FileBytes more) {
+        return [=] {
+            FileBytes out = base();
+            for (const auto &[path, bytes] : more)
+                out[path] = bytes;
+            return out;
+        };
+    };
+    const std::string n53(53, 'n');
+    const std::vector<uint8_t> aRotated = along({F + 2, F + 3, F, F + 1}, 3 * kSector + 5);
+
     const std::vector<HostileCase> cases = {
-        {"a chain that loops back to its start", [&] { setLink(F + 3, F); },
-         {{ROMFS_FINDING_CHAIN_LOOP, 3, F, 4}}, {{3, ROMFS_FINDING_CHAIN_LOOP}},
-         {"/d/b.bin", "/d/e/c.bin", "/z.bin"}},
+        {"a chain that loops back to its start (the size is covered first)", [&] { setLink(F + 3, F); },
+         {{ROMFS_FINDING_CHAIN_LOOP, 3, F, 4}}, {}, keep()},
         {"a chain that loops into its middle", [&] { setLink(F + 3, F + 1); },
-         {{ROMFS_FINDING_CHAIN_LOOP, 3, F + 1, 4}}, {{3, ROMFS_FINDING_CHAIN_LOOP}},
-         {"/d/b.bin", "/d/e/c.bin", "/z.bin"}},
+         {{ROMFS_FINDING_CHAIN_LOOP, 3, F + 1, 4}}, {}, keep()},
         {"a loop entered past its lowest sector", [&] { setLink(F + 3, F); setStart(3, F + 2); },
-         {{ROMFS_FINDING_CHAIN_LOOP, 3, F + 2, 4}}, {{3, ROMFS_FINDING_CHAIN_LOOP}},
-         {"/d/b.bin", "/d/e/c.bin", "/z.bin"}},
+         {{ROMFS_FINDING_CHAIN_LOOP, 3, F + 2, 4}}, {},
+         with(keep({}, {"/a.bin"}), {{"/a.bin", aRotated}})},
         {"two files on one loop", [&] { setLink(F + 3, F); setStart(3, F + 2); addFile(9, "x.bin", F + 1, 100); },
          {{ROMFS_FINDING_CHAIN_LOOP, 3, F + 2, 4}, {ROMFS_FINDING_CROSS_LINKED, 3, F + 1, 0, 9},
           {ROMFS_FINDING_CHAIN_LOOP, 9, F + 1, 4}, {ROMFS_FINDING_CROSS_LINKED, 9, F + 1, 0, 3}},
-         {{3, ROMFS_FINDING_CHAIN_LOOP}, {9, ROMFS_FINDING_CHAIN_LOOP}}, {"/d/b.bin", "/d/e/c.bin", "/z.bin"}},
+         {"COPY 9 /x.bin 1"},
+         with(keep({}, {"/a.bin"}), {{"/a.bin", aRotated}, {"/x.bin", along({F + 1}, 100)}})},
         {"a size beyond the chain", [&] { setSize(3, 5 * kSector); },
-         {{ROMFS_FINDING_CHAIN_SHORT, 3, F + 3, 4}}, {{3, ROMFS_FINDING_CHAIN_SHORT}},
-         {"/d/b.bin", "/d/e/c.bin", "/z.bin"}},
+         {{ROMFS_FINDING_CHAIN_SHORT, 3, F + 3, 4}}, {"MAKE_DIR /lost+found", "PARTIAL 3 /lost+found/a.bin.partial 16384"},
+         with(keep({}, {"/a.bin"}), {{"/lost+found/a.bin.partial", along({F, F + 1, F + 2, F + 3}, 4 * kSector)}})},
         {"a one-sector file with the largest size", [&] { setSize(5, 0xFFFFFFFF); },
-         {{ROMFS_FINDING_CHAIN_SHORT, 5, F + 4, 1}}, {{5, ROMFS_FINDING_CHAIN_SHORT}},
-         {"/a.bin", "/d/e/c.bin", "/z.bin"}},
+         {{ROMFS_FINDING_CHAIN_SHORT, 5, F + 4, 1}}, {"MAKE_DIR /lost+found", "PARTIAL 5 /lost+found/b.bin.partial 4096"},
+         keep({{"/d/b.bin", "/lost+found/b.bin.partial"}})},
         {"a chain longer than the size", [&] { setSize(3, 2 * kSector); },
-         {{ROMFS_FINDING_CHAIN_LONG, 3, F + 3, 4}, {ROMFS_FINDING_LEAKED, kNo, F + 2, 2}},
-         {{3, ROMFS_FINDING_CHAIN_LONG}}, {"/d/b.bin", "/d/e/c.bin", "/z.bin"}},
+         {{ROMFS_FINDING_CHAIN_LONG, 3, F + 3, 4}, {ROMFS_FINDING_LEAKED, kNo, F + 2, 2}}, {},
+         with(keep(), {{"/a.bin", along({F, F + 1}, 2 * kSector)}})},
         {"an empty file that holds a sector", [&] { setStart(8, F + 10); setLink(F + 10, F + 10); },
-         {{ROMFS_FINDING_CHAIN_LONG, 8, F + 10, 1}, {ROMFS_FINDING_LEAKED, kNo, F + 10, 1}},
-         {{8, ROMFS_FINDING_CHAIN_LONG}}, {"/a.bin", "/d/b.bin", "/d/e/c.bin"}},
-        {"a link to a free sector", [&] { setLink(F + 1, F + 20); },
+         {{ROMFS_FINDING_CHAIN_LONG, 8, F + 10, 1}, {ROMFS_FINDING_LEAKED, kNo, F + 10, 1}}, {}, keep()},
+        {"one bad link: to a free sector", [&] { setLink(F + 1, F + 20); },
          {{ROMFS_FINDING_CHAIN_OUTSIDE, 3, F + 1, 2}, {ROMFS_FINDING_LEAKED, kNo, F + 2, 2}},
-         {{3, ROMFS_FINDING_CHAIN_OUTSIDE}}, {"/d/b.bin", "/d/e/c.bin", "/z.bin"}},
-        {"a link into the reserved area", [&] { setLink(F + 1, 1); },
+         {"MAKE_DIR /lost+found", "PARTIAL 3 /lost+found/a.bin.partial 8192"},
+         with(keep({}, {"/a.bin"}), {{"/lost+found/a.bin.partial", along({F, F + 1}, 2 * kSector)}})},
+        {"one bad link: into the reserved area", [&] { setLink(F + 1, 1); },
          {{ROMFS_FINDING_CHAIN_OUTSIDE, 3, F + 1, 2}, {ROMFS_FINDING_LEAKED, kNo, F + 2, 2}},
-         {{3, ROMFS_FINDING_CHAIN_OUTSIDE}}, {"/d/b.bin", "/d/e/c.bin", "/z.bin"}},
+         {"MAKE_DIR /lost+found", "PARTIAL 3 /lost+found/a.bin.partial 8192"},
+         with(keep({}, {"/a.bin"}), {{"/lost+found/a.bin.partial", along({F, F + 1}, 2 * kSector)}})},
         {"a start beyond the flash", [&] { setStart(3, 0x9999); },
-         {{ROMFS_FINDING_CHAIN_OUTSIDE, 3, kNo, 0}, {ROMFS_FINDING_LEAKED, kNo, F, 4}},
-         {{3, ROMFS_FINDING_CHAIN_OUTSIDE}}, {"/d/b.bin", "/d/e/c.bin", "/z.bin"}},
+         {{ROMFS_FINDING_CHAIN_OUTSIDE, 3, kNo, 0}, {ROMFS_FINDING_LEAKED, kNo, F, 4}}, {"REMOVE 3 CHAIN_OUTSIDE"},
+         keep({}, {"/a.bin"})},
         {"a size without a start", [&] { setSize(8, 10); },
-         {{ROMFS_FINDING_CHAIN_SHORT, 8, kNo, 0}}, {{8, ROMFS_FINDING_CHAIN_SHORT}},
-         {"/a.bin", "/d/b.bin", "/d/e/c.bin"}},
-        {"two intact files on one sector", [&] { addFile(9, "x.bin", F + 4, 100); },
+         {{ROMFS_FINDING_CHAIN_SHORT, 8, kNo, 0}}, {"REMOVE 8 CHAIN_SHORT"}, keep({}, {"/z.bin"})},
+        {"two reachable files on one sector: the lower slot keeps it", [&] { addFile(9, "x.bin", F + 4, 100); },
          {{ROMFS_FINDING_CROSS_LINKED, 5, F + 4, 0, 9}, {ROMFS_FINDING_CROSS_LINKED, 9, F + 4, 0, 5}},
-         {{5, ROMFS_FINDING_CROSS_LINKED}, {9, ROMFS_FINDING_CROSS_LINKED}}, {"/a.bin", "/d/e/c.bin", "/z.bin"}},
+         {"COPY 9 /x.bin 1"}, with(keep(), {{"/x.bin", along({F + 4}, 100)}})},
+        {"an unreachable entry on a reachable file's sectors: the reachable one keeps them",
+         [&] { addFile(9, "x.bin", F + 5, 5000); setDirIds(9, 0, 9); },
+         {{ROMFS_FINDING_CROSS_LINKED, 7, F + 5, 0, 9}, {ROMFS_FINDING_ORPHAN, 9, kNo, 9},
+          {ROMFS_FINDING_CROSS_LINKED, 9, F + 5, 0, 7}},
+         {"MAKE_DIR /lost+found", "COPY 9 /lost+found/x.bin 2", "MOVE 9 /lost+found/x.bin"},
+         with(keep(), {{"/lost+found/x.bin", files.at("/d/e/c.bin")}})},
         {"a broken chain that runs into an intact file",
          [&] { addFile(9, "x.bin", F + 20, 4 * kSector); setLink(F + 20, F + 5); },
          {{ROMFS_FINDING_CROSS_LINKED, 7, F + 5, 0, 9},
           {ROMFS_FINDING_CHAIN_SHORT, 9, F + 6, 3},
           {ROMFS_FINDING_CROSS_LINKED, 9, F + 5, 0, 7}},
-         {{9, ROMFS_FINDING_CHAIN_SHORT}}, everyone},
+         {"MAKE_DIR /lost+found", "COPY 9 /lost+found/x.bin.partial 2", "PARTIAL 9 /lost+found/x.bin.partial 12288"},
+         with(keep(), {{"/lost+found/x.bin.partial", along({F + 20, F + 5, F + 6}, 3 * kSector)}})},
         {"a deleted entry that runs into a live file",
          [&] { addFile(9, "x.bin", F + 20, 3 * kSector); setLink(F + 20, F + 5); markDeleted(9); },
          {{ROMFS_FINDING_DELETED_OVERLAP, 9, F + 5, 0, 7}, {ROMFS_FINDING_DELETED_SPACE, kNo, kNo, kSector}},
-         {}, everyone},
+         {}, keep()},
         {"a deleted entry with a looping chain",
          [&] { addFile(9, "x.bin", F + 20, 3 * kSector); setLink(F + 20, F + 21); setLink(F + 21, F + 20); markDeleted(9); },
-         {{ROMFS_FINDING_CHAIN_LOOP, 9, F + 20, 2}, {ROMFS_FINDING_DELETED_SPACE, kNo, kNo, 2 * kSector}},
-         {}, everyone},
+         {{ROMFS_FINDING_CHAIN_LOOP, 9, F + 20, 2}, {ROMFS_FINDING_DELETED_SPACE, kNo, kNo, 2 * kSector}}, {}, keep()},
         {"a deleted entry that starts past every sector number",
          [&] { addFile(9, "x.bin", 0xFFFFFFFF, 10); markDeleted(9); },
-         {{ROMFS_FINDING_CHAIN_OUTSIDE, 9, kNo, 0}}, {}, everyone},
+         {{ROMFS_FINDING_CHAIN_OUTSIDE, 9, kNo, 0}}, {}, keep()},
         {"a deleted file", [&] { markDeleted(3); },
-         {{ROMFS_FINDING_DELETED_SPACE, kNo, kNo, 4 * kSector}}, {}, {"/d/b.bin", "/d/e/c.bin", "/z.bin"}},
+         {{ROMFS_FINDING_DELETED_SPACE, kNo, kNo, 4 * kSector}}, {}, keep({}, {"/a.bin"})},
         {"two deleted entries on the same sectors",
          [&] {
              addFile(9, "x.bin", F + 20, 2 * kSector); setLink(F + 20, F + 21); setLink(F + 21, F + 21); markDeleted(9);
              addFile(10, "y.bin", F + 21, kSector); markDeleted(10);
          },
-         {{ROMFS_FINDING_DELETED_SPACE, kNo, kNo, 2 * kSector}}, {}, everyone},
+         {{ROMFS_FINDING_DELETED_SPACE, kNo, kNo, 2 * kSector}}, {}, keep()},
         {"leaked sectors", [&] { setLink(F + 30, F + 30); setLink(F + 31, F + 40); },
-         {{ROMFS_FINDING_LEAKED, kNo, F + 30, 2}}, {}, everyone},
+         {{ROMFS_FINDING_LEAKED, kNo, F + 30, 2}}, {}, keep()},
         {"a parent id that no directory defines", [&] { setDirIds(5, 0, 9); },
-         {{ROMFS_FINDING_ORPHAN, 5, kNo, 9}}, {{5, ROMFS_FINDING_ORPHAN}}, {"/a.bin", "/d/e/c.bin", "/z.bin"}},
-        {"a parent directory that was deleted", [&] { markDeleted(6); },
-         {{ROMFS_FINDING_ORPHAN, 7, kNo, 2}}, {{7, ROMFS_FINDING_ORPHAN}}, {"/a.bin", "/d/b.bin", "/z.bin"}},
+         {{ROMFS_FINDING_ORPHAN, 5, kNo, 9}}, {"MAKE_DIR /lost+found", "MOVE 5 /lost+found/b.bin"},
+         keep({{"/d/b.bin", "/lost+found/b.bin"}})},
+        {"a folder id that is gone", [&] { markDeleted(6); },
+         {{ROMFS_FINDING_ORPHAN, 7, kNo, 2}}, {"MAKE_DIR /lost+found", "MOVE 7 /lost+found/c.bin"},
+         keep({{"/d/e/c.bin", "/lost+found/c.bin"}})},
+        {"a name clash in /lost+found",
+         [&] {
+             markDeleted(6);
+             add(9, "lost+found", 0x18, 3, 0, 0, 0);
+             add(10, "c.bin", 31 << 3, 0, 3, F + 20, 100);
+             setLink(F + 20, F + 20);
+         },
+         {{ROMFS_FINDING_ORPHAN, 7, kNo, 2}}, {"MOVE 7 /lost+found/c.bin.1"},
+         with(keep({{"/d/e/c.bin", "/lost+found/c.bin.1"}}), {{"/lost+found/c.bin", along({F + 20}, 100)}})},
+        {"a name clash at the name limit",
+         [&] {
+             setName(7, n53.c_str());
+             markDeleted(6);
+             add(9, "lost+found", 0x18, 3, 0, 0, 0);
+             add(10, n53.c_str(), 31 << 3, 0, 3, F + 20, 100);
+             setLink(F + 20, F + 20);
+         },
+         {{ROMFS_FINDING_ORPHAN, 7, kNo, 2}}, {"MOVE 7 /lost+found/" + n53.substr(0, 51) + ".1"},
+         with(keep({{"/d/e/c.bin", "/lost+found/" + n53.substr(0, 51) + ".1"}}),
+              {{"/lost+found/" + n53, along({F + 20}, 100)}})},
+        {"no free folder id: to the root",
+         [&] {
+             for (uint32_t id = 3; id <= 15; ++id)
+                 add(6 + id, ("f" + std::to_string(id)).c_str(), 0x18, uint8_t(id), 0, 0, 0);
+             setName(5, "b/c");
+             setDirIds(6, 2, 2);
+         },
+         {{ROMFS_FINDING_BAD_NAME, 5}, {ROMFS_FINDING_PARENT_LOOP, 6, kNo, 2}, {ROMFS_FINDING_ORPHAN, 7, kNo, 2, 6}},
+         {"MOVE 5 /b_c", "MOVE 6 /e"}, keep({{"/d/b.bin", "/b_c"}, {"/d/e/c.bin", "/e/c.bin"}})},
         {"a directory no path reaches, with everything below it", [&] { setName(4, "x/y"); },
          {{ROMFS_FINDING_BAD_NAME, 4}, {ROMFS_FINDING_ORPHAN, 5, kNo, 1, 4}, {ROMFS_FINDING_ORPHAN, 6, kNo, 1, 4},
           {ROMFS_FINDING_ORPHAN, 7, kNo, 2, 6}},
-         {{4, ROMFS_FINDING_BAD_NAME}, {5, ROMFS_FINDING_ORPHAN}, {6, ROMFS_FINDING_ORPHAN}, {7, ROMFS_FINDING_ORPHAN}},
-         {"/a.bin", "/z.bin"}},
+         {"MAKE_DIR /lost+found", "MOVE 4 /lost+found/x_y"},
+         keep({{"/d/b.bin", "/lost+found/x_y/b.bin"}, {"/d/e/c.bin", "/lost+found/x_y/e/c.bin"}})},
         {"a directory id defined twice", [&] { add(9, "dup", 0x18, 1, 0, 0, 0); },
-         {{ROMFS_FINDING_DUPLICATE_DIR_ID, 9, kNo, 1, 4}}, {{9, ROMFS_FINDING_DUPLICATE_DIR_ID}}, everyone},
+         {{ROMFS_FINDING_DUPLICATE_DIR_ID, 9, kNo, 1, 4}}, {"REMOVE 9 DUPLICATE_DIR_ID"}, keep()},
         {"a directory without an id", [&] { add(9, "nil", 0x18, 0, 0, 0, 0); },
-         {{ROMFS_FINDING_DIR_ID_RANGE, 9, kNo, 0}}, {{9, ROMFS_FINDING_DIR_ID_RANGE}}, everyone},
-        {"two directories that hold each other", [&] { setDirIds(4, 1, 2); },
+         {{ROMFS_FINDING_DIR_ID_RANGE, 9, kNo, 0}}, {"REMOVE 9 DIR_ID_RANGE"}, keep()},
+        {"folders whose parents loop", [&] { setDirIds(4, 1, 2); },
          {{ROMFS_FINDING_PARENT_LOOP, 4, kNo, 1}, {ROMFS_FINDING_ORPHAN, 5, kNo, 1, 4},
           {ROMFS_FINDING_PARENT_LOOP, 6, kNo, 2}, {ROMFS_FINDING_ORPHAN, 7, kNo, 2, 6}},
-         {{4, ROMFS_FINDING_PARENT_LOOP}, {5, ROMFS_FINDING_ORPHAN}, {6, ROMFS_FINDING_PARENT_LOOP},
-          {7, ROMFS_FINDING_ORPHAN}},
-         {"/a.bin", "/z.bin"}},
+         {"MAKE_DIR /lost+found", "MOVE 4 /lost+found/d"},
+         keep({{"/d/b.bin", "/lost+found/d/b.bin"}, {"/d/e/c.bin", "/lost+found/d/e/c.bin"}})},
         {"a directory that is its own parent", [&] { setDirIds(6, 2, 2); },
          {{ROMFS_FINDING_PARENT_LOOP, 6, kNo, 2}, {ROMFS_FINDING_ORPHAN, 7, kNo, 2, 6}},
-         {{6, ROMFS_FINDING_PARENT_LOOP}, {7, ROMFS_FINDING_ORPHAN}}, {"/a.bin", "/d/b.bin", "/z.bin"}},
+         {"MAKE_DIR /lost+found", "MOVE 6 /lost+found/e"}, keep({{"/d/e/c.bin", "/lost+found/e/c.bin"}})},
         {"names no path reaches",
          [&] { setName(3, ".."); setName(5, "b/c"); setName(7, "."); setName(8, ""); },
          {{ROMFS_FINDING_BAD_NAME, 3}, {ROMFS_FINDING_BAD_NAME, 5}, {ROMFS_FINDING_BAD_NAME, 7},
           {ROMFS_FINDING_BAD_NAME, 8}},
-         {{3, ROMFS_FINDING_BAD_NAME}, {5, ROMFS_FINDING_BAD_NAME}, {7, ROMFS_FINDING_BAD_NAME},
-          {8, ROMFS_FINDING_BAD_NAME}},
-         {}},
+         {"MAKE_DIR /lost+found", "MOVE 3 /lost+found/unnamed", "MOVE 5 /lost+found/b_c", "MOVE 7 /lost+found/unnamed.1",
+          "MOVE 8 /lost+found/unnamed.2"},
+         keep({{"/a.bin", "/lost+found/unnamed"}, {"/d/b.bin", "/lost+found/b_c"}, {"/d/e/c.bin", "/lost+found/unnamed.1"},
+               {"/z.bin", "/lost+found/unnamed.2"}})},
         {"the reserved chain broken", [&] { setLink(0, 7); },
-         {{ROMFS_FINDING_RESERVED, 1, 0, 1}}, {}, everyone},
+         {{ROMFS_FINDING_RESERVED, 1, 0, 1}}, {}, keep()},
         {"a reserved entry's mode changed", [&] { entry(1)[54] = 0x0A; },
-         {{ROMFS_FINDING_RESERVED, 1}}, {}, everyone},
+         {{ROMFS_FINDING_RESERVED, 1}}, {}, keep()},
         {"a reserved type outside the reserved slots", [&] { add(9, "fw2", 0x03, 0, 0, 0, 0); },
-         {{ROMFS_FINDING_RESERVED, 9}}, {{9, ROMFS_FINDING_RESERVED}}, everyone},
+         {{ROMFS_FINDING_RESERVED, 9}}, {"REMOVE 9 RESERVED"}, keep()},
         {"a reserved entry with a name no path reaches", [&] { setName(0, "a/b"); },
-         {{ROMFS_FINDING_BAD_NAME, 0}}, {}, everyone},
+         {{ROMFS_FINDING_BAD_NAME, 0}}, {}, keep()},
         {"a reserved entry in a directory that is gone", [&] { setDirIds(2, 0, 7); },
-         {{ROMFS_FINDING_ORPHAN, 2, kNo, 7}}, {}, everyone},
+         {{ROMFS_FINDING_ORPHAN, 2, kNo, 7}}, {}, keep()},
     };
 
     for (const HostileCase &c : cases) {
@@ -281,20 +392,29 @@ TEST_F(Check, HostileVolumesAreFoundAndRepaired)
             EXPECT_TRUE(f.repairable) << kindName(f.kind);
         }
 
+        // The dry run writes nothing and gives the plan the repair then reports and carries out.
         const std::vector<uint8_t> before = v.flash.bytes;
-        const uint32_t tablesEnd = flash_start + flash_list_size + flash_map_size;
         v.flash.resetCounters();
-        Findings removed;
-        ASSERT_EQ(romfs_repair(&Findings::take, &removed), ROMFS_NOERR);
-        std::vector<std::pair<uint32_t, uint32_t>> got;
-        for (const romfs_finding &f : removed.all)
-            got.emplace_back(f.slot, f.kind);
-        EXPECT_EQ(got, c.removed);
-        // One table write, and no byte outside the tables changed.
-        EXPECT_EQ(v.flash.erases, v.tableSectors());
-        EXPECT_EQ(v.flash.writes, v.tableSectors());
-        EXPECT_EQ(v.flash.reads, 0u);
-        EXPECT_TRUE(std::equal(before.begin() + tablesEnd, before.end(), v.flash.bytes.begin() + tablesEnd));
+        Plan planned;
+        ASSERT_EQ(romfs_repair_plan(&Plan::take, &planned), ROMFS_NOERR);
+        EXPECT_EQ(planned.lines, c.plan);
+        EXPECT_EQ(v.flash.erases + v.flash.writes + v.flash.reads, 0u);
+        Plan done;
+        ASSERT_EQ(romfs_repair(&Plan::take, &done), ROMFS_NOERR);
+        EXPECT_EQ(done.lines, planned.lines);
+
+        // The copies, then one table write; outside the tables only sectors that were free change.
+        const uint32_t tablesEnd = flash_start + flash_list_size + flash_map_size;
+        EXPECT_EQ(v.flash.erases, v.tableSectors() + done.copies);
+        EXPECT_EQ(v.flash.writes, v.tableSectors() + done.copies);
+        EXPECT_EQ(v.flash.reads, done.copies);
+        for (uint32_t s = tablesEnd / kSector; s < v.flash.size() / kSector; ++s) {
+            if (!std::equal(before.begin() + s * kSector, before.begin() + (s + 1) * kSector, v.flash.bytes.begin() + s * kSector)) {
+                uint16_t link;
+                std::memcpy(&link, before.data() + flash_start + flash_list_size + 2 * s, 2);
+                EXPECT_EQ(link, 0xFFFF) << "sector " << s << " was in use and changed";
+            }
+        }
         EXPECT_TRUE(v.flash.faults.empty());
 
         // Clean in memory and on flash.
@@ -307,18 +427,21 @@ TEST_F(Check, HostileVolumesAreFoundAndRepaired)
         EXPECT_EQ(check(remounted), 0u);
         EXPECT_TRUE(remounted.all.empty()) << ::testing::PrintToString(remounted.texts());
 
+        // Every readable byte is there, and nothing else.
+        const FileBytes expected = c.after();
+        const FileBytes got = filesOnVolume(v);
+        std::vector<std::string> expectedPaths, gotPaths;
+        for (const auto &[path, bytes] : expected)
+            expectedPaths.push_back(path);
+        for (const auto &[path, bytes] : got)
+            gotPaths.push_back(path);
+        EXPECT_EQ(gotPaths, expectedPaths);
         uint32_t held = 0;
-        for (const std::string &path : everyone) {
-            const bool survives = std::find(c.survivors.begin(), c.survivors.end(), path) != c.survivors.end();
-            romfs_list_entry e{};
-            if (!survives) {
-                EXPECT_NE(romfs_get_entry_path(path.c_str(), &e), ROMFS_NOERR) << path;
-                continue;
+        for (const auto &[path, bytes] : expected) {
+            if (got.count(path)) {
+                EXPECT_TRUE(got.at(path) == bytes) << path;
             }
-            uint32_t status = 0;
-            EXPECT_EQ(readFile(v, path.c_str(), &status), files.at(path)) << path;
-            EXPECT_EQ(status, ROMFS_ERR_EOF) << path;
-            held += uint32_t((files.at(path).size() + kSector - 1) / kSector);
+            held += uint32_t((bytes.size() + kSector - 1) / kSector);
         }
         const uint32_t dataSectors = romfs_sector_limit() - romfs_first_data_sector();
         EXPECT_EQ(romfs_free(), (dataSectors - held) * kSector);
@@ -330,6 +453,94 @@ TEST_F(Check, HostileVolumesAreFoundAndRepaired)
             EXPECT_EQ(std::memcmp(entry(slot), &formatted, 64), 0) << slot;
         }
     }
+}
+
+// With too few free sectors for the copies, the files that share stay exactly as they are and
+// the rest of the repair is made; once space is free, a second repair copies.
+TEST_F(Check, CopiesThatFindNoFreeSectorLeaveTheSharersAsTheyAre)
+{
+    addFile(9, "x.bin", F + 4, 100);
+    // Every free sector leaked: in use, so no copy may go there before the table write.
+    for (uint32_t s = F + 7; s < romfs_sector_limit(); ++s)
+        setLink(s, s);
+    setSize(3, 6 * kSector); // and a file to cut
+    ASSERT_TRUE(v.mount());
+    // The check tells what this repair cannot resolve.
+    Findings found;
+    check(found);
+    for (const romfs_finding &f : found.all)
+        EXPECT_EQ(f.repairable, f.kind != ROMFS_FINDING_CROSS_LINKED) << kindName(f.kind);
+
+    Plan first;
+    ASSERT_EQ(romfs_repair(&Plan::take, &first), ROMFS_NOERR);
+    EXPECT_EQ(first.lines, (std::vector<std::string>{"MAKE_DIR /lost+found", "PARTIAL 3 /lost+found/a.bin.partial 16384",
+                                                     "NO_SPACE 9 /x.bin 1"}));
+    ASSERT_TRUE(v.mount());
+    // The leaked sectors are free now, so the next repair can copy.
+    Findings left;
+    EXPECT_EQ(check(left), 2u);
+    for (const romfs_finding &f : left.all) {
+        EXPECT_EQ(f.kind, ROMFS_FINDING_CROSS_LINKED);
+        EXPECT_TRUE(f.repairable);
+    }
+    EXPECT_EQ(readFile(v, "/d/b.bin"), files.at("/d/b.bin"));
+    EXPECT_EQ(readFile(v, "/x.bin"), std::vector<uint8_t>(files.at("/d/b.bin").begin(), files.at("/d/b.bin").begin() + 100));
+    EXPECT_EQ(readFile(v, "/lost+found/a.bin.partial").size(), 4 * kSector);
+
+    Plan second;
+    ASSERT_EQ(romfs_repair(&Plan::take, &second), ROMFS_NOERR);
+    EXPECT_EQ(second.lines, std::vector<std::string>{"COPY 9 /x.bin 1"});
+    ASSERT_TRUE(v.mount());
+    Findings clean;
+    EXPECT_EQ(check(clean), 0u) << ::testing::PrintToString(clean.texts());
+    EXPECT_EQ(readFile(v, "/d/b.bin"), files.at("/d/b.bin"));
+    EXPECT_EQ(readFile(v, "/x.bin"), std::vector<uint8_t>(files.at("/d/b.bin").begin(), files.at("/d/b.bin").begin() + 100));
+}
+
+// A copy that fails leaves the volume as it was: nothing links to the sector yet.
+TEST_F(Check, AFailedCopyChangesNoTable)
+{
+    addFile(9, "x.bin", F + 4, 100);
+    const auto damaged = v.flash.bytes;
+    ASSERT_TRUE(v.mount());
+    v.flash.failNth(NorFlash::Op::Write, 1);
+    EXPECT_EQ(romfs_repair(nullptr, nullptr), ROMFS_ERR_OPERATION);
+    v.flash.clearFailures();
+    const uint32_t tablesEnd = flash_start + flash_list_size + flash_map_size;
+    EXPECT_TRUE(std::equal(damaged.begin(), damaged.begin() + tablesEnd, v.flash.bytes.begin()));
+}
+
+// A zeroed map sector loses every chain; the sectors of each file still lie on flash in order.
+TEST_F(Check, SalvageTakesConsecutiveSectorsWhereTheMapIsLost)
+{
+    std::memset(v.flash.bytes.data() + flash_start + flash_list_size, 0, kSector);
+    ASSERT_TRUE(v.mount());
+    const std::pair<uint32_t, const char *> wanted[] = {{3, "/a.bin"}, {5, "/d/b.bin"}, {7, "/d/e/c.bin"}};
+    for (const auto &[slot, path] : wanted) {
+        SCOPED_TRACE(path);
+        uint16_t sectors[8];
+        uint32_t guessed = 0;
+        const uint32_t n = romfs_salvage_sectors(slot, sectors, 8, &guessed);
+        const std::vector<uint8_t> &data = files.at(path);
+        ASSERT_EQ(n, (data.size() + kSector - 1) / kSector);
+        EXPECT_EQ(guessed, n - 1);
+        std::vector<uint8_t> read;
+        for (uint32_t k = 0; k < n; ++k)
+            read.insert(read.end(), v.flash.bytes.begin() + sectors[k] * kSector, v.flash.bytes.begin() + (sectors[k] + 1) * kSector);
+        read.resize(data.size());
+        EXPECT_TRUE(read == data);
+    }
+    // An intact chain is followed, not guessed; folders and empty files give nothing.
+    v.flash.bytes = healthy;
+    setLink(F + 5, F + 30); setLink(F + 30, F + 30); // c.bin moved its second sector
+    ASSERT_TRUE(v.mount());
+    uint16_t sectors[4];
+    uint32_t guessed = 9;
+    ASSERT_EQ(romfs_salvage_sectors(7, sectors, 4, &guessed), 2u);
+    EXPECT_EQ(sectors[1], F + 30);
+    EXPECT_EQ(guessed, 0u);
+    EXPECT_EQ(romfs_salvage_sectors(4, sectors, 4, nullptr), 0u);
+    EXPECT_EQ(romfs_salvage_sectors(8, sectors, 4, nullptr), 0u);
 }
 
 // What the collector would do to a deleted entry that runs into a live file, and what a
@@ -406,9 +617,10 @@ TEST(CheckUnformatted, IsReportedOnceAndRepairIsRefused)
         EXPECT_FALSE(found.all[0].repairable);
         const auto before = v.flash.bytes;
         v.flash.resetCounters();
-        Findings removed;
-        EXPECT_EQ(romfs_repair(&Findings::take, &removed), ROMFS_ERR_OPERATION);
-        EXPECT_TRUE(removed.all.empty());
+        Plan plan;
+        EXPECT_EQ(romfs_repair(&Plan::take, &plan), ROMFS_ERR_OPERATION);
+        EXPECT_EQ(romfs_repair_plan(&Plan::take, &plan), ROMFS_ERR_OPERATION);
+        EXPECT_TRUE(plan.lines.empty());
         EXPECT_EQ(v.flash.erases + v.flash.writes, 0u);
         EXPECT_TRUE(v.flash.bytes == before);
     }

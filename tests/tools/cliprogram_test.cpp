@@ -706,16 +706,94 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("damaged"), qPrintable(run.err));
 
+        // The plan comes before the question, and No changes nothing.
+        const QByteArray damagedImage = readFile(cartridge.image());
         run = cartridge.run({"check", "--repair"}, "no\n");
         QCOMPARE(run.exitCode, 1);
+        const qsizetype planAt = run.err.indexOf("The repair will make these changes:");
+        const qsizetype stepAt = run.err.indexOf("/lost+found: made for the entries no path reaches.");
+        const qsizetype partialAt = run.err.indexOf("/damaged.bin: its sectors break off after sector ");
+        QVERIFY2(run.err.indexOf("; the 8.0 KiB read up to there are kept as /lost+found/damaged.bin.partial.") > partialAt,
+                 qPrintable(run.err));
+        const qsizetype questionAt = run.err.indexOf("Repair the volume as listed?");
+        QVERIFY2(planAt >= 0 && planAt < stepAt && stepAt < partialAt && partialAt < questionAt, qPrintable(run.err));
+        QVERIFY2(run.err.contains("--salvage DIR"), qPrintable(run.err));
+        QCOMPARE(readFile(cartridge.image()), damagedImage);
         QCOMPARE(cartridge.run({"check"}).exitCode, 1);
-        run = cartridge.run({"check", "--repair", "--yes"});
+
+        run = cartridge.run({"--json", "check", "--repair", "--yes"});
         QVERIFY2(run.exitCode == 0, qPrintable(describe({"check", "--repair", "--yes"}, run)));
-        QVERIFY2(run.out.contains("The volume is healthy."), qPrintable(run.out));
+        const QJsonObject repaired = parseJson(run.out, &error).object();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(repaired.value("healthy").toBool(), true);
+        const QJsonArray actions = repaired.value("repair").toArray();
+        QCOMPARE(actions.size(), 2);
+        QCOMPARE(actions[0].toObject().value("action").toString(), QStringLiteral("make_folder"));
+        QCOMPARE(actions[1].toObject().value("action").toString(), QStringLiteral("partial"));
+        QCOMPARE(actions[1].toObject().value("path").toString(), QStringLiteral("/damaged.bin"));
+        QCOMPARE(actions[1].toObject().value("new_path").toString(), QStringLiteral("/lost+found/damaged.bin.partial"));
         QCOMPARE(cartridge.run({"check"}).exitCode, 0);
         const QString back = fresh("back");
         RUN_OK(cartridge, "get", "/healthy.bin", back);
         QCOMPARE(readFile(back), pattern(9000, 1));
+        // Every readable byte of the damaged file: its two sectors.
+        const QString partial = fresh("partial");
+        RUN_OK(cartridge, "get", "/lost+found/damaged.bin.partial", partial);
+        QCOMPARE(readFile(partial).size(), 2 * 4096);
+        QCOMPARE(readFile(partial).left(5000), pattern(5000, 2));
+    }
+
+    // A zeroed map sector loses every chain: --salvage saves each file from the sectors that lie
+    // in order from its start, never over a local file, before the repair cuts the files.
+    void salvageBeforeRepair()
+    {
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QMap<QString, QByteArray> files = {
+            {QStringLiteral("a.bin"), pattern(9000, 1)},
+            {QStringLiteral("games/b.bin"), pattern(3 * 4096, 2)},
+            {QStringLiteral("games/deep/c.bin"), pattern(100, 3)},
+        };
+        const QString source = fresh("source");
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY(writeFile(source + QLatin1Char('/') + it.key(), it.value()));
+        RUN_OK(cartridge, "put", "-r", source + "/a.bin", source + "/games", "/");
+
+        // On 1 MiB of flash the list is one sector at the volume start and the map the next one.
+        const Run info = cartridge.run({"info"});
+        const QRegularExpressionMatch start = QRegularExpression("Volume start: (\\d+)").match(info.out);
+        QVERIFY2(start.hasMatch(), qPrintable(info.out));
+        const qsizetype mapAt = start.captured(1).toLongLong() + 4096;
+        QByteArray image = readFile(cartridge.image());
+        std::fill(image.begin() + mapAt, image.begin() + mapAt + 4096, '\0');
+        QVERIFY(writeFile(cartridge.image(), image));
+
+        const QString saved = fresh("saved");
+        QVERIFY(writeFile(saved + "/a.bin", "mine"));
+        Run run = cartridge.run({"check", "--repair", "--salvage", saved}, "no\n");
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("/a.bin: its sectors break off after sector"), qPrintable(run.err));
+        QCOMPARE(treeOf(saved).size(), 1);  // No: nothing saved, nothing repaired
+        QCOMPARE(readFile(cartridge.image()), image);
+
+        run = cartridge.run({"check", "--repair", "--salvage", saved}, "yes\n");
+        QVERIFY2(run.exitCode == 0, qPrintable(describe({"check", "--repair", "--salvage", saved}, run)));
+        QVERIFY2(run.out.contains("Saved: " + saved + "/a.bin.1"), qPrintable(run.out));
+        const QMap<QString, QByteArray> tree = treeOf(saved);
+        QCOMPARE(tree.value("a.bin"), QByteArray("mine"));
+        QCOMPARE(tree.value("a.bin.1"), files.value("a.bin"));
+        QCOMPARE(tree.value("games/b.bin"), files.value("games/b.bin"));
+        QCOMPARE(tree.value("games/deep/c.bin"), files.value("games/deep/c.bin"));
+
+        // The repair itself kept what the chains still reach: the first sector of each.
+        QCOMPARE(cartridge.run({"check"}).exitCode, 0);
+        const QString back = fresh("back");
+        RUN_OK(cartridge, "get", "/lost+found/b.bin.partial", back);
+        QCOMPARE(readFile(back), files.value("games/b.bin").left(4096));
+
+        // --salvage belongs to --repair.
+        QCOMPARE(cartridge.run({"check", "--salvage", saved}).exitCode, 2);
     }
 
     // Ctrl+C in the middle of a transfer on slow flash: nothing committed, nothing left behind.

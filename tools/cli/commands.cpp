@@ -449,20 +449,44 @@ bool isHealthy(const QList<VolumeFinding> &findings)
 int runCheck(CommandContext &c)
 {
     RomfsDevice &device = c.target.device();
+    const bool repair = c.parser.isSet(QStringLiteral("repair"));
+    const QString salvageFolder = c.parser.value(QStringLiteral("salvage"));
+    if (c.parser.isSet(QStringLiteral("salvage")) && (!repair || salvageFolder.isEmpty())) {
+        Output::error(Cli::tr("--salvage takes a folder and goes with --repair"));
+        return ExitUsage;
+    }
     QList<VolumeFinding> findings;
     QString error;
     if (!device.checkVolume(&findings, &error))
         return failWith(error);
 
-    QList<VolumeFinding> removed;
+    QList<RepairStep> done;
+    QStringList salvaged;
     bool repaired = false;
     const bool repairable = std::any_of(findings.cbegin(), findings.cend(), [](const VolumeFinding &f) { return f.repairable; });
-    if (c.parser.isSet(QStringLiteral("repair")) && repairable) {
+    if (repair && repairable) {
         for (const VolumeFinding &finding : std::as_const(findings))
             Output::warning(finding.text);
-        if (!Output::confirm(Cli::tr("Repair the volume? Entries that can be neither reached nor read are removed."), c.global.yes))
+        // Exactly what the repair will do, before the question.
+        QList<RepairStep> plan;
+        if (!device.planRepair(&plan, &error))
+            return failWith(error);
+        Output::warning(Cli::tr("The repair will make these changes:"));
+        for (const RepairStep &step : std::as_const(plan))
+            Output::warning(QStringLiteral("  ") + step.text);
+        if (plan.isEmpty())
+            Output::warning(Cli::tr("  none beyond freeing unused space"));
+        const bool losesBytes = std::any_of(plan.cbegin(), plan.cend(), [](const RepairStep &s) { return s.losesBytes; });
+        if (losesBytes && salvageFolder.isEmpty())
+            Output::warning(Cli::tr("Files are cut or removed: --salvage DIR saves the readable sectors of every file "
+                                    "to DIR first."));
+        if (!Output::confirm(Cli::tr("Repair the volume as listed?"), c.global.yes))
             return failWith(Cli::tr("Repair canceled"));
-        if (!device.repairVolume(&removed, &error))
+        if (!salvageFolder.isEmpty()) {
+            if (!device.salvageFiles(salvageFolder, &salvaged, &error))
+                return failWith(error);
+        }
+        if (!device.repairVolume(&done, &error, &plan))
             return failWith(error);
         repaired = true;
         if (!device.checkVolume(&findings, &error))
@@ -476,17 +500,25 @@ int runCheck(CommandContext &c)
             list.append(findingJson(finding));
         QJsonObject object{{QStringLiteral("healthy"), healthy}, {QStringLiteral("findings"), list}};
         if (repaired) {
-            QJsonArray gone;
-            for (const VolumeFinding &finding : std::as_const(removed))
-                gone.append(findingJson(finding));
-            object.insert(QStringLiteral("removed"), gone);
+            static const char *const kinds[] = {"make_folder", "copy", "move", "partial", "remove", "no_space"};
+            QJsonArray actions;
+            for (const RepairStep &step : std::as_const(done))
+                actions.append(QJsonObject{{QStringLiteral("action"), QString::fromLatin1(kinds[step.kind])},
+                                           {QStringLiteral("path"), step.path.isEmpty() ? QJsonValue() : QJsonValue(step.path)},
+                                           {QStringLiteral("new_path"), step.newPath.isEmpty() ? QJsonValue() : QJsonValue(step.newPath)},
+                                           {QStringLiteral("text"), step.text}});
+            object.insert(QStringLiteral("repair"), actions);
+            if (!salvageFolder.isEmpty())
+                object.insert(QStringLiteral("salvaged"), QJsonArray::fromStringList(salvaged));
         }
         c.out.print(object);
     } else {
+        for (const QString &file : std::as_const(salvaged))
+            c.out.line(Cli::tr("Saved: %1").arg(file));
         if (repaired) {
             c.out.line(Cli::tr("The volume was repaired."));
-            for (const VolumeFinding &finding : std::as_const(removed))
-                c.out.line(Cli::tr("Removed: %1").arg(finding.text));
+            for (const RepairStep &step : std::as_const(done))
+                c.out.line(step.text);
         }
         for (const VolumeFinding &finding : std::as_const(findings))
             c.out.line(finding.text);

@@ -110,9 +110,17 @@ QList<CommandInfo> commandTable()
                   Cli::tr("Formats the volume after a confirmation: everything on it is lost. With --image, --size makes a new "
                           "image of that size (K and M suffixes)."),
                   {valued({QStringLiteral("size")}, Cli::tr("Flash size of a new image."), QStringLiteral("BYTES"))}, 0, 0, true});
-    table.append({QStringLiteral("check"), QStringLiteral("[--repair]"), Cli::tr("Check the volume for damage."),
-                  Cli::tr("Checks the volume. Exit status 0 when it is healthy, 1 with findings."),
-                  {flag({QStringLiteral("repair")}, Cli::tr("Repair what the check finds, after a confirmation."))}, 0, 0, false});
+    table.append({QStringLiteral("check"), QStringLiteral("[--repair [--salvage DIR]]"), Cli::tr("Check the volume for damage."),
+                  Cli::tr("Checks the volume. Exit status 0 when it is healthy, 1 with findings. --repair lists what it "
+                          "will copy, move and remove, asks, and keeps every readable byte: a sector two files share is "
+                          "copied for one of them, entries no path reaches go to /lost+found, the readable part of a "
+                          "broken file stays there as NAME.partial, and only what cannot be read at all is removed."),
+                  {flag({QStringLiteral("repair")}, Cli::tr("Repair what the check finds, after a confirmation.")),
+                   valued({QStringLiteral("salvage")},
+                          Cli::tr("Before repairing, save the readable sectors of every file to DIR under its volume path "
+                                  "(for a volume whose map is lost; existing files are never replaced)."),
+                          QStringLiteral("DIR"))},
+                  0, 0, false});
     table.append({QStringLiteral("backup"), QStringLiteral("FILE"), Cli::tr("Save the whole flash to a file."),
                   Cli::tr("Reads the whole flash into FILE, which is replaced only once it is complete. The backup can be "
                           "used with --image."),
@@ -241,7 +249,8 @@ QString programHelp()
                                         "\"escaped\": true and its bytes in \"name_hex\". "
                                         "info and df print one object with the figures in bytes (keys in snake case: "
                                         "total_bytes, used_bytes, free_bytes, ...); check prints {\"healthy\", \"findings\": "
-                                        "[{\"path\", \"problem\"}]}.")
+                                        "[{\"path\", \"problem\"}]} and after a repair \"repair\": [{\"action\", \"path\", "
+                                        "\"new_path\", \"text\"}] (and \"salvaged\": the local files).")
             + QLatin1Char('\n');
     return text;
 }

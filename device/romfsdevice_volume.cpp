@@ -1,0 +1,306 @@
+// The volume check, the repair and the salvage of files off a damaged volume.
+#include "romfsdevice.h"
+
+#include "volumename.h"
+#include "volumetexts.h"
+
+#include "romfs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <vector>
+
+const char *const NoVolumeMessage = "The cartridge holds no ROMFS volume; format it to create one.";
+
+namespace {
+
+QString entryPath(uint32_t slot)
+{
+    char path[1024];
+    romfs_entry_path(slot, path, sizeof path);
+    return escapedVolumeName(volumeNameFromBytes(QByteArrayView(path, qstrnlen(path, sizeof path))));
+}
+
+QString sizeText(quint64 bytes)
+{
+    return QLocale::c().formattedDataSize(qint64(bytes), 1, QLocale::DataSizeIecFormat);
+}
+
+} // namespace
+
+QString describeFinding(const romfs_finding &f)
+{
+    const QString entry = f.slot != ROMFS_FINDING_NONE ? entryPath(f.slot) : QString();
+    const QString other = f.other_slot != ROMFS_FINDING_NONE ? entryPath(f.other_slot) : QString();
+    switch (f.kind) {
+    case ROMFS_FINDING_UNFORMATTED:
+        return QString::fromLatin1(NoVolumeMessage);
+    case ROMFS_FINDING_RESERVED:
+        return QStringLiteral("The volume's own areas (firmware, list and map) are not as formatting laid them out.");
+    case ROMFS_FINDING_CHAIN_OUTSIDE:
+        return QStringLiteral("%1: its sectors lead outside the data area.").arg(entry);
+    case ROMFS_FINDING_CHAIN_LOOP:
+        return QStringLiteral("%1: its sectors run in a loop.").arg(entry);
+    case ROMFS_FINDING_CHAIN_SHORT:
+        return QStringLiteral("%1: holds fewer sectors than its size needs.").arg(entry);
+    case ROMFS_FINDING_CHAIN_LONG:
+        return QStringLiteral("%1: holds more sectors than its size needs.").arg(entry);
+    case ROMFS_FINDING_CROSS_LINKED:
+        return QStringLiteral("%1: shares sector %2 with %3.").arg(entry, QString::number(f.sector), other);
+    case ROMFS_FINDING_DELETED_OVERLAP:
+        return QStringLiteral("%1 (deleted) still claims sectors of %2.").arg(entry, other);
+    case ROMFS_FINDING_DUPLICATE_DIR_ID:
+        return QStringLiteral("%1: uses the same folder number as %2.").arg(entry, other);
+    case ROMFS_FINDING_DIR_ID_RANGE:
+        return QStringLiteral("%1: has no valid folder number.").arg(entry);
+    case ROMFS_FINDING_ORPHAN:
+        return QStringLiteral("%1: its folder does not exist.").arg(entry);
+    case ROMFS_FINDING_PARENT_LOOP:
+        return QStringLiteral("%1: is a folder inside itself.").arg(entry);
+    case ROMFS_FINDING_BAD_NAME:
+        return QStringLiteral("%1: has a name that no path can reach.").arg(entry);
+    case ROMFS_FINDING_DELETED_SPACE:
+        return QStringLiteral("Deleted entries hold %1 that can be freed.").arg(sizeText(f.count));
+    case ROMFS_FINDING_LEAKED:
+        return QStringLiteral("%1 in %2 sectors belong to no entry (leaked).")
+            .arg(sizeText(quint64(f.count) * ROMFS_SECTOR_SIZE), QString::number(f.count));
+    default:
+        return QStringLiteral("Unknown finding %1").arg(f.kind);
+    }
+}
+
+namespace {
+
+void collectFinding(const romfs_finding *finding, void *context)
+{
+    static_cast<QList<VolumeFinding> *>(context)->append(
+        {describeFinding(*finding), finding->damage, finding->repairable});
+}
+
+// "PATH: problem." without its path.
+QString problemOf(const romfs_finding &finding)
+{
+    const QString text = describeFinding(finding);
+    const qsizetype colon = text.indexOf(QStringLiteral(": "));
+    return text.startsWith(QLatin1Char('/')) || text.startsWith(QLatin1Char('?')) ? text.mid(colon + 2) : text;
+}
+
+RepairStep describeAction(const romfs_repair_action &a)
+{
+    RepairStep step;
+    step.path = a.slot != ROMFS_FINDING_NONE ? entryPath(a.slot) : QString();
+    step.newPath = a.new_path ? escapedVolumeName(volumeNameFromBytes(QByteArrayView(a.new_path, qstrlen(a.new_path)))) : QString();
+    switch (a.kind) {
+    case ROMFS_REPAIR_MAKE_DIR:
+        step.kind = RepairStep::MakeFolder;
+        step.text = QStringLiteral("%1: made for the entries no path reaches.").arg(step.newPath);
+        break;
+    case ROMFS_REPAIR_COPY:
+        step.kind = RepairStep::Copy;
+        step.text = QStringLiteral("%1: %2 sectors from sector %3 that another file keeps are copied to free sectors "
+                                   "from sector %4.")
+                        .arg(step.path, QString::number(a.count), QString::number(a.sector), QString::number(a.new_sector));
+        if (step.newPath != step.path)
+            step.text += QStringLiteral(" It becomes %1.").arg(step.newPath);
+        break;
+    case ROMFS_REPAIR_MOVE:
+        step.kind = RepairStep::Move;
+        step.text = QStringLiteral("%1: moved to %2.").arg(step.path, step.newPath);
+        break;
+    case ROMFS_REPAIR_PARTIAL:
+        step.kind = RepairStep::Partial;
+        step.losesBytes = true;
+        step.text = QStringLiteral("%1: its sectors break off after sector %2; the %3 read up to there are kept as %4.")
+                        .arg(step.path, QString::number(a.sector), sizeText(a.count), step.newPath);
+        break;
+    case ROMFS_REPAIR_NO_SPACE:
+        step.kind = RepairStep::NoSpace;
+        step.text = QStringLiteral("%1: not enough free sectors to copy the %2 sectors it shares; it stays as it is.")
+                        .arg(step.path, QString::number(a.count));
+        break;
+    default: {
+        step.kind = RepairStep::Remove;
+        step.newPath.clear();
+        // Only files whose size says they hold bytes are removed for their chain; a folder loses nothing.
+        step.losesBytes = a.reason && a.reason->kind >= ROMFS_FINDING_CHAIN_OUTSIDE && a.reason->kind <= ROMFS_FINDING_CHAIN_LONG;
+        step.text = a.reason ? QStringLiteral("%1: removed, as nothing of it can be read (%2)").arg(step.path, problemOf(*a.reason))
+                             : QStringLiteral("%1: removed.").arg(step.path);
+        break;
+    }
+    }
+    return step;
+}
+
+void collectStep(const romfs_repair_action *action, void *context)
+{
+    static_cast<QList<RepairStep> *>(context)->append(describeAction(*action));
+}
+
+bool samePlan(const QList<RepairStep> &a, const QList<RepairStep> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].text != b[i].text)
+            return false;
+    return true;
+}
+
+// A volume path as a relative local path: no component that climbs, hides or names nothing,
+// and none of the characters other systems refuse in names.
+QString localRelativePath(const QString &volumePath)
+{
+    QStringList parts;
+    for (QString part : volumePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        for (QChar &c : part) {
+            if (c.unicode() < 0x20 || QStringLiteral("<>:\"\\|?*").contains(c))
+                c = QLatin1Char('_');
+        }
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            part.replace(QLatin1Char('.'), QLatin1Char('_'));
+        parts << part;
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+} // namespace
+
+bool RomfsDevice::checkVolume(QList<VolumeFinding> *findings, QString *error)
+{
+    QList<VolumeFinding> found;
+    const bool ok = runRomfsOperation(
+        [&](QString *) {
+            romfs_check(&collectFinding, &found);
+            return true;
+        },
+        error);
+    if (findings)
+        *findings = found;
+    return ok;
+}
+
+bool RomfsDevice::planRepair(QList<RepairStep> *plan, QString *error)
+{
+    QList<RepairStep> steps;
+    const bool ok = runRomfsOperation(
+        [&](QString *err) {
+            if (!requireVolume(err))
+                return false;
+            return romfs_repair_plan(&collectStep, &steps) == ROMFS_NOERR;
+        },
+        error);
+    if (plan)
+        *plan = steps;
+    return ok;
+}
+
+bool RomfsDevice::repairVolume(QList<RepairStep> *done, QString *error, const QList<RepairStep> *confirmed)
+{
+    QList<RepairStep> steps;
+    const bool ok = runRomfsOperation(
+        [&](QString *err) {
+            if (!requireVolume(err))
+                return false;
+            if (confirmed) {
+                QList<RepairStep> now;
+                romfs_repair_plan(&collectStep, &now);
+                if (!samePlan(now, *confirmed)) {
+                    setError(QStringLiteral("The volume changed since its repair was planned; nothing was repaired. "
+                                            "Check it again."),
+                             err);
+                    return false;
+                }
+            }
+            if (romfs_repair(&collectStep, &steps) == ROMFS_NOERR)
+                return true;
+            setError(withTransportReason(QStringLiteral("Repair failed")), err);
+            return false;
+        },
+        error);
+    if (done)
+        *done = steps;
+    return ok;
+}
+
+bool RomfsDevice::salvageFiles(const QString &folder, QStringList *saved, QString *error)
+{
+    QStringList written;
+    const bool ok = runRomfsOperation(
+        [&](QString *err) {
+            if (!requireVolume(err))
+                return false;
+            const QDir root(folder);
+            if (!root.exists() && !QDir().mkpath(folder)) {
+                setError(QStringLiteral("Cannot make the folder %1").arg(folder), err);
+                return false;
+            }
+            beginProgress();
+            romfs_file cursor{};
+            std::vector<uint16_t> sectors;
+            QByteArray sector(ROMFS_SECTOR_SIZE, '\0');
+            for (bool restart = true; romfs_list(&cursor, restart) == ROMFS_NOERR; restart = false) {
+                const uint32_t slot = cursor.index - 1;
+                const uint32_t type = cursor.entry.attr >> 3;
+                if (type <= 3)
+                    continue; // folders and the volume's own areas
+                if (m_cancelRequested) {
+                    setError(QStringLiteral("Saving canceled"), err);
+                    return false;
+                }
+                const QString volumePath = entryPath(slot);
+                const quint64 size = cursor.entry.size;
+                sectors.assign(std::min<quint64>((size + ROMFS_SECTOR_SIZE - 1) / ROMFS_SECTOR_SIZE, 0x10000), 0);
+                const uint32_t count =
+                    sectors.empty() ? 0 : romfs_salvage_sectors(slot, sectors.data(), uint32_t(sectors.size()), nullptr);
+
+                // Never over a file that is there: the first free NAME, NAME.1, NAME.2, ...
+                const QString relative = localRelativePath(volumePath);
+                const QString wanted = root.filePath(relative.isEmpty() ? QStringLiteral("_") : relative);
+                if (!QDir().mkpath(QFileInfo(wanted).absolutePath())) {
+                    setError(QStringLiteral("Cannot make the folder for %1").arg(wanted), err);
+                    return false;
+                }
+                QFile file;
+                for (int n = 0;; ++n) {
+                    file.setFileName(n == 0 ? wanted : wanted + QLatin1Char('.') + QString::number(n));
+                    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+                        break;
+                    if (!file.exists() || n > 10000) {
+                        setError(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()), err);
+                        return false;
+                    }
+                }
+                quint64 left = size;
+                for (uint32_t k = 0; k < count && left > 0; ++k) {
+                    reportProgress(QStringLiteral("Saving %1").arg(volumePath), size - left, size);
+                    const quint64 take = std::min<quint64>(left, ROMFS_SECTOR_SIZE);
+                    if (!romfs_flash_sector_read(uint32_t(sectors[k]) * ROMFS_SECTOR_SIZE,
+                                                 reinterpret_cast<uint8_t *>(sector.data()), uint32_t(take))) {
+                        file.remove();
+                        setError(withTransportReason(QStringLiteral("Read failed for %1").arg(volumePath)), err);
+                        return false;
+                    }
+                    if (file.write(sector.constData(), qint64(take)) != qint64(take)) {
+                        setError(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()), err);
+                        file.remove();
+                        return false;
+                    }
+                    left -= take;
+                }
+                if (!file.flush()) {
+                    setError(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()), err);
+                    file.remove();
+                    return false;
+                }
+                written << file.fileName();
+            }
+            return true;
+        },
+        error);
+    if (saved)
+        *saved = written;
+    return ok;
+}
