@@ -367,7 +367,7 @@ std::optional<QString> EngineLink::unusableReason(const std::optional<TableJourn
 
 EngineLink::Recovery EngineLink::finishInterruptedWrite(QString *message)
 {
-    QStringList stale;
+    QStringList stale, reported;
     for (const QString &path : m_journal->paths(m_flashSize, m_volumeStart, QStringLiteral(".journal"))) {
         QString readError;
         const auto record = TableJournal::read(path, &readError);
@@ -375,11 +375,15 @@ EngineLink::Recovery EngineLink::finishInterruptedWrite(QString *message)
         if (const auto reason = unusableReason(record, path, readError, &match)) {
             if (!m_staleRecords.contains(path)) {
                 m_staleRecords.append(path);
+                reported.append(path);
                 stale.append(*reason);
             }
             continue;
         }
-        // One change at a time: the next frame looks at any other record.
+        // One change at a time, and its notice alone: the records found unusable on the way are
+        // told at the next frame.
+        for (const QString &later : std::as_const(reported))
+            m_staleRecords.removeAll(later);
         return settle(path, *record, match, message);
     }
     if (stale.isEmpty())
