@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "elidedlabel.h"
 #include "humansize.h"
 #include "romfsiconview.h"
 #include "romfsmodel.h"
@@ -188,7 +189,8 @@ void MainWindow::setupUi()
             m_currentView->selectAll();
     });
 
-    m_statusLabel = new QLabel(this);
+    // Long file names and paths are cut in the middle rather than widen the window.
+    m_statusLabel = new ElidedLabel(this);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_progressBar = new QProgressBar(this);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));

@@ -17,6 +17,7 @@
 class QAbstractItemView;
 class QAction;
 class QCloseEvent;
+class ElidedLabel;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -173,7 +174,7 @@ private:
     RomfsIconView *m_iconView = nullptr;
     QAbstractItemView *m_currentView = nullptr;
     QLineEdit *m_pathEdit = nullptr;
-    QLabel *m_statusLabel = nullptr;
+    ElidedLabel *m_statusLabel = nullptr;
     QProgressBar *m_progressBar = nullptr;
     QString m_currentPath = QStringLiteral("/");
 

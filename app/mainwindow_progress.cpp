@@ -2,6 +2,8 @@
 
 #include "mainwindow.h"
 
+#include "elidedlabel.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
