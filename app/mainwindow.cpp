@@ -884,8 +884,12 @@ bool MainWindow::reloadListing(QString *error)
     QList<RomfsEntry> entries;
     VolumeUsage usage;
     QString failure;
-    if (!m_device.listWithUsage(m_currentPath, &entries, &usage, &failure) && failure.isEmpty())
+    const QString folder = m_currentPath;
+    if (!m_device.listWithUsage(folder, &entries, &usage, &failure) && failure.isEmpty())
         failure = m_device.lastError();
+    // The window moved on to another folder while this one was read: its own listing follows.
+    if (folder != m_currentPath)
+        return true;
     if (!failure.isEmpty()) {
         if (error)
             *error = failure;

@@ -45,9 +45,11 @@ void MainWindow::uploadFolder()
 
 void MainWindow::uploadLocalPaths(const QStringList &paths)
 {
+    // A copy: the batch goes where it was measured, whatever folder the window shows meanwhile.
+    const QString destination = m_currentPath;
     QList<PlannedUpload> plan;
     QString error;
-    if (!TransferBatch::planUpload(paths, m_currentPath, &plan, &error)) {
+    if (!TransferBatch::planUpload(paths, destination, &plan, &error)) {
         showError(error);
         return;
     }
@@ -67,7 +69,7 @@ void MainWindow::uploadLocalPaths(const QStringList &paths)
 
     TransferBatch batch(m_device, *this, fixRomSettings());
     const bool ok = runWithProgress(&batch, tr("Uploading"), count, bytes, [&](QString *batchError) {
-        return batch.uploadPaths(paths, m_currentPath, batchError);
+        return batch.uploadPaths(paths, destination, batchError);
     });
     finishBatch(batch, ok,
                 batch.filesDone() == 1 ? tr("Uploaded 1 file, %1, in %2")
