@@ -39,11 +39,9 @@ Interrupt::Interrupt()
     sigaction(SIGTERM, &action, nullptr);
 }
 
-Interrupt::~Interrupt()
-{
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-}
+// The handler stays until the process ends: a Ctrl+C that comes while the program is on its way
+// out (its work done and its status chosen) must not kill it and hide that status.
+Interrupt::~Interrupt() = default;
 
 bool Interrupt::requested()
 {
