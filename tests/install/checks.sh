@@ -194,7 +194,7 @@ check_systemd() {
         fail "systemd-analyze verify: $out"
     [[ -z $out ]] || fail "systemd-analyze verify: $out"
     # The exposure score, 0 (locked down) to 10; --threshold is in tenths.
-    if systemd-analyze security --help 2>/dev/null | grep -q -- --offline; then
+    if grep -q -- --offline <<<"$(systemd-analyze security --help 2>/dev/null)"; then
         out=$(cd "$dir" && systemd-analyze security --offline=yes --man=no --threshold=20 \
                   ./flashkeep-proxy@.service 2>&1) ||
             fail "the service is exposed more than 2.0: $(echo "$out" | tail -1)"
@@ -410,9 +410,12 @@ check_package() {
     # Run where udev is not: the package still installs in a chroot or a container.
     (PATH=/nonexistent /bin/sh "$control/postinst" configure) || fail "postinst fails without udevadm"
 
-    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/flashkeep-proxy@.service |
-        grep -qx 'ExecStart=/usr/bin/flashkeep-proxy --usb --listen %I' ||
-        fail "the packaged unit does not start /usr/bin/flashkeep-proxy"
+    # Read whole before it is searched: grep -q leaving early would end tar with SIGPIPE, which
+    # pipefail reports as a failure of the check.
+    local unit
+    unit=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/lib/systemd/system/flashkeep-proxy@.service)
+    grep -qx 'ExecStart=/usr/bin/flashkeep-proxy --usb --listen %I' <<<"$unit" ||
+        fail "the packaged unit does not start /usr/bin/flashkeep-proxy: $(grep ExecStart <<<"$unit")"
 
     # The dependencies are packages apt knows and can satisfy here, without installing anything.
     if command -v apt-get >/dev/null 2>&1; then
