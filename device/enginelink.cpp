@@ -337,11 +337,9 @@ bool EngineLink::dataIntact(const TableJournalRecord &record, bool *intact, QStr
     return true;
 }
 
-// An image is known by its file: a record made for one image is never another image's.
 bool EngineLink::madeForAnotherImage(const TableJournalRecord &record) const
 {
-    return m_target->nameIdentifiesCartridge() && isImageCartridgeName(record.cartridge)
-           && record.cartridge != m_target->cartridgeName();
+    return namesAnotherImage(record.cartridge, m_target->cartridgeName(), m_target->nameIdentifiesCartridge());
 }
 
 std::optional<QString> EngineLink::unusableReason(const std::optional<TableJournalRecord> &record,

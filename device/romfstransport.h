@@ -16,6 +16,13 @@ inline bool isImageCartridgeName(const QString &name)
 {
     return name.startsWith(QStringLiteral("image "));
 }
+// Whether something recorded for the cartridge RECORDED belongs to another image file than the
+// link named CURRENT reaches: an image is known by its file. Only a link whose name tells one
+// cartridge from every other (IDENTIFIES) can say so.
+inline bool namesAnotherImage(const QString &recorded, const QString &current, bool identifies)
+{
+    return identifies && isImageCartridgeName(recorded) && recorded != current;
+}
 
 // A link to the cartridge's flash. Every failing operation keeps its message in m_lastError
 // and copies it into the caller's string when one is given.

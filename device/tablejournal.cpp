@@ -271,10 +271,15 @@ TableJournal::TableJournal(const QString &directory)
 {
 }
 
+namespace {
+
+// The start of the names of a geometry's records.
 QString journalFilePrefix(quint32 flashSize, quint32 volumeStart)
 {
     return QStringLiteral("cartridge-%1-%2").arg(flashSize, 8, 16, QLatin1Char('0')).arg(volumeStart, 8, 16, QLatin1Char('0'));
 }
+
+} // namespace
 
 QString TableJournal::newPath(quint32 flashSize, quint32 volumeStart, const QString &suffix) const
 {

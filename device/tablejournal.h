@@ -113,6 +113,3 @@ public:
 private:
     QString m_directory;
 };
-
-// Names of records on disk: which geometry a file belongs to, for listing them.
-QString journalFilePrefix(quint32 flashSize, quint32 volumeStart);

@@ -130,7 +130,7 @@ bool RestoreRecord::remove(QString *error) const
 
 bool RestoreRecord::madeForAnotherImage(const QString &cartridgeName, bool nameIdentifies) const
 {
-    return nameIdentifies && isImageCartridgeName(cartridge) && cartridge != cartridgeName;
+    return namesAnotherImage(cartridge, cartridgeName, nameIdentifies);
 }
 
 bool RestoreRecord::matches(const QString &cartridgeName, bool nameIdentifies, const QList<TableSectorBytes> &onFlash) const
