@@ -100,96 +100,6 @@ QList<quint32> fileChain(romfs_file *file)
 
 } // namespace
 
-RomfsDevice::RomfsDevice(QObject *parent)
-    : QObject(parent)
-    , m_ioBuffer(ChunkSize, '\0')
-{
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("RomfsDevice"));
-    m_workerContext = new QObject;
-    m_workerContext->moveToThread(m_thread);
-    m_thread->start();
-}
-
-RomfsDevice::~RomfsDevice()
-{
-    // A call still waiting on a link that does not answer gives up at once.
-    m_cancelRequested = true;
-    runOnWorker([this] { disconnectNow(); }, false);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_workerContext;
-    delete m_thread;
-}
-
-// ---- the device's thread ----
-
-template <typename Work>
-auto RomfsDevice::call(Work &&work) -> decltype(work())
-{
-    using Result = decltype(work());
-    if constexpr (std::is_void_v<Result>) {
-        runOnWorker([&] { work(); });
-    } else {
-        std::optional<Result> result;
-        runOnWorker([&] { result.emplace(work()); });
-        return std::move(*result);
-    }
-}
-
-void RomfsDevice::runOnWorker(const std::function<void()> &job, bool freshCancel)
-{
-    if (QThread::currentThread() == m_thread) {
-        job();
-        return;
-    }
-    // A request to stop belongs to the call that was running when it was made.
-    if (m_busyDepth == 0 && freshCancel)
-        m_cancelRequested = false;
-    if (m_busyDepth++ == 0)
-        emit busyChanged(true);
-    bool done = false;
-    QMetaObject::invokeMethod(m_workerContext, [&] {
-        job();
-        QMetaObject::invokeMethod(this, [&done] { done = true; }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
-    // Calls made from slots run meanwhile queue behind this one on the device's thread.
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    if (--m_busyDepth == 0)
-        emit busyChanged(false);
-}
-
-void RomfsDevice::notify(std::function<void()> emitter)
-{
-    if (QThread::currentThread() != m_thread)
-        emitter();
-    else
-        QMetaObject::invokeMethod(this, std::move(emitter), Qt::QueuedConnection);
-}
-
-void RomfsDevice::beginProgress()
-{
-    m_progressStarted = false;
-}
-
-void RomfsDevice::reportProgress(const QString &description, quint64 processed, quint64 total)
-{
-    // About 20 reports a second are all a person can follow.
-    constexpr qint64 ProgressIntervalMs = 50;
-    if (m_progressStarted && processed < total && m_progressClock.elapsed() < ProgressIntervalMs)
-        return;
-    m_progressStarted = true;
-    m_progressClock.start();
-    if (QThread::currentThread() != m_thread) {
-        emit operationProgress(description, processed, total);
-        return;
-    }
-    // Waits for the slots, so that a Cancel asked for in one is seen before the next chunk.
-    QMetaObject::invokeMethod(this, [&] { emit operationProgress(description, processed, total); },
-                              Qt::BlockingQueuedConnection);
-}
-
 // ---- connection ----
 
 bool RomfsDevice::connectUsb()
@@ -536,13 +446,6 @@ bool RomfsDevice::settleInterruptedChange(QString *error)
     }
     setError(message, error);
     return false;
-}
-
-void RomfsDevice::requestCancel()
-{
-    const QMutexLocker locker(&m_cancelMutex);
-    if (!m_committing)
-        m_cancelRequested = true;
 }
 
 bool RomfsDevice::ensureTransport(QString *error)

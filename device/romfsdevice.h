@@ -11,13 +11,17 @@
 #include <QStringList>
 
 #include <QElapsedTimer>
+#include <QFuture>
+#include <QHash>
 #include <QMutex>
+#include <QPromise>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 class EngineLink;
 class QFileInfo;
@@ -74,15 +78,27 @@ struct PlannedUpload {
     bool isFolder = false;
 };
 
+// The handle to one piece of device work queued with RomfsDevice::start: its result, and the
+// number that cancelJob takes.
+template <typename T>
+struct DeviceJob {
+    QFuture<T> future;
+    quint64 id = 0;
+};
+
 // The one object the window talks to: owns the transport, and runs every filesystem
 // operation in a frame that switches the flash to SPI mode, mounts the volume, runs the
 // engine and switches the flash back.
 //
 // All engine and link work runs on a thread of the device's own (the engine keeps one volume
-// in globals, so exactly one thread touches it). Every call still returns only when its work
-// is done, while the calling thread's event loop keeps running; signals are emitted on the
-// thread the device belongs to. operationProgress is delivered before the work goes on, at
-// most about 20 times a second; its slots must not call the device except requestCancel().
+// in globals, so exactly one thread touches it), one job after another. There are two ways in:
+// - start() queues a job and returns at once with its handle; the job calls the device's
+//   public calls directly, on the device's thread. This is the window's way: nothing waits.
+// - The public calls made from another thread are the blocking form for programs that want
+//   one (the command line, tests, benchmarks): each is a job of its own, waited for while the
+//   caller's event loop keeps running, and operationProgress reaches the caller's slots before
+//   the work goes on.
+// Progress comes at most about 20 times a second; notices are queued to the device's thread.
 class RomfsDevice : public QObject
 {
     Q_OBJECT
@@ -99,8 +115,6 @@ public:
     void disconnect();
     bool isConnected() const;
     int transportType() const;
-    // A call is running (the caller's event loop is pumped meanwhile).
-    bool isBusy() const { return m_busyDepth > 0; }
     // The latest call failed because the link gave no answer: the cartridge or the proxy is gone
     // (or was, when it failed), rather than a request being refused.
     bool linkLost() const { return m_linkLost; }
@@ -167,6 +181,31 @@ public:
     // The operation frame. The operation always receives a valid error string.
     bool runRomfsOperation(const std::function<bool(QString *)> &operation, QString *error = nullptr);
 
+    // Queues WORK on the device's thread and returns at once. WORK runs there after the jobs
+    // queued before it, calling the device directly; it must capture only what outlives it
+    // (values, shared pointers, the device). Each job starts with no Cancel pending.
+    template <typename Work>
+    auto start(Work work) -> DeviceJob<std::invoke_result_t<Work &>>
+    {
+        using Result = std::invoke_result_t<Work &>;
+        auto promise = std::make_shared<QPromise<Result>>();
+        DeviceJob<Result> job{promise->future(), 0};
+        job.id = enqueue(
+            [promise, work = std::move(work)]() mutable {
+                promise->start();
+                if constexpr (std::is_void_v<Result>)
+                    work();
+                else
+                    promise->addResult(work());
+                promise->finish();
+            },
+            false);
+        return job;
+    }
+    // Stops the job with this number, queued or running, as requestCancel stops a running one;
+    // any other job goes on. Safe from any thread, and for a job that has ended.
+    void cancelJob(quint64 id);
+
     // Asks the call that is running to stop: a transfer after its current chunk, a multi-delete
     // before its table write, a wait on a link that does not answer within one slice. Safe from
     // any thread. Every call starts with no request pending; a stopped transfer fails with
@@ -199,8 +238,6 @@ signals:
     // reported once per connection; the user may discard it (discardJournal).
     void staleJournalFound(const QString &message);
     void operationProgress(const QString &description, quint64 processed, quint64 total);
-    // A call started (true) or the last running call ended (false).
-    void busyChanged(bool busy);
 
 protected:
     // Takes over an opened-or-openable transport and asks the cartridge for its geometry; the
@@ -208,11 +245,21 @@ protected:
     bool connectTransport(std::unique_ptr<RomfsTransport> transport, int type);
 
 private:
-    // Runs WORK on the device's thread and returns its result; the caller's event loop runs
-    // meanwhile. Called on the device's thread, it just runs WORK.
+    // One queued job, as Cancel sees it.
+    struct QueuedJob {
+        quint64 id = 0;
+        bool canceled = false;
+        // Its caller waits for it (the blocking form) and runs the progress slots meanwhile.
+        bool callerWaits = false;
+    };
+    // Queues BODY on the device's thread; returns the job's number.
+    quint64 enqueue(std::function<void()> body, bool callerWaits);
+    void runJob(const std::shared_ptr<QueuedJob> &job, const std::function<void()> &body);
+    // Runs WORK on the device's thread and returns its result: the blocking form. Called on the
+    // device's thread (inside a job), it just runs WORK.
     template <typename Work>
     auto call(Work &&work) -> decltype(work());
-    void runOnWorker(const std::function<void()> &job, bool freshCancel = true);
+    void runOnWorker(const std::function<void()> &job);
     // Emits on the device's own thread, without waiting for the slots.
     void notify(std::function<void()> emitter);
     // The progress of one file or pass: the first and last reports always, the rest throttled.
@@ -249,7 +296,10 @@ private:
 
     QThread *m_thread = nullptr;
     QObject *m_workerContext = nullptr;
-    int m_busyDepth = 0;  // calls running, counted on the device's own thread
+    // Jobs queued or running, and the running one; guarded by m_cancelMutex.
+    QHash<quint64, std::shared_ptr<QueuedJob>> m_jobs;
+    std::shared_ptr<QueuedJob> m_runningJob;
+    quint64 m_lastJobId = 0;
     // Read from the caller's thread while the worker may write them.
     std::atomic<int> m_transportType{NoTransport};
     std::atomic<bool> m_linkLost{false};
@@ -293,3 +343,16 @@ private:
     std::atomic<bool> m_verifyUploads{false};
     std::optional<PendingVerify> m_pendingVerify;
 };
+
+template <typename Work>
+auto RomfsDevice::call(Work &&work) -> decltype(work())
+{
+    using Result = decltype(work());
+    if constexpr (std::is_void_v<Result>) {
+        runOnWorker([&] { work(); });
+    } else {
+        std::optional<Result> result;
+        runOnWorker([&] { result.emplace(work()); });
+        return std::move(*result);
+    }
+}
