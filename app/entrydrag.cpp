@@ -118,9 +118,10 @@ bool takeDrop(const QAbstractItemView *view, QDropEvent *event,
     }
     if (!event->mimeData()->hasUrls())
         return false;
-    // The upload runs inside this call; the drop is accepted only once it is over.
-    onFiles(event->mimeData()->urls());
+    // Taken at once: the sender (a file manager) must not wait for the upload, which the window
+    // starts after this call has returned.
     event->acceptProposedAction();
+    onFiles(event->mimeData()->urls());
     return true;
 }
 

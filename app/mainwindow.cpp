@@ -1,124 +1,63 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "elidedlabel.h"
-#include "humansize.h"
 #include "romfsiconview.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
-#include "settingsdialog.h"
-#include "volumename.h"
-
-#include "address.h"
+#include "statuspanel.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
-#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPalette>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSet>
-#include <QSettings>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 
 #include <utility>
 
-namespace {
-
-// The project's home page, shown in the About box.
-const char *const ProjectWebAddress = "https://orlenta.org/flashkeep";
-
-const char *const FixRomEnabledKey = "fixRomEnabled";
-const char *const AskFixRomKey = "askFixRom";
-const char *const LastRemoteAddressKey = "lastRemoteAddress";
-const char *const VerifyUploadsKey = "verifyUploads";
-const char *const ReconnectAtStartKey = "reconnectAtStart";
-const char *const LastConnectionKey = "lastConnection";
-const char *const SortColumnKey = "sortColumn";
-const char *const SortOrderKey = "sortOrder";
-
-const QString UsbConnection = QStringLiteral("usb");
-const QString RemoteConnection = QStringLiteral("remote");
-
-// How long a notice stays in the status bar.
-constexpr int NoticeMilliseconds = 5000;
-
-// The proxy's port when an address names none.
-constexpr quint16 DefaultProxyPort = 6464;
-
-// Older versions wrote an IPv6 host without brackets ("::1:6464"), which cannot be read back.
-// Such a value becomes the bracketed form when the part before its last ':' is an IPv6 address;
-// anything else is kept as it is.
-QString upgradedRemoteAddress(const QString &stored)
-{
-    tcp_address address;
-    if (tcp_parse_address(stored.toStdString(), &address) == tcp_address_error::none)
-        return stored;
-    const qsizetype colon = stored.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 0)
-        return stored;
-    const QString bracketed = QLatin1Char('[') + stored.left(colon) + QStringLiteral("]:") + stored.mid(colon + 1);
-    if (tcp_parse_address(bracketed.toStdString(), &address) != tcp_address_error::none)
-        return stored;
-    return QString::fromStdString(tcp_format_address(address.host, address.port));
-}
-
-} // namespace
-
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setupUi();
     setupActions();
-    loadSettings();
+    m_settings = WindowSettings::load();
+    m_device.setVerifyUploads(m_settings.verifyUploads);
 
     connect(&m_device, &RomfsDevice::connectionStateChanged, this, [this](bool connected) {
-        if (!connected)
+        if (!connected) {
             m_usageKnown = false;
+            m_model->setEntries({});
+        }
         updateActions();
         updateStatus();
     });
     connect(&m_device, &RomfsDevice::operationProgress, this, &MainWindow::handleOperationProgress);
-    m_callHoldTimer = new QTimer(this);
-    m_callHoldTimer->setSingleShot(true);
-    // Calls that end at once should not make the window flicker.
-    m_callHoldTimer->setInterval(150);
-    connect(m_callHoldTimer, &QTimer::timeout, this, [this] {
-        if (m_device.isBusy() && !m_busy) {
-            m_heldForCall = true;
-            setUiEnabled(false);
-            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
-        }
-    });
-    connect(&m_device, &RomfsDevice::busyChanged, this, &MainWindow::holdForDeviceCall);
     // Told after the operation that found it has ended, never from inside it.
-    connect(&m_device, &RomfsDevice::volumeNotice, this, &MainWindow::showInfo, Qt::QueuedConnection);
-    connect(&m_device, &RomfsDevice::staleJournalFound, this, &MainWindow::reportStaleJournal, Qt::QueuedConnection);
+    connect(&m_device, &RomfsDevice::volumeNotice, this,
+            [this](const QString &message) { tellWhenIdle([this, message] { showInfo(message); }); });
+    connect(&m_device, &RomfsDevice::staleJournalFound, this,
+            [this](const QString &message) { tellWhenIdle([this, message] { reportStaleJournal(message); }); });
 
-    changePath(m_currentPath);
+    m_pathEdit->setText(m_currentPath);
     updateActions();
     updateStatus();
     // Room for the tool bar and a few columns of icons; the toolkit's default is cramped.
     resize(860, 560);
 }
 
+// The device lets go of the cartridge as it goes, after its last job has stopped; nothing here
+// waits for it.
 MainWindow::~MainWindow()
 {
-    // The window is going: it must not hear the device report its disconnection.
+    // The window is going: it must not hear the device any more.
     QObject::disconnect(&m_device, nullptr, this, nullptr);
-    m_device.disconnect();
 }
 
 void MainWindow::setupUi()
@@ -147,13 +86,9 @@ void MainWindow::setupUi()
     m_treeView->setIconSize(QSize(24, 24));
     m_treeView->setTextElideMode(Qt::ElideMiddle);
     m_treeView->setSortingEnabled(true);
-    {
-        const QSettings settings;
-        const int column = std::clamp(settings.value(SortColumnKey, 0).toInt(), 0, 1);
-        const auto order = settings.value(SortOrderKey, 0).toInt() == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
-        m_treeView->sortByColumn(column, order);
-    }
-    connect(m_treeView->header(), &QHeaderView::sortIndicatorChanged, this, &MainWindow::rememberSortOrder);
+    const auto [column, order] = WindowSettings::loadSortOrder();
+    m_treeView->sortByColumn(column, order);
+    connect(m_treeView->header(), &QHeaderView::sortIndicatorChanged, this, &WindowSettings::saveSortOrder);
 
     m_iconView = m_ui->iconView;
     m_iconView->setModel(m_sortModel);
@@ -188,61 +123,10 @@ void MainWindow::setupUi()
         if (m_device.isConnected() && m_currentView)
             m_currentView->selectAll();
     });
+    m_shortcuts = {up, selectAll};
 
-    // Long file names and paths are cut in the middle rather than widen the window.
-    m_statusLabel = new ElidedLabel(this);
-    m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
-    m_progressBar = new QProgressBar(this);
-    m_progressBar->setObjectName(QStringLiteral("progressBar"));
-    m_progressBar->setRange(0, 100);
-    m_progressBar->setValue(0);
-    m_progressBar->setTextVisible(false);
-    m_progressBar->setMinimumWidth(160);
-    m_progressBar->hide();
-
-    m_cancelButton = new QToolButton(this);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_cancelButton->setText(tr("Cancel"));
-    m_cancelButton->setToolTip(tr("Stop the transfer after the current chunk"));
-    m_cancelButton->hide();
-    connect(m_cancelButton, &QToolButton::clicked, this, &MainWindow::cancelOperation);
-
-    auto *statusWidget = new QWidget(this);
-    auto *statusLayout = new QHBoxLayout(statusWidget);
-    statusLayout->setContentsMargins(0, 0, 0, 0);
-    statusLayout->setSpacing(8);
-    m_noticeLabel = new QLabel(this);
-    m_noticeLabel->setObjectName(QStringLiteral("noticeLabel"));
-    m_noticeLabel->hide();
-    statusLayout->addWidget(m_noticeLabel, 0);
-    statusLayout->addWidget(m_statusLabel, 1);
-    statusLayout->addWidget(m_progressBar, 0);
-    statusLayout->addWidget(m_cancelButton, 0);
-    m_ui->statusbar->addPermanentWidget(statusWidget, 1);
-
-    m_capacityWidget = new QWidget(this);
-    m_capacityWidget->setObjectName(QStringLiteral("capacityWidget"));
-    auto *capacityLayout = new QHBoxLayout(m_capacityWidget);
-    capacityLayout->setContentsMargins(0, 0, 0, 0);
-    capacityLayout->setSpacing(6);
-    m_capacityLabel = new QLabel(m_capacityWidget);
-    m_capacityLabel->setObjectName(QStringLiteral("capacityLabel"));
-    m_capacityBar = new QProgressBar(m_capacityWidget);
-    m_capacityBar->setObjectName(QStringLiteral("capacityBar"));
-    m_capacityBar->setRange(0, 100);
-    m_capacityBar->setTextVisible(false);
-    m_capacityBar->setFixedWidth(80);
-    capacityLayout->addWidget(m_capacityLabel);
-    capacityLayout->addWidget(m_capacityBar);
-    m_ui->statusbar->addPermanentWidget(m_capacityWidget, 0);
-    m_capacityWidget->hide();
-
-    m_noticeTimer = new QTimer(this);
-    m_noticeTimer->setSingleShot(true);
-    connect(m_noticeTimer, &QTimer::timeout, this, [this] {
-        m_noticeLabel->hide();
-        m_noticeLabel->clear();
-    });
+    m_status = new StatusPanel(m_ui->statusbar);
+    connect(m_status, &StatusPanel::cancelClicked, this, &MainWindow::cancelOperation);
 }
 
 void MainWindow::wireView(QAbstractItemView *view)
@@ -251,14 +135,15 @@ void MainWindow::wireView(QAbstractItemView *view)
     connect(view, &QAbstractItemView::doubleClicked, this, &MainWindow::onItemActivated);
     view->installEventFilter(this);
     connect(view, &QWidget::customContextMenuRequested, this, &MainWindow::onContextMenuRequested);
+    // Drops are taken at once; what they start runs after the drop has returned to its sender.
     if (auto *listView = qobject_cast<RomfsView *>(view)) {
-        connect(listView, &RomfsView::urlsDropped, this, &MainWindow::handleDroppedUrls);
+        connect(listView, &RomfsView::urlsDropped, this, &MainWindow::handleDroppedUrls, Qt::QueuedConnection);
         connect(listView, &RomfsView::startDragRequested, this, &MainWindow::handleStartDrag);
-        connect(listView, &RomfsView::entriesDropped, this, &MainWindow::moveEntries);
+        connect(listView, &RomfsView::entriesDropped, this, &MainWindow::moveEntries, Qt::QueuedConnection);
     } else if (auto *iconView = qobject_cast<RomfsIconView *>(view)) {
-        connect(iconView, &RomfsIconView::urlsDropped, this, &MainWindow::handleDroppedUrls);
+        connect(iconView, &RomfsIconView::urlsDropped, this, &MainWindow::handleDroppedUrls, Qt::QueuedConnection);
         connect(iconView, &RomfsIconView::startDragRequested, this, &MainWindow::handleStartDrag);
-        connect(iconView, &RomfsIconView::entriesDropped, this, &MainWindow::moveEntries);
+        connect(iconView, &RomfsIconView::entriesDropped, this, &MainWindow::moveEntries, Qt::QueuedConnection);
     }
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, view] {
         if (view == m_currentView)
@@ -320,7 +205,8 @@ void MainWindow::setupActions()
     connect(m_actionIconView, &QAction::triggered, this, &MainWindow::setIconMode);
     connect(m_actionListView, &QAction::triggered, this, &MainWindow::setListMode);
 
-    connect(m_ui->actionQuit, &QAction::triggered, qApp, &QCoreApplication::quit);
+    // Quitting goes through close, which stops an operation first.
+    connect(m_ui->actionQuit, &QAction::triggered, this, &QWidget::close);
 
     m_actionConnectUsb->setIcon(getIcon(QStringLiteral("connect_usb")));
     m_actionConnectRemote->setIcon(getIcon(QStringLiteral("connect_remote")));
@@ -339,44 +225,114 @@ void MainWindow::setupActions()
     updateActions();
 }
 
-void MainWindow::holdForDeviceCall(bool busy)
+// ---- The operation in flight ----
+
+void MainWindow::beginOperation(const QString &statusText, bool cancelable)
 {
-    if (busy) {
-        m_callHoldTimer->start();
+    m_operation = Operation{};
+    m_operation.running = true;
+    m_operation.showsProgress = cancelable;
+    m_status->beginOperation(statusText, cancelable);
+    updateActions();
+}
+
+void MainWindow::endOperation()
+{
+    if (!m_operation.running)
+        return;
+    m_operation = Operation{};
+    m_status->endOperation();
+    updateActions();
+    updateStatus();
+    emit operationEnded();
+    if (std::exchange(m_closeWhenIdle, false)) {
+        // Whatever was to be told goes with the window.
+        m_toldWhenIdle.clear();
+        close();
         return;
     }
-    m_callHoldTimer->stop();
-    if (std::exchange(m_heldForCall, false)) {
-        QGuiApplication::restoreOverrideCursor();
-        setUiEnabled(true);
+    // Each may start an operation of its own; the rest wait for that one.
+    while (!m_toldWhenIdle.isEmpty() && !m_operation.running)
+        m_toldWhenIdle.takeFirst()();
+}
+
+void MainWindow::tellWhenIdle(std::function<void()> message)
+{
+    m_toldWhenIdle.append(std::move(message));
+    if (!m_operation.running) {
+        while (!m_toldWhenIdle.isEmpty() && !m_operation.running)
+            m_toldWhenIdle.takeFirst()();
     }
-    if (std::exchange(m_closeWhenIdle, false))
-        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+bool MainWindow::refuseWhileRunning()
+{
+    if (!m_operation.running)
+        return false;
+    showNotice(tr("Another operation is running: wait for it to end, or press Cancel."));
+    return true;
+}
+
+void MainWindow::cancelOperation()
+{
+    if (!m_operation.running || m_operation.cancelPressed)
+        return;
+    m_operation.cancelPressed = true;
+    m_status->cancelPressed();
+    if (m_batch)
+        m_batch->requestCancel();
+    else if (m_operation.jobId != 0)
+        m_device.cancelJob(m_operation.jobId);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_busy) {
-        // Quitting under a running batch would cut a transfer in half; stop it first.
-        cancelOperation();
-        event->ignore();
-        return;
-    }
-    if (m_device.isBusy()) {
-        // A call waiting on a link that does not answer gives up within a moment; the window
-        // closes as soon as it has.
-        m_device.requestCancel();
+    if (m_operation.running) {
+        // Quitting under a running operation would cut a transfer in half; stop it first.
         m_closeWhenIdle = true;
+        cancelOperation();
         event->ignore();
         return;
     }
     QMainWindow::closeEvent(event);
 }
 
+void MainWindow::handleOperationProgress(const QString &description, quint64 processed, quint64 total)
+{
+    // Reports of calls the window did not start (a script, a test) are not the window's to show.
+    if (!m_operation.running || !m_operation.showsProgress)
+        return;
+    if (m_batch) {
+        m_status->showProgress(m_batch->progressText(description, processed, total),
+                               m_batch->progressPercent(processed, total));
+    } else if (total != 0) {
+        m_status->showProgress(stepProgressText(description, processed, total), progressPercent(processed, total));
+    } else {
+        m_status->showProgress(description, -1);
+    }
+}
+
+void MainWindow::runCommandOperation(const QString &statusText, std::function<bool(RomfsDevice &, QString *)> command,
+                                     bool alwaysList, std::function<void(const CommandOutcome &)> after)
+{
+    beginOperation(statusText, false);
+    runJob(
+        [device = &m_device, folder = m_currentPath, command = std::move(command), alwaysList] {
+            return runCommand(*device, folder, [&](QString *error) { return command(*device, error); }, alwaysList);
+        },
+        [this, after = std::move(after)](const CommandOutcome &outcome) {
+            endOperation();
+            showOutcome(outcome);
+            if (after)
+                after(outcome);
+        });
+}
+
 // ---- Frame: actions, status, view modes, context menu, icons ----
 
 void MainWindow::updateActions()
 {
+    const bool idle = !m_operation.running;
     const bool connected = m_device.isConnected();
     const bool noTransport = m_device.transportType() == 0;
     // Only a connected device can have a selection that matters.
@@ -384,92 +340,43 @@ void MainWindow::updateActions()
     const bool anyVolumeEntry =
         std::any_of(selection.cbegin(), selection.cend(), [](const RomfsEntry &entry) { return isVolumeEntry(entry); });
 
-    m_actionConnectUsb->setEnabled(noTransport);
-    m_actionConnectRemote->setEnabled(noTransport);
-    m_actionDisconnect->setEnabled(connected);
-    m_actionRefresh->setEnabled(connected);
-    m_actionUpload->setEnabled(connected);
-    m_actionUploadFolder->setEnabled(connected);
-    m_actionFormat->setEnabled(connected);
-    m_actionCheckVolume->setEnabled(connected);
-    m_actionReboot->setEnabled(connected);
-    m_actionBootloader->setEnabled(connected);
-    m_actionOpen->setEnabled(selection.size() == 1);
-    m_actionDownload->setEnabled(!selection.isEmpty());
+    m_actionConnectUsb->setEnabled(idle && noTransport);
+    m_actionConnectRemote->setEnabled(idle && noTransport);
+    m_actionDisconnect->setEnabled(idle && connected);
+    m_actionRefresh->setEnabled(idle && connected);
+    m_actionUpload->setEnabled(idle && connected);
+    m_actionUploadFolder->setEnabled(idle && connected);
+    m_actionFormat->setEnabled(idle && connected);
+    m_actionCheckVolume->setEnabled(idle && connected);
+    m_actionReboot->setEnabled(idle && connected);
+    m_actionBootloader->setEnabled(idle && connected);
+    m_actionOpen->setEnabled(idle && selection.size() == 1);
+    m_actionDownload->setEnabled(idle && !selection.isEmpty());
     // The engine refuses to delete the volume's own entries; the action says so beforehand.
-    m_actionDelete->setEnabled(!selection.isEmpty() && !anyVolumeEntry);
-    m_actionNewFolder->setEnabled(connected);
-    m_actionRename->setEnabled(selection.size() == 1);
-    m_pathEdit->setReadOnly(!connected);
+    m_actionDelete->setEnabled(idle && !selection.isEmpty() && !anyVolumeEntry);
+    m_actionNewFolder->setEnabled(idle && connected);
+    m_actionRename->setEnabled(idle && selection.size() == 1);
+    m_actionSettings->setEnabled(idle);
+    m_pathEdit->setReadOnly(!idle || !connected);
+    m_ui->upButton->setEnabled(idle);
+    for (QShortcut *shortcut : std::as_const(m_shortcuts))
+        shortcut->setEnabled(idle);
 }
 
 void MainWindow::updateStatus()
 {
-    if (!m_device.isConnected()) {
-        m_capacityWidget->hide();
-        m_statusLabel->setText(tr("Disconnected"));
+    // The operation's own line stays until it ends.
+    if (m_operation.running)
         return;
-    }
-    const quint32 version = m_device.info().version;
-    const QStringList parts = {
-        tr("FW %1.%2").arg(version >> 8).arg(version & 0xFF),
-        tr("Free %1 bytes").arg(m_usageKnown ? m_usage.freeBytes : 0),
-    };
-    m_statusLabel->setText(parts.join(QStringLiteral(" | ")));
-
-    if (!m_usageKnown) {
-        m_capacityWidget->hide();
-        return;
-    }
-    // Both figures in the unit of the total where they can be, so that they read as one measure.
-    const quint64 total = m_usage.totalBytes;
-    const quint64 used = total - std::min(total, m_usage.freeBytes);
-    static const char *const units[] = {"bytes", "KiB", "MiB", "GiB"};
-    int unit = 0;
-    double scale = 1;
-    while (unit < 3 && double(total) / scale >= 1024) {
-        scale *= 1024;
-        ++unit;
-    }
-    const QLocale locale;
-    const int decimals = unit == 0 ? 0 : 1;
-    const QString totalText = locale.toString(double(total) / scale, 'f', decimals) + QLatin1Char(' ')
-        + (unit == 0 ? tr("bytes") : QString::fromLatin1(units[unit]));
-    // A little used space in a large unit would read as none: it gets a unit of its own.
-    const QString usedText = used == 0 || double(used) >= scale ? locale.toString(double(used) / scale, 'f', decimals)
-                                                                 : humanSize(used);
-    m_capacityLabel->setText(tr("%1 of %2 used · %3 entries and %4 folders free")
-                                 .arg(usedText, totalText)
-                                 .arg(m_usage.entriesFree)
-                                 .arg(m_usage.foldersFree));
-    m_capacityBar->setValue(total == 0 ? 0 : progressPercent(used, total));
-    // Entries run out before space on small flashes: the tooltip gives every figure.
-    m_capacityWidget->setToolTip(tr("Used: %1 of %2\nFree list entries: %3 of %4\nFree folders: %5 of %6")
-                                     .arg(humanSize(used), humanSize(total))
-                                     .arg(m_usage.entriesFree)
-                                     .arg(m_usage.entriesTotal)
-                                     .arg(m_usage.foldersFree)
-                                     .arg(m_usage.foldersTotal));
-    m_capacityWidget->show();
+    if (!m_device.isConnected())
+        m_status->showDisconnected();
+    else
+        m_status->showConnected(m_device.info().version, m_usageKnown ? &m_usage : nullptr);
 }
 
 void MainWindow::showNotice(const QString &text)
 {
-    m_noticeLabel->setText(text);
-    m_noticeLabel->show();
-    m_noticeTimer->start(NoticeMilliseconds);
-}
-
-void MainWindow::setUiEnabled(bool enabled)
-{
-    if (!m_ui)
-        return;
-    if (m_ui->centralwidget)
-        m_ui->centralwidget->setEnabled(enabled);
-    if (m_ui->menubar)
-        m_ui->menubar->setEnabled(enabled);
-    if (m_ui->toolBar)
-        m_ui->toolBar->setEnabled(enabled);
+    m_status->showNotice(text);
 }
 
 void MainWindow::setIconMode()
@@ -489,13 +396,6 @@ void MainWindow::setListMode()
     m_currentView = m_treeView;
     m_treeView->setColumnHidden(1, false);
     updateActions();
-}
-
-void MainWindow::rememberSortOrder(int column, Qt::SortOrder order)
-{
-    QSettings settings;
-    settings.setValue(SortColumnKey, column);
-    settings.setValue(SortOrderKey, order == Qt::DescendingOrder ? 1 : 0);
 }
 
 void MainWindow::onContextMenuRequested(const QPoint &pos)
@@ -521,26 +421,22 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == m_treeView || watched == m_iconView) && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier;
         // The views keep F2 and Alt+Up for themselves; here they mean what the menus say.
-        if (key->modifiers() == Qt::AltModifier && key->key() == Qt::Key_Up) {
+        const bool command = (key->modifiers() == Qt::AltModifier && key->key() == Qt::Key_Up)
+            || (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_F2)
+            || (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Backspace));
+        if (!command)
+            return QMainWindow::eventFilter(watched, event);
+        if (refuseWhileRunning())
+            return true;
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Backspace)
             navigateUp();
-            return true;
-        }
-        if (key->modifiers() == Qt::NoModifier && key->key() == Qt::Key_F2) {
-            if (m_actionRename->isEnabled())
-                renameSelection();
-            return true;
-        }
-        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                openSelection();
-                return true;
-            }
-            if (key->key() == Qt::Key_Backspace) {
-                navigateUp();
-                return true;
-            }
-        }
+        else if (key->key() == Qt::Key_F2)
+            renameSelection();
+        else
+            openSelection();
+        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -558,343 +454,41 @@ QIcon MainWindow::getIcon(const QString &name) const
     return QIcon(iconResourcePath(name));
 }
 
-// ---- Messages and questions ----
-
-void MainWindow::showError(const QString &message)
-{
-    if (message.isEmpty())
-        return;
-    QMessageBox::critical(this, tr("Error"), message, QMessageBox::Ok);
-}
-
-void MainWindow::showInfo(const QString &message)
-{
-    if (message.isEmpty())
-        return;
-    QMessageBox::information(this, tr("Info"), message, QMessageBox::Ok);
-}
-
-bool MainWindow::confirm(const QString &title, const QString &text) const
-{
-    auto *self = const_cast<MainWindow *>(this);
-    // Every question asked here guards a step the user may not want to take: Enter must not take it.
-    return QMessageBox::question(self, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes;
-}
-
-QString MainWindow::requestText(const QString &title, const QString &label, const QString &text) const
-{
-    auto *self = const_cast<MainWindow *>(this);
-    bool ok = false;
-    const QString answer = QInputDialog::getText(self, title, label, QLineEdit::Normal, text, &ok);
-    if (!ok)
-        return QString();
-    return answer.trimmed();
-}
-
-QString MainWindow::chooseDirectory(const QString &title, const QString &startDirectory) const
-{
-    auto *self = const_cast<MainWindow *>(this);
-    return QFileDialog::getExistingDirectory(self, title, startDirectory, QFileDialog::ShowDirsOnly);
-}
-
-// ---- Settings ----
-
-void MainWindow::loadSettings()
-{
-    QSettings settings;
-    m_fixRomEnabled = settings.value(FixRomEnabledKey, m_fixRomEnabled).toBool();
-    m_askFixRom = settings.value(AskFixRomKey, m_askFixRom).toBool();
-    m_verifyUploads = settings.value(VerifyUploadsKey, m_verifyUploads).toBool();
-    m_device.setVerifyUploads(m_verifyUploads);
-    m_lastRemoteAddress = upgradedRemoteAddress(settings.value(LastRemoteAddressKey, m_lastRemoteAddress).toString());
-    m_reconnectAtStart = settings.value(ReconnectAtStartKey, m_reconnectAtStart).toBool();
-    m_lastConnection = settings.value(LastConnectionKey).toString();
-}
-
-void MainWindow::saveSettings() const
-{
-    QSettings settings;
-    settings.setValue(FixRomEnabledKey, m_fixRomEnabled);
-    settings.setValue(AskFixRomKey, m_askFixRom);
-    settings.setValue(VerifyUploadsKey, m_verifyUploads);
-    settings.setValue(LastRemoteAddressKey, m_lastRemoteAddress);
-    settings.setValue(ReconnectAtStartKey, m_reconnectAtStart);
-    if (!m_lastConnection.isEmpty())
-        settings.setValue(LastConnectionKey, m_lastConnection);
-}
-
-FixRomSettings MainWindow::fixRomSettings() const
-{
-    return FixRomSettings{m_fixRomEnabled, m_askFixRom};
-}
-
-// ---- Connection and cartridge commands ----
-
-bool MainWindow::ensureConnected()
-{
-    if (m_device.isConnected())
-        return true;
-    showInfo(tr("Please connect to a device first."));
-    return false;
-}
-
-void MainWindow::connectUsb()
-{
-    connectToUsb(false);
-}
-
-bool MainWindow::connectToUsb(bool quiet)
-{
-    if (!m_device.connectUsb()) {
-        if (!quiet)
-            showError(m_device.lastError());
-        return false;
-    }
-    m_lastConnection = UsbConnection;
-    saveSettings();
-    if (ensureConnected())
-        loadDirectory();
-    return true;
-}
-
-void MainWindow::connectRemote()
-{
-    const QString answer = requestText(tr("Remote Address"), tr("Enter host and port (host:port):"),
-                                       m_lastRemoteAddress);
-    if (answer.isEmpty())
-        return;
-    connectToAddress(answer, false);
-}
-
-bool MainWindow::connectToAddress(const QString &answer, bool quiet)
-{
-    const auto refuse = [&](const QString &message) {
-        if (!quiet)
-            showError(message);
-        return false;
-    };
-    tcp_address address;
-    switch (tcp_parse_address(answer.toStdString(), &address)) {
-    case tcp_address_error::none:
-        break;
-    case tcp_address_error::missing_port:
-        return refuse(tr("Address must be in host:port format."));
-    case tcp_address_error::bad_port:
-        return refuse(tr("Invalid host or port."));
-    case tcp_address_error::bad_host:
-        return refuse(tr("Invalid IP address."));
-    }
-
-    if (!m_device.connectRemote(QString::fromStdString(address.host), address.port))
-        return refuse(m_device.lastError());
-    m_lastRemoteAddress = QString::fromStdString(tcp_format_address(address.host, address.port));
-    m_lastConnection = RemoteConnection;
-    saveSettings();
-    if (ensureConnected())
-        loadDirectory();
-    return true;
-}
-
-void MainWindow::connectAtStart(const StartConnection &start)
-{
-    if (start.usb) {
-        connectToUsb(false);
-        return;
-    }
-    if (!start.remoteAddress.isEmpty()) {
-        // A host alone means the proxy's own port.
-        tcp_address address;
-        QString text = start.remoteAddress.trimmed();
-        if (tcp_parse_address(text.toStdString(), &address) == tcp_address_error::missing_port)
-            text += QStringLiteral(":%1").arg(DefaultProxyPort);
-        connectToAddress(text, false);
-        return;
-    }
-    if (!m_reconnectAtStart)
-        return;
-    if (m_lastConnection == UsbConnection)
-        connectToUsb(true);
-    else if (m_lastConnection == RemoteConnection)
-        connectToAddress(m_lastRemoteAddress, true);
-}
-
-void MainWindow::noticeLostLink()
-{
-    if (!m_device.isConnected() || !m_device.linkLost())
-        return;
-    // One more try: the remote link reconnects by itself when the proxy is back.
-    VolumeUsage usage;
-    if (m_device.volumeUsage(&usage) || !m_device.linkLost())
-        return;
-    disconnectDevice();
-}
-
-void MainWindow::reportFailure(const QString &error)
-{
-    noticeLostLink();
-    showError(error);
-}
-
-void MainWindow::disconnectDevice()
-{
-    m_device.disconnect();
-    m_usageKnown = false;
-    m_model->setEntries({});
-    updateActions();
-    updateStatus();
-}
-
-void MainWindow::rebootCart()
-{
-    if (!m_device.isConnected()) {
-        showInfo(tr("Please connect to a device first."));
-        return;
-    }
-    QString error;
-    if (m_device.reboot(&error))
-        showNotice(tr("The cartridge was told to restart."));
-    else
-        reportFailure(error);
-}
-
-void MainWindow::enterBootloader()
-{
-    if (!ensureConnected())
-        return;
-    if (!confirm(tr("Bootloader"), tr("Switch to bootloader mode?")))
-        return;
-    QString error;
-    if (m_device.bootloader(&error))
-        showNotice(tr("The cartridge was told to restart into its bootloader."));
-    else
-        reportFailure(error);
-}
-
-void MainWindow::formatRomfs()
-{
-    if (!ensureConnected())
-        return;
-    if (!confirm(tr("Format"), tr("This will erase the entire cartridge. Continue?")))
-        return;
-    runCommand([this](QString *error) { return m_device.format(error); }, false);
-}
-
-void MainWindow::checkVolume()
-{
-    if (!ensureConnected())
-        return;
-    QList<VolumeFinding> findings;
-    QString error;
-    if (!m_device.checkVolume(&findings, &error)) {
-        showError(error);
-        return;
-    }
-    QStringList lines;
-    bool repairable = false;
-    for (const VolumeFinding &finding : std::as_const(findings)) {
-        lines << finding.text;
-        repairable = repairable || finding.repairable;
-    }
-    QMessageBox box(QMessageBox::Information, tr("Check Volume"),
-                    lines.isEmpty() ? tr("No problems found.") : lines.join(QLatin1Char('\n')), QMessageBox::Close, this);
-    box.setObjectName(QStringLiteral("checkVolumeBox"));
-    QPushButton *repair = repairable ? box.addButton(tr("Repair"), QMessageBox::AcceptRole) : nullptr;
-    box.setDefaultButton(QMessageBox::Close);
-    box.exec();
-    if (repair && box.clickedButton() == repair)
-        repairVolume();
-}
-
-bool MainWindow::repairVolume()
-{
-    // The plan is shown whole before the question: what is copied, moved and removed.
-    QList<RepairStep> plan;
-    QString error;
-    if (!m_device.planRepair(&plan, &error)) {
-        reportFailure(error);
-        return false;
-    }
-    QStringList lines;
-    bool losesBytes = false;
-    for (const RepairStep &step : std::as_const(plan)) {
-        lines << step.text;
-        losesBytes = losesBytes || step.losesBytes;
-    }
-    if (!confirm(tr("Repair"), lines.isEmpty() ? tr("Repair the volume? Only space no entry uses is freed.")
-                                               : tr("Repair the volume? It will:\n%1").arg(lines.join(QLatin1Char('\n')))))
-        return false;
-    // When chains are lost, what the map no longer links may still lie on flash in order.
-    if (losesBytes
-        && confirm(tr("Save Files First"),
-                   tr("The repair cuts or removes files whose sectors cannot all be followed. Save the readable sectors "
-                      "of every file to a folder on this computer first?"))) {
-        const QString folder = chooseDirectory(tr("Save Files To"), QString());
-        if (folder.isEmpty())
-            return false;
-        QStringList saved;
-        if (!m_device.salvageFiles(folder, &saved, &error)) {
-            reportFailure(error);
-            return false;
-        }
-        showInfo(tr("Saved in %1:\n%2").arg(folder, saved.join(QLatin1Char('\n'))));
-    }
-    QList<RepairStep> done;
-    bool ok = false;
-    QString reloadError;
-    {
-        RomfsDevice::ActionScope scope(m_device);
-        ok = m_device.repairVolume(&done, &error, &plan);
-        reloadListing(&reloadError);
-    }
-    if (!ok) {
-        reportFailure(error);
-        return false;
-    }
-    lines.clear();
-    for (const RepairStep &step : std::as_const(done))
-        lines << step.text;
-    showInfo(lines.isEmpty() ? tr("The volume was repaired.")
-                             : tr("The volume was repaired:\n%1").arg(lines.join(QLatin1Char('\n'))));
-    return true;
-}
-
-void MainWindow::reportStaleJournal(const QString &message)
-{
-    if (!confirm(tr("Unfinished Change"), tr("%1\n\nDiscard the record?").arg(message)))
-        return;
-    QString error;
-    if (!m_device.discardJournal(&error))
-        showError(error);
-}
-
 // ---- Navigation and selection ----
 
-void MainWindow::loadDirectory()
+void MainWindow::openFolder(const QString &folder)
 {
-    QString error;
-    if (!reloadListing(&error))
-        reportFailure(error);
+    if (refuseWhileRunning())
+        return;
+    if (!m_device.isConnected()) {
+        m_currentPath = folder;
+        m_pathEdit->setText(folder);
+        return;
+    }
+    beginOperation(QString(), false);
+    runJob([device = &m_device, folder] { return readListing(*device, folder); },
+           [this](const FolderListing &listing) {
+               endOperation();
+               if (!listing.ok) {
+                   // The field shows the folder that is on show, not one that could not be opened.
+                   m_pathEdit->setText(m_currentPath);
+                   showError(listing.error);
+                   return;
+               }
+               if (listing.folder != m_currentPath) {
+                   m_currentPath = listing.folder;
+                   m_model->setEntries({});
+               }
+               m_pathEdit->setText(m_currentPath);
+               applyListing(listing);
+           });
 }
 
-bool MainWindow::reloadListing(QString *error)
+void MainWindow::applyListing(const FolderListing &listing)
 {
-    if (!m_device.isConnected())
-        return true;
-    QList<RomfsEntry> entries;
-    VolumeUsage usage;
-    QString failure;
-    const QString folder = m_currentPath;
-    if (!m_device.listWithUsage(folder, &entries, &usage, &failure) && failure.isEmpty())
-        failure = m_device.lastError();
-    // The window moved on to another folder while this one was read: its own listing follows.
-    if (folder != m_currentPath)
-        return true;
-    if (!failure.isEmpty()) {
-        if (error)
-            *error = failure;
-        return false;
-    }
+    // Read for another folder than the one on show: not this window's to show.
+    if (!listing.ok || listing.folder != m_currentPath)
+        return;
 
     // What was selected and still exists stays selected.
     QSet<QString> selectedPaths;
@@ -902,8 +496,8 @@ bool MainWindow::reloadListing(QString *error)
         selectedPaths.insert(entry.path);
     const QString currentPath = m_currentView ? entryAt(m_currentView->currentIndex()).path : QString();
 
-    m_model->setEntries(entries);
-    m_usage = usage;
+    m_model->setEntries(listing.entries);
+    m_usage = listing.usage;
     m_usageKnown = true;
 
     if (m_currentView && (!selectedPaths.isEmpty() || !currentPath.isEmpty())) {
@@ -922,33 +516,22 @@ bool MainWindow::reloadListing(QString *error)
     }
     updateActions();
     updateStatus();
-    return true;
 }
 
-bool MainWindow::runCommand(const std::function<bool(QString *error)> &command, bool alwaysReload)
+void MainWindow::showOutcome(const CommandOutcome &outcome)
 {
-    QString error;
-    QString reloadError;
-    bool ok = false;
-    {
-        RomfsDevice::ActionScope scope(m_device);
-        ok = command(&error);
-        if (ok || alwaysReload)
-            reloadListing(&reloadError);
-    }
-    if (!ok) {
-        reportFailure(error);
-        return false;
-    }
-    if (!reloadError.isEmpty())
-        reportFailure(reloadError);
-    return true;
+    if (outcome.listing)
+        applyListing(*outcome.listing);
+    if (!outcome.ok)
+        showError(outcome.error);
+    else if (outcome.listing && !outcome.listing->ok)
+        showError(outcome.listing->error);
 }
 
 void MainWindow::refreshListing()
 {
     if (m_device.isConnected())
-        loadDirectory();
+        openFolder(m_currentPath);
     else
         showInfo(tr("Please connect to a device first."));
 }
@@ -960,14 +543,12 @@ void MainWindow::changePath(const QString &path)
         normalized.prepend(QLatin1Char('/'));
     if (normalized.size() > 1 && normalized.endsWith(QLatin1Char('/')))
         normalized.chop(1);
-    m_currentPath = normalized;
-    m_pathEdit->setText(m_currentPath);
-    loadDirectory();
+    openFolder(normalized);
 }
 
 void MainWindow::navigateUp()
 {
-    if (m_currentPath == QLatin1String("/"))
+    if (refuseWhileRunning() || m_currentPath == QLatin1String("/"))
         return;
     QString path = m_currentPath;
     if (path.endsWith(QLatin1Char('/')))
@@ -983,7 +564,7 @@ void MainWindow::onPathEdited()
 
 void MainWindow::onItemActivated(const QModelIndex &index)
 {
-    if (!index.isValid())
+    if (!index.isValid() || refuseWhileRunning())
         return;
     const RomfsEntry entry = entryAt(index);
     if (entry.isDirectory)
@@ -997,7 +578,7 @@ RomfsEntry MainWindow::entryAt(const QModelIndex &viewIndex) const
 
 void MainWindow::openSelection()
 {
-    if (!ensureConnected())
+    if (refuseWhileRunning() || !ensureConnected())
         return;
     const QList<RomfsEntry> entries = selectedEntries();
     if (entries.size() == 1)
@@ -1032,177 +613,4 @@ QList<RomfsEntry> MainWindow::selectedEntries() const
     for (int row : rows)
         entries.append(entryAt(m_sortModel->index(row, 0)));
     return entries;
-}
-
-// ---- Entry commands ----
-
-void MainWindow::createDirectory()
-{
-    if (!ensureConnected())
-        return;
-    const QString name = requestText(tr("New Folder"), tr("Folder name:"), QString());
-    if (name.isEmpty())
-        return;
-    const QString path = childPath(m_currentPath, name);
-    runCommand([&](QString *error) { return m_device.makeDirectory(path, error); }, false);
-}
-
-int MainWindow::countEntriesBelow(const QString &path)
-{
-    QString error;
-    const QList<RomfsEntry> children = m_device.list(path, &error);
-    if (!error.isEmpty())
-        return -1;
-    int count = int(children.size());
-    for (const RomfsEntry &child : children) {
-        if (!child.isDirectory)
-            continue;
-        const int below = countEntriesBelow(child.path);
-        if (below < 0)
-            return -1;
-        count += below;
-    }
-    return count;
-}
-
-void MainWindow::deleteSelection()
-{
-    if (!ensureConnected())
-        return;
-    const QList<RomfsEntry> entries = selectedEntries();
-    if (entries.isEmpty())
-        return;
-
-    QString question = tr("Delete %1 selected entries?").arg(entries.size());
-    if (entries.size() == 1 && entries.first().isDirectory) {
-        int inside = 0;
-        {
-            RomfsDevice::ActionScope scope(m_device);
-            inside = countEntriesBelow(entries.first().path);
-        }
-        // A folder with entries goes whole; the user hears how much that is.
-        if (inside > 0)
-            question = tr("Delete the folder %1 and the %2 entries in it?").arg(escapedVolumeName(entries.first().name)).arg(inside);
-    }
-    if (!confirm(tr("Delete"), question))
-        return;
-
-    QStringList paths;
-    for (const RomfsEntry &entry : entries)
-        paths << entry.path;
-    QString reloadError;
-    bool canceled = false;
-    const bool ok = runWithProgress(nullptr, tr("Deleting"), 0, 0, [&](QString *error) {
-        RomfsDevice::ActionScope scope(m_device);
-        const bool removed = m_device.removeEntries(paths, error);
-        canceled = !removed && m_cancelRequested;
-        // The listing shows what is there now, whatever happened.
-        reloadListing(&reloadError);
-        if (canceled)
-            error->clear();
-        return removed;
-    });
-    if (canceled)
-        showNotice(tr("Delete canceled"));
-    if (ok && !reloadError.isEmpty())
-        reportFailure(reloadError);
-}
-
-bool MainWindow::mayMove(const RomfsEntry &entry)
-{
-    if (!isVolumeEntry(entry))
-        return true;
-    return confirm(tr("Rename"), tr("%1 belongs to the volume itself. Rename it anyway?").arg(escapedVolumeName(entry.name)));
-}
-
-void MainWindow::renameSelection()
-{
-    if (!ensureConnected())
-        return;
-    const QList<RomfsEntry> entries = selectedEntries();
-    if (entries.size() != 1) {
-        showInfo(tr("Select a single entry to rename"));
-        return;
-    }
-    const RomfsEntry &entry = entries.first();
-    if (!mayMove(entry))
-        return;
-    // Edited in the form the list shows, so that a name with control characters or bytes that
-    // are not UTF-8 can be kept or changed by hand.
-    const QString name = unescapedVolumeName(requestText(tr("Rename"), tr("New name:"), escapedVolumeName(entry.name)));
-    if (name.isEmpty())
-        return;
-    const QString target = childPath(m_currentPath, name);
-    runCommand([&](QString *error) { return m_device.renameEntry(entry.path, target, false, error); }, false);
-}
-
-void MainWindow::moveEntries(const QStringList &paths, const QString &folder)
-{
-    if (!ensureConnected() || m_busy)
-        return;
-    QList<RomfsEntry> moving;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const RomfsEntry entry = m_model->entryAt(row);
-        if (paths.contains(entry.path))
-            moving << entry;
-    }
-    for (const RomfsEntry &entry : std::as_const(moving)) {
-        if (!mayMove(entry))
-            return;
-    }
-    if (moving.isEmpty())
-        return;
-    // Stops at the first entry that cannot move; those moved before stay moved.
-    runCommand(
-        [&](QString *error) {
-            for (const RomfsEntry &entry : std::as_const(moving)) {
-                if (!m_device.renameEntry(entry.path, childPath(folder, entry.name), false, error))
-                    return false;
-            }
-            return true;
-        },
-        true);
-}
-
-// ---- Dialogs ----
-
-void MainWindow::openSettingsDialog()
-{
-    SettingsDialog dialog(this);
-    dialog.setFixRomEnabled(m_fixRomEnabled);
-    dialog.setVerifyUploads(m_verifyUploads);
-    dialog.setReconnectAtStart(m_reconnectAtStart);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (dialog.resetRequested())
-        m_askFixRom = true;
-    m_fixRomEnabled = dialog.fixRomEnabled();
-    m_verifyUploads = dialog.verifyUploads();
-    m_reconnectAtStart = dialog.reconnectAtStart();
-    m_device.setVerifyUploads(m_verifyUploads);
-    saveSettings();
-}
-
-void MainWindow::openAbout()
-{
-    const QString version = QCoreApplication::applicationVersion();
-    const QString text = tr("<center><b>Flashkeep</b></center><br/><center>Version %1</center><br/>"
-                            "<center><a href=\"%2\">%2</a></center>")
-                             .arg(version, QString::fromLatin1(ProjectWebAddress));
-    QMessageBox::about(this, tr("About Flashkeep"), text);
-}
-
-void MainWindow::openUsage()
-{
-    QMessageBox box(QMessageBox::Information, tr("How to Use"),
-                    tr("<b>Flashkeep</b> lets you manage the files stored on your Zephrin.<br/><br/>"
-                       "<b>Main features:</b><ul>"
-                       "<li>Browse the cartridge contents as a list or icon grid</li>"
-                       "<li>Upload files to the cart and download them back to your computer</li>"
-                       "<li>Delete, rename, create folders, and format the ROMFS volume</li>"
-                       "<li>Drag & drop files between the app and your file manager</li></ul>"
-                       "Use the File/Tools menus or the item context menu to perform actions."),
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::RichText);
-    box.exec();
 }

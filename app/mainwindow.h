@@ -1,7 +1,10 @@
 #pragma once
 
+#include "devicework.h"
+#include "jobwatch.h"
 #include "romfsdevice.h"
 #include "transferbatch.h"
+#include "windowsettings.h"
 
 #include <QIcon>
 #include <QList>
@@ -13,25 +16,29 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class QAbstractItemView;
 class QAction;
 class QCloseEvent;
-class ElidedLabel;
-class QLabel;
 class QLineEdit;
-class QProgressBar;
-class QTimer;
-class QToolButton;
+class QShortcut;
 class RomfsIconView;
 class RomfsModel;
 class RomfsSortModel;
 class RomfsView;
+class StatusPanel;
 class Ui_MainWindow;
 
 // The program's only top-level window: the cartridge connection, the directory on show and
-// every user command. Long transfers run on this thread as a TransferBatch while the status bar
-// shows progress; the window answers the batch's questions.
+// every user command.
+//
+// The window has two states. Idle: every command can start. Operation: one user command is in
+// flight, made of device jobs (see RomfsDevice::start) and, between them, the questions it needs
+// (a modal dialog is never open while a job runs). Meanwhile everything that would start another
+// device job or change the folder on show is off (actions, keys, the path field, drag-move and
+// drops); Cancel and closing stay live. Notices the device raises meanwhile are told when the
+// operation has ended. Nothing in the window waits for the device.
 class MainWindow : public QMainWindow, private TransferHost
 {
     Q_OBJECT
@@ -44,6 +51,9 @@ public:
     // directly sees the change in the window after Refresh.
     RomfsDevice &device() { return m_device; }
 
+    // An operation is in flight (for tests and scripts that wait for the window).
+    bool operationRunning() const { return m_operation.running; }
+
     // The connection the program was started with: USB, a remote address ("host[:port]"), or,
     // with neither, the last cartridge used when the settings ask for that. A connection asked
     // for on the command line reports its failure; the remembered one fails quietly.
@@ -53,10 +63,14 @@ public:
     };
     void connectAtStart(const StartConnection &start);
 
+signals:
+    // The operation in flight has ended and the window is idle again.
+    void operationEnded();
+
 protected:
-    // Closing while a transfer runs cancels it instead; the window stays until it has stopped.
+    // Closing during an operation stops it first; the window closes when it has ended.
     void closeEvent(QCloseEvent *event) override;
-    // Return, Backspace in the views.
+    // Return, Backspace, F2 and Alt+Up in the views.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
@@ -89,9 +103,8 @@ private slots:
     void setIconMode();
     void setListMode();
     void openAbout();
-    // The status bar's Cancel button: the running transfer stops after its current chunk.
+    // The status bar's Cancel button: the running job stops (a transfer after its current chunk).
     void cancelOperation();
-    void rememberSortOrder(int column, Qt::SortOrder order);
 
 private:
     // Construction.
@@ -102,11 +115,44 @@ private:
     // Frame: actions, status bar, icons.
     void updateActions();
     void updateStatus();
-    // A short message beside the status text, for a few seconds.
     void showNotice(const QString &text);
-    void setUiEnabled(bool enabled);
     QIcon getIcon(const QString &name) const;
     QString iconResourcePath(const QString &name) const;
+
+    // The operation in flight.
+    struct Operation {
+        bool running = false;
+        // The device job running for it (0 between jobs, or while a batch runs its own).
+        quint64 jobId = 0;
+        // Shows the device's progress (with Cancel); other operations show a busy bar only.
+        bool showsProgress = false;
+        bool cancelPressed = false;
+        // Counted steps of a delete.
+        bool countsSteps = false;
+    };
+    // Starts an operation: STATUSTEXT on show, the commands off; Cancel when CANCELABLE.
+    void beginOperation(const QString &statusText, bool cancelable);
+    void endOperation();
+    // Refuses what the user tried during an operation, with a word in the status bar.
+    bool refuseWhileRunning();
+    // Runs WORK as the operation's job; DONE gets its result on this thread.
+    template <typename Work, typename Done>
+    void runJob(Work work, Done done)
+    {
+        const auto job = m_device.start(std::move(work));
+        using Result = std::invoke_result_t<Work &>;
+        m_operation.jobId = job.id;
+        whenDone<Result>(this, job, [this, done = std::move(done)](const Result &result) {
+            m_operation.jobId = 0;
+            done(result);
+        });
+    }
+    // A whole operation of one command and the listing after it: COMMAND runs on the device's
+    // thread; AFTER (optional) runs here once the result is shown.
+    void runCommandOperation(const QString &statusText, std::function<bool(RomfsDevice &, QString *)> command,
+                             bool alwaysList, std::function<void(const CommandOutcome &)> after = {});
+    // Told after the operation: a notice or question the device raised during it.
+    void tellWhenIdle(std::function<void()> message);
 
     // Messages and questions.
     void showError(const QString &message);
@@ -116,54 +162,47 @@ private:
     QString chooseDirectory(const QString &title, const QString &startDirectory) const;
 
     // Settings.
-    void loadSettings();
-    void saveSettings() const;
     FixRomSettings fixRomSettings() const;
 
     // Connection.
     bool ensureConnected();
-    bool connectToAddress(const QString &address, bool quiet);
-    bool connectToUsb(bool quiet);
-    // After a failure: when the link to the cartridge is gone, the window shows it disconnected.
-    void noticeLostLink();
-    // A device command's failure: the error box, and the disconnected state when the link is gone.
-    void reportFailure(const QString &error);
+    void connectToAddress(const QString &address, bool quiet);
+    void connectToUsb(bool quiet);
+    // The connection job and the first listing; QUIET keeps a failure to itself.
+    void runConnect(std::function<bool(RomfsDevice &)> connect, bool quiet, const QString &connection,
+                    const QString &remoteAddress);
     // What the device has to tell about an interrupted change.
     void reportStaleJournal(const QString &message);
-    bool repairVolume();
+    void repairVolume();
+    void runRepair(const QList<RepairStep> &plan);
 
     // Navigation and selection.
-    void loadDirectory();
-    // The listing and the volume's figures, from one mount; no message boxes.
-    bool reloadListing(QString *error);
-    // One user action: COMMAND and the reload after it (after a failure too, when ALWAYSRELOAD)
-    // on one mount; the failure is shown after the device has let go of the cartridge.
-    bool runCommand(const std::function<bool(QString *error)> &command, bool alwaysReload);
+    // Reads FOLDER and shows it once it has been read (the path field goes back when it cannot be).
+    void openFolder(const QString &folder);
+    // A listing read for the window: applied when it is the folder on show.
+    void applyListing(const FolderListing &listing);
+    void showOutcome(const CommandOutcome &outcome);
     void changePath(const QString &path);
     QList<RomfsEntry> selectedEntries() const;
     RomfsEntry entryAt(const QModelIndex &viewIndex) const;
     void openEntry(const RomfsEntry &entry);
     // Renaming or moving one of the volume's own entries asks first.
     bool mayMove(const RomfsEntry &entry);
-    // Entries below the folder PATH, folders among them, or -1 when it cannot be listed.
-    int countEntriesBelow(const QString &path);
+    void runDelete(const QList<RomfsEntry> &entries, int inside);
 
-    // Transfers: BATCH runs OPERATION while the controls are off and the status bar shows its
-    // progress; a failure's message is shown at the end, a cancel in the status bar. Without a
-    // batch the progress counts the device's steps (a delete) and Cancel goes to the device.
-    bool runWithProgress(TransferBatch *batch, const QString &statusText, quint64 fileCount, quint64 byteCount,
-                         const std::function<bool(QString *error)> &operation);
+    // Transfers.
     // Checks the whole upload against the volume before anything is written, then runs it.
     void uploadLocalPaths(const QStringList &paths);
-    bool downloadEntriesToDirectory(const QList<RomfsEntry> &entries, const QString &localDirectory);
-    // The status line after a batch: what it did, and the listing and figures as they are now.
-    void finishBatch(const TransferBatch &batch, bool ok, const QString &doneTemplate);
+    void downloadEntriesToDirectory(const QList<RomfsEntry> &entries, const QString &localDirectory);
+    // Makes the operation's batch and STARTs it; its end ends the operation.
+    void runBatch(const std::function<void(TransferBatch &)> &start, bool upload);
+    void finishBatch(bool ok, const QString &error, bool upload);
 
     // What the running batch asks of the window.
     FixRomAnswer askFixRom(const QString &fileName, bool *dontAskAgain) override;
     OverwriteAnswer askOverwrite(const QString &localPath) override;
     void keepFixRomAnswer(bool convert) override;
-    void fileTransferred() override;
+    void volumeChanged(const FolderListing &listing) override;
 
     std::unique_ptr<Ui_MainWindow> m_ui;
     RomfsDevice m_device;
@@ -174,8 +213,8 @@ private:
     RomfsIconView *m_iconView = nullptr;
     QAbstractItemView *m_currentView = nullptr;
     QLineEdit *m_pathEdit = nullptr;
-    ElidedLabel *m_statusLabel = nullptr;
-    QProgressBar *m_progressBar = nullptr;
+    StatusPanel *m_status = nullptr;
+    QList<QShortcut *> m_shortcuts;
     QString m_currentPath = QStringLiteral("/");
 
     QAction *m_actionConnectUsb = nullptr;
@@ -199,35 +238,18 @@ private:
     QAction *m_actionUsage = nullptr;
     QAction *m_actionAbout = nullptr;
 
-    bool m_fixRomEnabled = false;
-    bool m_askFixRom = true;
-    bool m_verifyUploads = true;
-    QString m_lastRemoteAddress = QStringLiteral("127.0.0.1:6464");
-    bool m_reconnectAtStart = true;
-    // "usb" or "remote": the kind of the last connection made, for Reconnect at start.
-    QString m_lastConnection;
+    WindowSettings m_settings;
 
     // The figures of the volume from the latest listing.
     VolumeUsage m_usage;
     bool m_usageKnown = false;
-    QWidget *m_capacityWidget = nullptr;
-    QLabel *m_capacityLabel = nullptr;
-    QProgressBar *m_capacityBar = nullptr;
-    // What the last command did, beside the status text for a few seconds.
-    QLabel *m_noticeLabel = nullptr;
-    QTimer *m_noticeTimer = nullptr;
 
-    // Beside the progress bar; stays usable while the rest of the window is disabled.
-    QToolButton *m_cancelButton = nullptr;
-    // The batch inside runWithProgress, if any.
-    TransferBatch *m_batch = nullptr;
-    // runWithProgress is running (with or without a batch), and Cancel was pressed in it.
-    bool m_busy = false;
-    bool m_cancelRequested = false;
-    // A device call outside runWithProgress that lasts: the window is held still meanwhile
-    // (the event loop keeps running while the device works). Closing during it closes after it.
-    QTimer *m_callHoldTimer = nullptr;
-    bool m_heldForCall = false;
+    Operation m_operation;
+    // The batch of the operation in flight, if any.
+    std::unique_ptr<TransferBatch> m_batch;
+    // The last batch, kept until the next: it ends inside a call of its own.
+    std::unique_ptr<TransferBatch> m_endedBatch;
+    // What the device told during the operation, told after it.
+    QList<std::function<void()>> m_toldWhenIdle;
     bool m_closeWhenIdle = false;
-    void holdForDeviceCall(bool busy);
 };

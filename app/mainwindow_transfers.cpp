@@ -4,7 +4,9 @@
 #include "mainwindow.h"
 
 #include "humansize.h"
+#include "romfsiconview.h"
 #include "romfsmodel.h"
+#include "romfsview.h"
 #include "transferprogress.h"
 
 #include <QCheckBox>
@@ -14,12 +16,11 @@
 #include <QPushButton>
 #include <QSet>
 
-
 // ---- Upload ----
 
 void MainWindow::uploadFiles()
 {
-    if (!ensureConnected())
+    if (refuseWhileRunning() || !ensureConnected())
         return;
 
     // Files only: Enter on a typed folder opens it in the dialog instead of uploading all of it.
@@ -36,7 +37,7 @@ void MainWindow::uploadFiles()
 
 void MainWindow::uploadFolder()
 {
-    if (!ensureConnected())
+    if (refuseWhileRunning() || !ensureConnected())
         return;
     const QString folder = chooseDirectory(tr("Select a folder to upload"), QString());
     if (!folder.isEmpty())
@@ -45,7 +46,9 @@ void MainWindow::uploadFolder()
 
 void MainWindow::uploadLocalPaths(const QStringList &paths)
 {
-    // A copy: the batch goes where it was measured, whatever folder the window shows meanwhile.
+    if (refuseWhileRunning() || !ensureConnected())
+        return;
+    // The batch goes where it was measured: the folder on show cannot change while it runs.
     const QString destination = m_currentPath;
     QList<PlannedUpload> plan;
     QString error;
@@ -53,47 +56,37 @@ void MainWindow::uploadLocalPaths(const QStringList &paths)
         showError(error);
         return;
     }
+    beginOperation(tr("Uploading"), true);
     // The whole batch is measured against the volume before its first byte is written.
-    if (!m_device.checkUploadPlan(plan, &error)) {
-        reportFailure(error.isEmpty() ? m_device.lastError() : error);
-        return;
-    }
-    quint64 count = 0;
-    quint64 bytes = 0;
-    for (const PlannedUpload &item : std::as_const(plan)) {
-        if (!item.isFolder) {
-            ++count;
-            bytes += item.size;
-        }
-    }
-
-    TransferBatch batch(m_device, *this, fixRomSettings());
-    const bool ok = runWithProgress(&batch, tr("Uploading"), count, bytes, [&](QString *batchError) {
-        return batch.uploadPaths(paths, destination, batchError);
-    });
-    finishBatch(batch, ok,
-                batch.filesDone() == 1 ? tr("Uploaded 1 file, %1, in %2")
-                                       : tr("Uploaded %1 files, %2, in %3").arg(batch.filesDone()));
-}
-
-void MainWindow::finishBatch(const TransferBatch &batch, bool ok, const QString &doneTemplate)
-{
-    // The listing and the figures as they are now, failed batch or not.
-    if (!ok || !batch.listingCurrent()) {
-        QString error;
-        if (!reloadListing(&error))
-            noticeLostLink();
-    }
-    updateStatus();
-    if (ok && batch.filesDone() > 0)
-        showNotice(doneTemplate.arg(humanSize(batch.bytesDone()), formatDuration(batch.elapsed())));
+    runJob(
+        [device = &m_device, plan] {
+            CommandOutcome outcome;
+            outcome.ok = device->checkUploadPlan(plan, &outcome.error);
+            if (!outcome.ok) {
+                if (outcome.error.isEmpty())
+                    outcome.error = device->lastError();
+                settleLostLink(*device);
+            }
+            return outcome;
+        },
+        [this, plan, destination](const CommandOutcome &checked) {
+            if (!checked.ok || m_operation.cancelPressed) {
+                endOperation();
+                if (checked.ok || m_operation.cancelPressed)
+                    showNotice(tr("Upload canceled"));
+                else
+                    showError(checked.error);
+                return;
+            }
+            runBatch([plan, destination](TransferBatch &batch) { batch.startUpload(plan, destination); }, true);
+        });
 }
 
 // ---- Download ----
 
 void MainWindow::downloadSelection()
 {
-    if (!ensureConnected())
+    if (refuseWhileRunning() || !ensureConnected())
         return;
     const QList<RomfsEntry> entries = selectedEntries();
     if (entries.isEmpty()) {
@@ -106,35 +99,75 @@ void MainWindow::downloadSelection()
     downloadEntriesToDirectory(entries, directory);
 }
 
-bool MainWindow::downloadEntriesToDirectory(const QList<RomfsEntry> &entries, const QString &localDirectory)
+void MainWindow::downloadEntriesToDirectory(const QList<RomfsEntry> &entries, const QString &localDirectory)
 {
-    TransferBatch batch(m_device, *this, fixRomSettings());
-    quint64 count = 0;
-    quint64 bytes = 0;
-    QString error;
-    bool counted = false;
-    {
-        RomfsDevice::ActionScope scope(m_device);
-        counted = batch.countRemoteEntries(entries, &count, &error, &bytes);
+    if (refuseWhileRunning())
+        return;
+    beginOperation(tr("Downloading"), true);
+    runJob([device = &m_device, entries, localDirectory] {
+               return TransferBatch::planDownload(*device, entries, localDirectory);
+           },
+           [this](const DownloadPlan &plan) {
+               if (!plan.ok || m_operation.cancelPressed) {
+                   const bool canceled = m_operation.cancelPressed;
+                   endOperation();
+                   if (canceled)
+                       showNotice(tr("Download canceled"));
+                   else
+                       showError(plan.error);
+                   return;
+               }
+               runBatch([plan](TransferBatch &batch) { batch.startDownload(plan); }, false);
+           });
+}
+
+// ---- The batch ----
+
+void MainWindow::runBatch(const std::function<void(TransferBatch &)> &start, bool upload)
+{
+    TransferHost &host = *this;
+    m_batch = std::make_unique<TransferBatch>(m_device, host, fixRomSettings(),
+                                              [this, upload](bool ok, const QString &error) { finishBatch(ok, error, upload); });
+    start(*m_batch);
+}
+
+void MainWindow::finishBatch(bool ok, const QString &error, bool upload)
+{
+    // The batch is still on the stack that called this: it goes when the next one comes.
+    m_endedBatch = std::move(m_batch);
+    const TransferBatch &batch = *m_endedBatch;
+    endOperation();
+    if (!ok && !error.isEmpty()) {
+        // A stop the user asked for is no error: the status bar says it for a moment.
+        if (batch.canceled())
+            showNotice(error);
+        else
+            showError(error);
     }
-    if (!counted) {
-        reportFailure(error);
-        return false;
+    const quint64 files = batch.filesDone();
+    if (!ok || files == 0)
+        return;
+    const QString size = humanSize(batch.bytesDone());
+    const QString duration = formatDuration(batch.elapsed());
+    if (upload) {
+        showNotice(files == 1 ? tr("Uploaded 1 file, %1, in %2").arg(size, duration)
+                              : tr("Uploaded %n files, %1, in %2", nullptr, int(files)).arg(size, duration));
+    } else {
+        showNotice(files == 1 ? tr("Downloaded 1 file, %1, in %2").arg(size, duration)
+                              : tr("Downloaded %n files, %1, in %2", nullptr, int(files)).arg(size, duration));
     }
-    const bool ok = runWithProgress(&batch, tr("Downloading"), count, bytes, [&](QString *batchError) {
-        return batch.downloadEntries(entries, localDirectory, batchError);
-    });
-    finishBatch(batch, ok,
-                batch.filesDone() == 1 ? tr("Downloaded 1 file, %1, in %2")
-                                       : tr("Downloaded %1 files, %2, in %3").arg(batch.filesDone()));
-    return ok;
+}
+
+void MainWindow::volumeChanged(const FolderListing &listing)
+{
+    applyListing(listing);
 }
 
 // ---- Drag and drop ----
 
 void MainWindow::handleDroppedUrls(const QList<QUrl> &urls)
 {
-    if (!ensureConnected())
+    if (refuseWhileRunning() || !ensureConnected())
         return;
 
     // Files and folders alike, as Upload and Upload Folder take them.
@@ -150,6 +183,8 @@ void MainWindow::handleDroppedUrls(const QList<QUrl> &urls)
 void MainWindow::handleStartDrag(const QModelIndexList &indexes, Qt::DropActions actions)
 {
     Q_UNUSED(actions);
+    if (refuseWhileRunning())
+        return;
     // A row counts once, whichever of its cells the drag carries.
     QSet<QString> seen;
     QList<RomfsEntry> entries;
@@ -208,12 +243,7 @@ MainWindow::OverwriteAnswer MainWindow::askOverwrite(const QString &localPath)
 
 void MainWindow::keepFixRomAnswer(bool convert)
 {
-    m_askFixRom = false;
-    m_fixRomEnabled = convert;
-    saveSettings();
-}
-
-void MainWindow::fileTransferred()
-{
-    loadDirectory();
+    m_settings.askFixRom = false;
+    m_settings.fixRomEnabled = convert;
+    m_settings.save();
 }

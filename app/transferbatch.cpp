@@ -1,5 +1,6 @@
 #include "transferbatch.h"
 
+#include "jobwatch.h"
 #include "localwalk.h"
 #include "romimage.h"
 #include "volumename.h"
@@ -8,6 +9,9 @@
 #include <QFileInfo>
 
 namespace {
+
+// A step that moves no file.
+constexpr quint64 NoFile = quint64(-1);
 
 bool tooDeep(const RomfsEntry &entry)
 {
@@ -46,60 +50,16 @@ QString childPath(const QString &directory, const QString &name)
     return directory + QLatin1Char('/') + name;
 }
 
-TransferBatch::TransferBatch(RomfsDevice &device, TransferHost &host, const FixRomSettings &fixRom)
+TransferBatch::TransferBatch(RomfsDevice &device, TransferHost &host, const FixRomSettings &fixRom,
+                             FinishedHandler onFinished)
     : m_device(device)
     , m_host(host)
     , m_fixRom(fixRom)
+    , m_onFinished(std::move(onFinished))
 {
 }
 
-// ---- Counting ----
-
-bool TransferBatch::countLocalPath(const QString &localPath, quint64 *count, QString *error)
-{
-    const QFileInfo info(localPath);
-    if (!info.exists())
-        return fail(error, tr("Path does not exist: %1").arg(localPath));
-    if (!info.isDir()) {
-        ++*count;
-        return true;
-    }
-    for (const QFileInfo &entry : localFolderEntries(info.absoluteFilePath())) {
-        if (!countLocalPath(entry.absoluteFilePath(), count, error))
-            return false;
-    }
-    return true;
-}
-
-bool TransferBatch::countLocalSelection(const QStringList &localPaths, quint64 *count, QString *error)
-{
-    if (!count)
-        return true;
-    quint64 sum = 0;
-    for (const QString &path : localPaths) {
-        if (!countLocalPath(path, &sum, error))
-            return false;
-    }
-    *count = sum;
-    return true;
-}
-
-bool TransferBatch::countRemoteEntries(const QList<RomfsEntry> &entries, quint64 *count, QString *error,
-                                       quint64 *bytes)
-{
-    if (!count)
-        return true;
-    quint64 sum = 0;
-    quint64 byteSum = 0;
-    for (const RomfsEntry &entry : entries) {
-        if (!countRemoteEntry(entry, &sum, &byteSum, error))
-            return false;
-    }
-    *count = sum;
-    if (bytes)
-        *bytes = byteSum;
-    return true;
-}
+// ---- Planning ----
 
 bool TransferBatch::planPath(const QString &localPath, const QString &remoteDirectory, QList<PlannedUpload> *plan,
                              QString *error)
@@ -132,138 +92,227 @@ bool TransferBatch::planUpload(const QStringList &localPaths, const QString &rem
     return true;
 }
 
-// Counting walks the whole tree before anything is written, so an unsafe name anywhere in it
-// stops the batch before the first file arrives.
-bool TransferBatch::countRemoteEntry(const RomfsEntry &entry, quint64 *count, quint64 *bytes, QString *error)
+DownloadPlan TransferBatch::planDownload(RomfsDevice &device, const QList<RomfsEntry> &entries,
+                                         const QString &localDirectory)
+{
+    // The whole tree is walked before anything is written, in one mount, so an unsafe name
+    // anywhere in it stops the batch before the first file arrives.
+    DownloadPlan plan;
+    const RomfsDevice::ActionScope scope(device);
+    for (const RomfsEntry &entry : entries) {
+        if (!planEntry(device, entry, localDirectory, &plan.items, &plan.error)) {
+            plan.items.clear();
+            settleLostLink(device);
+            return plan;
+        }
+    }
+    plan.ok = true;
+    return plan;
+}
+
+bool TransferBatch::planEntry(RomfsDevice &device, const RomfsEntry &entry, const QString &localDirectory,
+               QList<PlannedDownload> *items, QString *error)
 {
     if (!isSafeLocalName(entry.name))
         return fail(error, tr("Unsafe name on the cartridge: %1").arg(escapedVolumeName(entry.path)));
-    if (!entry.isDirectory) {
-        ++*count;
-        *bytes += entry.size;
+    const QString target = QDir(localDirectory).filePath(entry.name);
+    items->append(PlannedDownload{entry, target});
+    if (!entry.isDirectory)
         return true;
-    }
     if (tooDeep(entry))
-        return fail(error, tr("Folders on the cartridge are nested too deeply: %1").arg(escapedVolumeName(entry.path)));
+        return fail(error, tr("Folders on the cartridge are nested too deeply: %1")
+                               .arg(escapedVolumeName(entry.path)));
     QString listError;
-    const QList<RomfsEntry> children = m_device.list(entry.path, &listError);
+    const QList<RomfsEntry> children = device.list(entry.path, &listError);
     if (!listError.isEmpty())
         return fail(error, listError);
     for (const RomfsEntry &child : children) {
-        if (!countRemoteEntry(child, count, bytes, error))
+        if (!planEntry(device, child, target, items, error))
             return false;
     }
     return true;
 }
 
+
 // ---- Running ----
 
-void TransferBatch::start(quint64 fileCount, quint64 byteCount)
+void TransferBatch::startUpload(const QList<PlannedUpload> &plan, const QString &listedFolder)
 {
+    m_upload = true;
+    m_listedFolder = listedFolder;
+    QList<Step> steps;
+    for (const PlannedUpload &item : plan)
+        steps.append(Step{item.isFolder ? Step::MakeFolder : Step::Upload, item.localPath, item.remotePath, item.size});
+    begin(steps);
+}
+
+void TransferBatch::startDownload(const DownloadPlan &plan)
+{
+    m_upload = false;
+    QList<Step> steps;
+    for (const PlannedDownload &item : plan.items) {
+        steps.append(Step{item.entry.isDirectory ? Step::LocalFolder : Step::Download, item.localPath,
+                          item.entry.path, item.entry.size});
+    }
+    begin(steps);
+}
+
+void TransferBatch::begin(QList<Step> steps)
+{
+    m_steps = std::move(steps);
+    m_nextStep = 0;
+    quint64 files = 0;
+    for (const Step &step : std::as_const(m_steps)) {
+        if (step.kind == Step::Upload || step.kind == Step::Download) {
+            ++files;
+            m_byteTotal += step.size;
+        }
+    }
+    m_countdown = {files, files};
     m_clock.start();
-    if (fileCount != 0)
-        m_countdown = {fileCount, fileCount};
-    m_byteTotal = byteCount;
+    runNextStep();
 }
 
 void TransferBatch::requestCancel()
 {
     m_cancelRequested = true;
-    // The device forgets this when its next transfer begins; that one is never begun, since every
-    // file checks m_cancelRequested first.
-    m_device.requestCancel();
+    // Between jobs nothing runs: the next step sees the request before it starts.
+    if (m_jobId != 0)
+        m_device.cancelJob(m_jobId);
 }
 
-BatchBytes TransferBatch::batchBytes() const
+QString TransferBatch::canceledText() const
 {
-    return BatchBytes{m_byteTotal, m_bytesDone, elapsed() - m_askingMilliseconds};
+    return m_upload ? tr("Upload canceled") : tr("Download canceled");
 }
 
-QString TransferBatch::progressText(const QString &description, quint64 processed, quint64 total) const
+void TransferBatch::runNextStep()
 {
-    const std::optional<qint64> clock = m_clock.isValid() ? std::optional<qint64>(elapsed()) : std::nullopt;
-    return ::progressText(description, m_countdown, clock, processed, total, batchBytes());
-}
-
-int TransferBatch::progressPercent(quint64 processed, quint64 total) const
-{
-    quint64 batchProcessed = 0;
-    quint64 batchTotal = 0;
-    batchFigures(batchBytes(), processed, total, &batchProcessed, &batchTotal);
-    return batchTotal == 0 ? 0 : ::progressPercent(batchProcessed, batchTotal);
-}
-
-void TransferBatch::fileDone(quint64 size)
-{
-    m_bytesDone += size;
-    ++m_filesDone;
-    // Without a countdown nothing was counted, and nothing is reloaded.
-    if (m_countdown.total == 0)
+    if (m_cancelRequested) {
+        finish(false, canceledText());
         return;
-    if (m_countdown.remaining > 0)
-        --m_countdown.remaining;
-    m_host.fileTransferred();
-    m_listingCurrent = true;
+    }
+    if (m_nextStep >= m_steps.size()) {
+        if (m_listingStale)
+            listAndFinish();
+        else
+            finish(true, QString());
+        return;
+    }
+    const Step step = m_steps.at(m_nextStep++);
+    switch (step.kind) {
+    case Step::MakeFolder:
+        makeRemoteFolder(step);
+        return;
+    case Step::Upload:
+        uploadFile(step);
+        return;
+    case Step::LocalFolder:
+        if (!QDir().mkpath(step.localPath)) {
+            finish(false, tr("Cannot create directory %1").arg(step.localPath));
+            return;
+        }
+        runNextStep();
+        return;
+    case Step::Download:
+        downloadFile(step);
+        return;
+    }
+}
+
+void TransferBatch::finish(bool ok, const QString &error)
+{
+    m_jobId = 0;
+    // The handler may end the batch's life: nothing of it is touched after.
+    const FinishedHandler handler = m_onFinished;
+    handler(ok, error);
+}
+
+void TransferBatch::stepDone(const CommandOutcome &outcome, quint64 fileSize)
+{
+    m_jobId = 0;
+    if (outcome.listing) {
+        m_listingStale = false;
+        if (outcome.listing->ok)
+            m_host.volumeChanged(*outcome.listing);
+    }
+    if (!outcome.ok) {
+        finish(false, m_cancelRequested ? canceledText() : outcome.error);
+        return;
+    }
+    if (fileSize != NoFile) {
+        m_bytesDone += fileSize;
+        ++m_filesDone;
+        if (m_countdown.remaining > 0)
+            --m_countdown.remaining;
+    }
+    runNextStep();
 }
 
 // ---- Upload ----
 
-bool TransferBatch::uploadPaths(const QStringList &localPaths, const QString &remoteDirectory, QString *error)
+void TransferBatch::uploadFile(const Step &step)
 {
-    for (const QString &path : localPaths) {
-        if (!uploadPath(path, remoteDirectory, error))
-            return false;
-    }
-    return true;
-}
-
-bool TransferBatch::uploadFiles(const QStringList &localFiles, const QString &remoteDirectory, QString *error)
-{
-    for (const QString &file : localFiles) {
-        if (!uploadFile(file, childPath(remoteDirectory, QFileInfo(file).fileName()), error))
-            return false;
-    }
-    return true;
-}
-
-bool TransferBatch::uploadPath(const QString &localPath, const QString &remoteDirectory, QString *error)
-{
-    if (m_cancelRequested)
-        return fail(error, tr("Upload canceled"));
-    const QFileInfo info(QDir::cleanPath(localPath));
-    if (!info.exists())
-        return fail(error, tr("Path does not exist: %1").arg(localPath));
-
-    const QString remote = childPath(remoteDirectory, info.fileName());
-    if (!info.isDir())
-        return uploadFile(info.absoluteFilePath(), remote, error);
-
-    if (!ensureRemoteDirectory(remote, error))
-        return false;
-    for (const QFileInfo &entry : localFolderEntries(info.absoluteFilePath())) {
-        if (!uploadPath(entry.absoluteFilePath(), remote, error))
-            return false;
-    }
-    return true;
-}
-
-bool TransferBatch::uploadFile(const QString &localPath, const QString &remotePath, QString *error)
-{
-    if (m_cancelRequested)
-        return fail(error, tr("Upload canceled"));
-    const std::optional<bool> convert = decideFixRom(localPath);
+    const std::optional<bool> convert = decideFixRom(step.localPath);
     // Checked again: the question may have taken a while.
-    if (!convert || m_cancelRequested)
-        return fail(error, tr("Upload canceled"));
+    if (!convert || m_cancelRequested) {
+        finish(false, tr("Upload canceled"));
+        return;
+    }
+    const quint64 size = quint64(QFileInfo(step.localPath).size());
+    // The file and the listing after it share one mount.
+    const auto job = m_device.start([device = &m_device, local = step.localPath, remote = step.remotePath,
+                                     folder = m_listedFolder, convert = *convert] {
+        return runCommand(
+            *device, folder, [&](QString *error) { return device->uploadFile(local, remote, convert, -1, error); },
+            true);
+    });
+    m_jobId = job.id;
+    whenDone<CommandOutcome>(&m_jobContext, job, [this, size](const CommandOutcome &outcome) { stepDone(outcome, size); });
+}
 
-    // The file and the reload after it share one mount.
-    RomfsDevice::ActionScope scope(m_device);
-    m_listingCurrent = false;
-    QString uploadError;
-    if (!m_device.uploadFile(localPath, remotePath, *convert, -1, &uploadError))
-        return fail(error, m_cancelRequested ? tr("Upload canceled") : uploadError);
-    fileDone(quint64(QFileInfo(localPath).size()));
-    return true;
+void TransferBatch::makeRemoteFolder(const Step &step)
+{
+    // The listing waits for the next file (or the batch's end): a folder alone is not worth one.
+    m_listingStale = true;
+    const auto job = m_device.start([device = &m_device, remote = step.remotePath, folder = m_listedFolder] {
+        CommandOutcome outcome;
+        const RomfsDevice::ActionScope scope(*device);
+        QString makeError;
+        outcome.ok = device->makeDirectory(remote, &makeError);
+        if (!outcome.ok) {
+            // Making an existing folder fails; merging into it is what the user wants.
+            QString listError;
+            device->list(remote, &listError);
+            outcome.ok = listError.isEmpty();
+            outcome.error = makeError.isEmpty() ? listError : makeError;
+        }
+        if (!outcome.ok) {
+            outcome.listing = readListing(*device, folder);
+            settleLostLink(*device);
+        }
+        return outcome;
+    });
+    m_jobId = job.id;
+    whenDone<CommandOutcome>(&m_jobContext, job, [this](const CommandOutcome &outcome) { stepDone(outcome, NoFile); });
+}
+
+void TransferBatch::listAndFinish()
+{
+    const auto job = m_device.start([device = &m_device, folder = m_listedFolder] {
+        CommandOutcome outcome;
+        outcome.listing = readListing(*device, folder);
+        outcome.ok = true;
+        return outcome;
+    });
+    m_jobId = job.id;
+    whenDone<CommandOutcome>(&m_jobContext, job, [this](const CommandOutcome &outcome) {
+        m_jobId = 0;
+        m_listingStale = false;
+        if (outcome.listing && outcome.listing->ok)
+            m_host.volumeChanged(*outcome.listing);
+        finish(true, QString());
+    });
 }
 
 // Whether to convert; nothing when the user cancelled.
@@ -295,70 +344,31 @@ std::optional<bool> TransferBatch::decideFixRom(const QString &localPath)
     return convert;
 }
 
-bool TransferBatch::ensureRemoteDirectory(const QString &remotePath, QString *error)
-{
-    m_listingCurrent = false;
-    QString makeError;
-    if (m_device.makeDirectory(remotePath, &makeError))
-        return true;
-    // Making an existing folder fails; merging into it is what the user wants.
-    QString listError;
-    m_device.list(remotePath, &listError);
-    if (listError.isEmpty())
-        return true;
-    return fail(error, makeError.isEmpty() ? listError : makeError);
-}
-
 // ---- Download ----
 
-bool TransferBatch::downloadEntries(const QList<RomfsEntry> &entries, const QString &localDirectory, QString *error)
+void TransferBatch::downloadFile(const Step &step)
 {
-    for (const RomfsEntry &entry : entries) {
-        if (!downloadEntry(entry, localDirectory, error))
-            return false;
+    QString error;
+    if (!mayReplace(step.localPath, &error)) {
+        finish(false, error);
+        return;
     }
-    return true;
-}
-
-bool TransferBatch::downloadEntry(const RomfsEntry &entry, const QString &localDirectory, QString *error)
-{
-    if (m_cancelRequested)
-        return fail(error, tr("Download canceled"));
-    // Checked here as well as while counting: the listing may have changed in between.
-    if (!isSafeLocalName(entry.name))
-        return fail(error, tr("Unsafe name on the cartridge: %1").arg(escapedVolumeName(entry.path)));
-
-    const QString target = QDir(localDirectory).filePath(entry.name);
-    if (entry.isDirectory) {
-        if (tooDeep(entry))
-            return fail(error, tr("Folders on the cartridge are nested too deeply: %1").arg(escapedVolumeName(entry.path)));
-        if (!QDir().mkpath(target))
-            return fail(error, tr("Cannot create directory %1").arg(target));
-        QString listError;
-        const QList<RomfsEntry> children = m_device.list(entry.path, &listError);
-        if (!listError.isEmpty())
-            return fail(error, listError);
-        for (const RomfsEntry &child : children) {
-            if (!downloadEntry(child, target, error))
-                return false;
-        }
-        return true;
-    }
-
-    if (!mayReplace(target, error))
-        return false;
     // Checked again: the question may have taken a while.
-    if (m_cancelRequested)
-        return fail(error, tr("Download canceled"));
-    RomfsDevice::ActionScope scope(m_device);
-    QString downloadError;
-    if (!m_device.downloadFile(entry.path, target, &downloadError))
-        return fail(error, m_cancelRequested ? tr("Download canceled") : downloadError);
-    fileDone(entry.size);
-    return true;
+    if (m_cancelRequested) {
+        finish(false, tr("Download canceled"));
+        return;
+    }
+    const auto job = m_device.start([device = &m_device, remote = step.remotePath, local = step.localPath] {
+        CommandOutcome outcome;
+        outcome.ok = device->downloadFile(remote, local, &outcome.error);
+        if (!outcome.ok)
+            settleLostLink(*device);
+        return outcome;
+    });
+    m_jobId = job.id;
+    whenDone<CommandOutcome>(&m_jobContext, job, [this, size = step.size](const CommandOutcome &outcome) { stepDone(outcome, size); });
 }
 
-// Whether the file at TARGET may be replaced; asks unless "Yes to All" was chosen before.
 bool TransferBatch::mayReplace(const QString &target, QString *error)
 {
     const QFileInfo existing(target);
@@ -382,4 +392,25 @@ bool TransferBatch::mayReplace(const QString &target, QString *error)
     if (!replaceable)
         return fail(error, tr("Cannot remove existing file %1").arg(target));
     return true;
+}
+
+// ---- Progress ----
+
+BatchBytes TransferBatch::batchBytes() const
+{
+    return BatchBytes{m_byteTotal, m_bytesDone, elapsed() - m_askingMilliseconds};
+}
+
+QString TransferBatch::progressText(const QString &description, quint64 processed, quint64 total) const
+{
+    const std::optional<qint64> clock = m_clock.isValid() ? std::optional<qint64>(elapsed()) : std::nullopt;
+    return ::progressText(description, m_countdown, clock, processed, total, batchBytes());
+}
+
+int TransferBatch::progressPercent(quint64 processed, quint64 total) const
+{
+    quint64 batchProcessed = 0;
+    quint64 batchTotal = 0;
+    batchFigures(batchBytes(), processed, total, &batchProcessed, &batchTotal);
+    return batchTotal == 0 ? 0 : ::progressPercent(batchProcessed, batchTotal);
 }

@@ -1,19 +1,23 @@
 #pragma once
 
-// One upload or download batch: the walks through local folders and cartridge folders, the
-// count of files before anything moves, the per-file decisions (convert a ROM image, replace a
-// local file) and Cancel. The window gathers what to transfer, runs the batch and shows its
-// progress; the batch asks the window whenever the user must decide.
+// One upload or download batch: the plan made before anything moves (local folders walked for
+// an upload, cartridge folders for a download), then one device job per file or folder, and
+// between those jobs the decisions the user makes (convert a ROM image, replace a local file)
+// and Cancel. The window makes the plan, starts the batch and shows its progress; the batch
+// asks the window whenever the user must decide, never while a job runs.
 
+#include "devicework.h"
 #include "romfsdevice.h"
 #include "transferprogress.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // What a batch needs from the window that runs it.
@@ -29,8 +33,8 @@ public:
     virtual OverwriteAnswer askOverwrite(const QString &localPath) = 0;
     // "Don't ask again" was ticked: CONVERT is the answer for every ROM image from now on.
     virtual void keepFixRomAnswer(bool convert) = 0;
-    // A file of a counted batch has arrived.
-    virtual void fileTransferred() = 0;
+    // The volume changed under the batch: the window's folder as it is now.
+    virtual void volumeChanged(const FolderListing &listing) = 0;
 
 protected:
     ~TransferHost() = default;
@@ -50,6 +54,19 @@ FixRomStep fixRomStep(const QString &localPath, const FixRomSettings &settings, 
 // The volume path of NAME inside DIRECTORY.
 QString childPath(const QString &directory, const QString &name);
 
+// One entry of the volume a download brings to LOCALPATH (a folder is made there).
+struct PlannedDownload {
+    RomfsEntry entry;
+    QString localPath;
+};
+
+// Everything a download would bring, each folder before what it holds, or why it cannot.
+struct DownloadPlan {
+    bool ok = false;
+    QString error;
+    QList<PlannedDownload> items;
+};
+
 // Made by the window for one command, and gone when it ends; so is all it remembers.
 class TransferBatch
 {
@@ -57,40 +74,31 @@ class TransferBatch
     Q_DECLARE_TR_FUNCTIONS(MainWindow)
 
 public:
-    TransferBatch(RomfsDevice &device, TransferHost &host, const FixRomSettings &fixRom);
+    // ONFINISHED hears the end: all of it, or up to a failure or Cancel (ERROR says which).
+    using FinishedHandler = std::function<void(bool ok, const QString &error)>;
+    TransferBatch(RomfsDevice &device, TransferHost &host, const FixRomSettings &fixRom, FinishedHandler onFinished);
     TransferBatch(const TransferBatch &) = delete;
     TransferBatch &operator=(const TransferBatch &) = delete;
 
-    // Counting, before anything moves. A null COUNT looks at nothing and succeeds; ERROR may be
-    // null here and below.
-    static bool countLocalSelection(const QStringList &localPaths, quint64 *count, QString *error);
-    // BYTES, when given, receives the sum of the files' sizes.
-    bool countRemoteEntries(const QList<RomfsEntry> &entries, quint64 *count, QString *error,
-                            quint64 *bytes = nullptr);
     // Everything an upload of LOCALPATHS into REMOTEDIRECTORY would put on the volume, in the
-    // order it is written: each folder before what it holds.
+    // order it is written: each folder before what it holds. Local files only; no device.
     static bool planUpload(const QStringList &localPaths, const QString &remoteDirectory,
                            QList<PlannedUpload> *plan, QString *error);
+    // On the device's thread (inside a job): the entries, their folders walked, into
+    // LOCALDIRECTORY. An unsafe name anywhere in the tree refuses the whole download.
+    static DownloadPlan planDownload(RomfsDevice &device, const QList<RomfsEntry> &entries,
+                                     const QString &localDirectory);
 
-    // Starts the clock and, for a FILECOUNT above 0, the countdown; BYTECOUNT is the size of all
-    // files together (0 when not known).
-    void start(quint64 fileCount, quint64 byteCount = 0);
-
-    // Each runs to its first failure; files done before it stay where they are.
-    // Files and folders (walked) into REMOTEDIRECTORY.
-    bool uploadPaths(const QStringList &localPaths, const QString &remoteDirectory, QString *error);
-    // Files only, as dropped, into REMOTEDIRECTORY.
-    bool uploadFiles(const QStringList &localFiles, const QString &remoteDirectory, QString *error);
-    // Entries of the volume (folders walked) into LOCALDIRECTORY.
-    bool downloadEntries(const QList<RomfsEntry> &entries, const QString &localDirectory, QString *error);
+    // Each runs to its first failure; files done before it stay where they are. LISTEDFOLDER is
+    // the folder the window shows, read again after every change.
+    void startUpload(const QList<PlannedUpload> &plan, const QString &listedFolder);
+    void startDownload(const DownloadPlan &plan);
 
     // Stops the batch: the running transfer after its current chunk, no further file after it.
     void requestCancel();
 
     // Stopped by the user: Cancel, or Cancel in one of the batch's questions.
     bool canceled() const { return m_cancelRequested || m_answeredCancel; }
-    // The window's listing was reloaded after the last change the batch made.
-    bool listingCurrent() const { return m_listingCurrent; }
 
     // The status text and the bar's value for a progress report of the running transfer.
     QString progressText(const QString &description, quint64 processed, quint64 total) const;
@@ -102,36 +110,60 @@ public:
     qint64 elapsed() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
 
 private:
-    static bool countLocalPath(const QString &localPath, quint64 *count, QString *error);
+    struct Step {
+        enum Kind { MakeFolder, Upload, LocalFolder, Download } kind = Upload;
+        QString localPath;
+        QString remotePath;
+        quint64 size = 0;
+    };
+
     static bool planPath(const QString &localPath, const QString &remoteDirectory, QList<PlannedUpload> *plan,
                          QString *error);
-    bool countRemoteEntry(const RomfsEntry &entry, quint64 *count, quint64 *bytes, QString *error);
-    BatchBytes batchBytes() const;
-    bool uploadPath(const QString &localPath, const QString &remoteDirectory, QString *error);
-    bool uploadFile(const QString &localPath, const QString &remotePath, QString *error);
+    // The walk of one entry for a download, on the device's thread.
+    static bool planEntry(RomfsDevice &device, const RomfsEntry &entry, const QString &localDirectory,
+                          QList<PlannedDownload> *items, QString *error);
+    void begin(QList<Step> steps);
+    void runNextStep();
+    void uploadFile(const Step &step);
+    void makeRemoteFolder(const Step &step);
+    void downloadFile(const Step &step);
+    // The batch's last change was not followed by a listing: one more, then the end.
+    void listAndFinish();
+    void stepDone(const CommandOutcome &outcome, quint64 fileSize);
+    void finish(bool ok, const QString &error);
     std::optional<bool> decideFixRom(const QString &localPath);
-    bool ensureRemoteDirectory(const QString &remotePath, QString *error);
-    bool downloadEntry(const RomfsEntry &entry, const QString &localDirectory, QString *error);
+    // Whether the file at TARGET may be replaced; asks unless "Yes to All" was chosen before.
     bool mayReplace(const QString &target, QString *error);
-    void fileDone(quint64 size);
+    QString canceledText() const;
+    BatchBytes batchBytes() const;
 
     RomfsDevice &m_device;
     TransferHost &m_host;
     FixRomSettings m_fixRom;
+    FinishedHandler m_onFinished;
+    // The jobs' results reach the batch through it, and never once the batch is gone.
+    QObject m_jobContext;
+    bool m_upload = true;
+    QString m_listedFolder;
+    QList<Step> m_steps;
+    qsizetype m_nextStep = 0;
+    // The job running for the batch (0 between jobs), which Cancel stops.
+    quint64 m_jobId = 0;
+    // The volume changed since the last listing the window heard of.
+    bool m_listingStale = false;
     // The first answer to the ROM question holds for the rest of the batch.
     std::optional<bool> m_rememberedFixChoice;
     // "Yes to All" in the overwrite question.
     bool m_overwriteAll = false;
-    // The one record of Cancel: checked before every file starts, and passed to the device for
-    // the file that runs.
+    // The one record of Cancel: checked before every step starts, and passed to the device for
+    // the job that runs.
     bool m_cancelRequested = false;
+    bool m_answeredCancel = false;
     FileCountdown m_countdown;
     QElapsedTimer m_clock;
     quint64 m_byteTotal = 0;
     quint64 m_bytesDone = 0;
     quint64 m_filesDone = 0;
-    bool m_answeredCancel = false;
-    bool m_listingCurrent = true;
     // Time the user spent answering questions: no transfer runs meanwhile.
     qint64 m_askingMilliseconds = 0;
 };

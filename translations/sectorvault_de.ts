@@ -53,16 +53,8 @@ dem Laufwerk geht verloren. HOST ist eine IPv4-Adresse, eine IPv6-Adresse in eck
         <translation>1 Datei hochgeladen, %1, in %2</translation>
     </message>
     <message>
-        <source>Uploaded %1 files, %2, in %3</source>
-        <translation>%1 Dateien hochgeladen, %2, in %3</translation>
-    </message>
-    <message>
         <source>Downloaded 1 file, %1, in %2</source>
         <translation>1 Datei heruntergeladen, %1, in %2</translation>
-    </message>
-    <message>
-        <source>Downloaded %1 files, %2, in %3</source>
-        <translation>%1 Dateien heruntergeladen, %2, in %3</translation>
     </message>
     <message>
         <source>Upload Folder…</source>
@@ -77,32 +69,12 @@ dem Laufwerk geht verloren. HOST ist eine IPv4-Adresse, eine IPv6-Adresse in eck
         <translation>Ordner zum Hochladen auswählen</translation>
     </message>
     <message>
-        <source>bytes</source>
-        <translation>Bytes</translation>
-    </message>
-    <message>
-        <source>%1 of %2 used · %3 entries and %4 folders free</source>
-        <translation>%1 von %2 belegt · %3 Einträge und %4 Ordner frei</translation>
-    </message>
-    <message>
-        <source>Used: %1 of %2
-Free list entries: %3 of %4
-Free folders: %5 of %6</source>
-        <translation>Belegt: %1 von %2
-Freie Listeneinträge: %3 von %4
-Freie Ordner: %5 von %6</translation>
-    </message>
-    <message>
         <source>The cartridge was told to restart.</source>
         <translation>Das Modul wurde zum Neustart aufgefordert.</translation>
     </message>
     <message>
         <source>The cartridge was told to restart into its bootloader.</source>
         <translation>Das Modul wurde aufgefordert, in seinen Bootloader neu zu starten.</translation>
-    </message>
-    <message>
-        <source>Delete the folder %1 and the %2 entries in it?</source>
-        <translation>Den Ordner %1 und die %2 Einträge darin löschen?</translation>
     </message>
     <message>
         <source>Deleting</source>
@@ -269,18 +241,6 @@ Den Eintrag verwerfen?</translation>
         <translation>&amp;Hilfe</translation>
     </message>
     <message>
-        <source>Disconnected</source>
-        <translation>Getrennt</translation>
-    </message>
-    <message>
-        <source>FW %1.%2</source>
-        <translation>FW %1.%2</translation>
-    </message>
-    <message>
-        <source>Free %1 bytes</source>
-        <translation>Frei: %1 Bytes</translation>
-    </message>
-    <message>
         <source>Error</source>
         <translation>Fehler</translation>
     </message>
@@ -323,10 +283,6 @@ Den Eintrag verwerfen?</translation>
     <message>
         <source>Folder name:</source>
         <translation>Ordnername:</translation>
-    </message>
-    <message>
-        <source>Delete %1 selected entries?</source>
-        <translation>%1 ausgewählte Einträge löschen?</translation>
     </message>
     <message>
         <source>Select a single entry to rename</source>
@@ -441,14 +397,6 @@ Den Eintrag verwerfen?</translation>
         <translation>Die Ordner auf dem Modul sind zu tief verschachtelt: %1</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Abbrechen</translation>
-    </message>
-    <message>
-        <source>Stop the transfer after the current chunk</source>
-        <translation>Die Übertragung nach dem aktuellen Block anhalten</translation>
-    </message>
-    <message>
         <source>Repair the volume? Only space no entry uses is freed.</source>
         <translation>Den Datenträger reparieren? Es wird nur Platz freigegeben, den kein Eintrag nutzt.</translation>
     </message>
@@ -481,6 +429,38 @@ Den Eintrag verwerfen?</translation>
 %1</source>
         <translation>Der Datenträger wurde repariert:
 %1</translation>
+    </message>
+    <message>
+        <source>Another operation is running: wait for it to end, or press Cancel.</source>
+        <translation>Ein anderer Vorgang läuft: Warten Sie, bis er endet, oder drücken Sie Abbrechen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Delete the folder %1 and the %n entries in it?</source>
+        <translation>
+            <numerusform>Den Ordner %1 und den %n Eintrag darin löschen?</numerusform>
+            <numerusform>Den Ordner %1 und die %n Einträge darin löschen?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Delete %n selected entries?</source>
+        <translation>
+            <numerusform>%n ausgewählten Eintrag löschen?</numerusform>
+            <numerusform>%n ausgewählte Einträge löschen?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Uploaded %n files, %1, in %2</source>
+        <translation>
+            <numerusform>%n Datei hochgeladen, %1, in %2</numerusform>
+            <numerusform>%n Dateien hochgeladen, %1, in %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Downloaded %n files, %1, in %2</source>
+        <translation>
+            <numerusform>%n Datei heruntergeladen, %1, in %2</numerusform>
+            <numerusform>%n Dateien heruntergeladen, %1, in %2</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1300,6 +1280,41 @@ Den Eintrag verwerfen?</translation>
     <message>
         <source>Choose --usb or --remote, not both.</source>
         <translation>Entweder --usb oder --remote angeben, nicht beides.</translation>
+    </message>
+</context>
+<context>
+    <name>StatusPanel</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Stop the transfer after the current chunk</source>
+        <translation>Die Übertragung nach dem aktuellen Block anhalten</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Getrennt</translation>
+    </message>
+    <message>
+        <source>FW %1.%2</source>
+        <translation>FW %1.%2</translation>
+    </message>
+    <message>
+        <source>Free %1 bytes</source>
+        <translation>Frei: %1 Bytes</translation>
+    </message>
+    <message>
+        <source>%1 of %2 used · %3 entries and %4 folders free</source>
+        <translation>%1 von %2 belegt · %3 Einträge und %4 Ordner frei</translation>
+    </message>
+    <message>
+        <source>Used: %1 of %2
+Free list entries: %3 of %4
+Free folders: %5 of %6</source>
+        <translation>Belegt: %1 von %2
+Freie Listeneinträge: %3 von %4
+Freie Ordner: %5 von %6</translation>
     </message>
 </context>
 </TS>

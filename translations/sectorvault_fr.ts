@@ -53,16 +53,8 @@ le contenu du volume est perdu. HOST est une adresse IPv4, une adresse IPv6 entr
         <translation>1 fichier téléversé, %1, en %2</translation>
     </message>
     <message>
-        <source>Uploaded %1 files, %2, in %3</source>
-        <translation>%1 fichiers téléversés, %2, en %3</translation>
-    </message>
-    <message>
         <source>Downloaded 1 file, %1, in %2</source>
         <translation>1 fichier téléchargé, %1, en %2</translation>
-    </message>
-    <message>
-        <source>Downloaded %1 files, %2, in %3</source>
-        <translation>%1 fichiers téléchargés, %2, en %3</translation>
     </message>
     <message>
         <source>Upload Folder…</source>
@@ -77,32 +69,12 @@ le contenu du volume est perdu. HOST est une adresse IPv4, une adresse IPv6 entr
         <translation>Choisir un dossier à téléverser</translation>
     </message>
     <message>
-        <source>bytes</source>
-        <translation>octets</translation>
-    </message>
-    <message>
-        <source>%1 of %2 used · %3 entries and %4 folders free</source>
-        <translation>%1 sur %2 utilisés · %3 entrées et %4 dossiers libres</translation>
-    </message>
-    <message>
-        <source>Used: %1 of %2
-Free list entries: %3 of %4
-Free folders: %5 of %6</source>
-        <translation>Utilisé : %1 sur %2
-Entrées de liste libres : %3 sur %4
-Dossiers libres : %5 sur %6</translation>
-    </message>
-    <message>
         <source>The cartridge was told to restart.</source>
         <translation>La cartouche a reçu l’ordre de redémarrer.</translation>
     </message>
     <message>
         <source>The cartridge was told to restart into its bootloader.</source>
         <translation>La cartouche a reçu l’ordre de redémarrer dans son chargeur d’amorçage.</translation>
-    </message>
-    <message>
-        <source>Delete the folder %1 and the %2 entries in it?</source>
-        <translation>Supprimer le dossier %1 et les %2 entrées qu’il contient ?</translation>
     </message>
     <message>
         <source>Deleting</source>
@@ -269,18 +241,6 @@ Abandonner l’enregistrement ?</translation>
         <translation>&amp;Aide</translation>
     </message>
     <message>
-        <source>Disconnected</source>
-        <translation>Déconnecté</translation>
-    </message>
-    <message>
-        <source>FW %1.%2</source>
-        <translation>FW %1.%2</translation>
-    </message>
-    <message>
-        <source>Free %1 bytes</source>
-        <translation>Libre&#xa0;: %1 octets</translation>
-    </message>
-    <message>
         <source>Error</source>
         <translation>Erreur</translation>
     </message>
@@ -323,10 +283,6 @@ Abandonner l’enregistrement ?</translation>
     <message>
         <source>Folder name:</source>
         <translation>Nom du dossier&#xa0;:</translation>
-    </message>
-    <message>
-        <source>Delete %1 selected entries?</source>
-        <translation>Supprimer %1 entrée(s) sélectionnée(s)&#xa0;?</translation>
     </message>
     <message>
         <source>Select a single entry to rename</source>
@@ -441,14 +397,6 @@ Abandonner l’enregistrement ?</translation>
         <translation>Les dossiers de la cartouche sont trop profondément imbriqués&#xa0;: %1</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Annuler</translation>
-    </message>
-    <message>
-        <source>Stop the transfer after the current chunk</source>
-        <translation>Arrêter le transfert après le bloc en cours</translation>
-    </message>
-    <message>
         <source>Repair the volume? Only space no entry uses is freed.</source>
         <translation>Réparer le volume&#xa0;? Seul l’espace qu’aucune entrée n’utilise est libéré.</translation>
     </message>
@@ -481,6 +429,38 @@ Abandonner l’enregistrement ?</translation>
 %1</source>
         <translation>Le volume a été réparé&#xa0;:
 %1</translation>
+    </message>
+    <message>
+        <source>Another operation is running: wait for it to end, or press Cancel.</source>
+        <translation>Une autre opération est en cours : attendez qu’elle se termine ou appuyez sur Annuler.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Delete the folder %1 and the %n entries in it?</source>
+        <translation>
+            <numerusform>Supprimer le dossier %1 et l’entrée qu’il contient (%n) ?</numerusform>
+            <numerusform>Supprimer le dossier %1 et les %n entrées qu’il contient ?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Delete %n selected entries?</source>
+        <translation>
+            <numerusform>Supprimer %n entrée sélectionnée ?</numerusform>
+            <numerusform>Supprimer %n entrées sélectionnées ?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Uploaded %n files, %1, in %2</source>
+        <translation>
+            <numerusform>%n fichier téléversé, %1, en %2</numerusform>
+            <numerusform>%n fichiers téléversés, %1, en %2</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Downloaded %n files, %1, in %2</source>
+        <translation>
+            <numerusform>%n fichier téléchargé, %1, en %2</numerusform>
+            <numerusform>%n fichiers téléchargés, %1, en %2</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1300,6 +1280,41 @@ Abandonner l’enregistrement ?</translation>
     <message>
         <source>Choose --usb or --remote, not both.</source>
         <translation>Choisissez --usb ou --remote, pas les deux.</translation>
+    </message>
+</context>
+<context>
+    <name>StatusPanel</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+    <message>
+        <source>Stop the transfer after the current chunk</source>
+        <translation>Arrêter le transfert après le bloc en cours</translation>
+    </message>
+    <message>
+        <source>Disconnected</source>
+        <translation>Déconnecté</translation>
+    </message>
+    <message>
+        <source>FW %1.%2</source>
+        <translation>FW %1.%2</translation>
+    </message>
+    <message>
+        <source>Free %1 bytes</source>
+        <translation>Libre&#xa0;: %1 octets</translation>
+    </message>
+    <message>
+        <source>%1 of %2 used · %3 entries and %4 folders free</source>
+        <translation>%1 sur %2 utilisés · %3 entrées et %4 dossiers libres</translation>
+    </message>
+    <message>
+        <source>Used: %1 of %2
+Free list entries: %3 of %4
+Free folders: %5 of %6</source>
+        <translation>Utilisé : %1 sur %2
+Entrées de liste libres : %3 sur %4
+Dossiers libres : %5 sur %6</translation>
     </message>
 </context>
 </TS>

@@ -154,7 +154,7 @@ private slots:
     void goesUp_data();
     void goesUp();
     void upAtTheRootListsNothing();
-    void missingDirectoryKeepsTheOldEntries();
+    void missingDirectoryKeepsTheFolderOnShow();
     void doubleClickOpensDirectoriesOnly();
 
     void enablesActionsFromTheSelection_data();
@@ -759,28 +759,31 @@ void MainWindowTest::upAtTheRootListsNothing()
     QCOMPARE(pathField(window)->text(), QStringLiteral("/"));
 }
 
-void MainWindowTest::missingDirectoryKeepsTheOldEntries()
+void MainWindowTest::missingDirectoryKeepsTheFolderOnShow()
 {
     MainWindow window;
     connectWindow(window);
     QString error;
-    QVERIFY(window.device().makeDirectory(QStringLiteral("/games"), &error));
-    trigger(window, "actionRefresh");
-    QCOMPARE(shownNames(window), QStringList{QStringLiteral("games")});
+    QVERIFY(window.device().makeDirectory(QStringLiteral("/games/inner"), &error));
+    goTo(window, QStringLiteral("/games"));
+    QCOMPARE(shownNames(window), QStringList{QStringLiteral("inner")});
 
+    // The field goes back to the folder on show, whose entries stay: nothing can be made in a
+    // folder that does not exist.
     m_answers->thenPress(QMessageBox::Ok);
     goTo(window, QStringLiteral("/games/missing"));
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
     QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Cannot open /games/missing: ")),
              qPrintable(m_answers->last().text));
-    QCOMPARE(pathField(window)->text(), QStringLiteral("/games/missing"));
-    QCOMPARE(shownNames(window), QStringList{QStringLiteral("games")});
-
-    // Up starts from the typed path.
-    clickUp(window);
     QCOMPARE(pathField(window)->text(), QStringLiteral("/games"));
-    QCOMPARE(windowModel(window)->rowCount(), 0);
+    QCOMPARE(shownNames(window), QStringList{QStringLiteral("inner")});
+
+    // Up starts from the folder on show.
+    clickUp(window);
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(pathField(window)->text(), QStringLiteral("/"));
+    QCOMPARE(shownNames(window), QStringList{QStringLiteral("games")});
 }
 
 void MainWindowTest::doubleClickOpensDirectoriesOnly()
@@ -800,6 +803,7 @@ void MainWindowTest::doubleClickOpensDirectoriesOnly()
         // The first click of a double click is a press and release of its own.
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+        QVERIFY(waitUntilIdle(window));
     };
 
     doubleClick(listView(window), QStringLiteral("file.bin"));
@@ -1078,23 +1082,27 @@ void MainWindowTest::deleteShowsItsProgressAndCancels()
     connectWindow(window);
     QString error;
     QVERIFY(window.device().makeDirectory(QStringLiteral("/full/inner"), &error));
-    makeFiles(window, {QStringLiteral("/full/inner/x"), QStringLiteral("/full/y")});
-    selectRows(listView(window), {rowOf(window, "full")});
+    makeFiles(window, {QStringLiteral("/full/inner/x"), QStringLiteral("/full/y"), QStringLiteral("/z")});
+    selectRows(listView(window), {rowOf(window, "full"), rowOf(window, "z")});
 
-    // Cancel on the first report, as the user would press it while the delete runs.
+    // Cancel while the delete is under way, as the user would press it: the device is held so
+    // that the delete waits for its turn until then.
     QStringList texts;
-    connect(&window.device(), &RomfsDevice::operationProgress, this, [&] {
-        texts << statusText(window);
-        if (!cancelButton(window)->isHidden() && cancelButton(window)->isEnabled())
-            cancelButton(window)->click();
-    });
+    connect(&window.device(), &RomfsDevice::operationProgress, this, [&] { texts << statusText(window); });
     m_answers->thenPress(QMessageBox::Yes);
-    trigger(window, "actionDelete");
-    QCOMPARE(texts.value(0), QStringLiteral("Deleting /full/inner/x | 1/4"));
+    {
+        DeviceGate gate(window.device());
+        startAction(window, "actionDelete");
+        QCOMPARE(m_answers->pending(), 0);
+        QVERIFY(!cancelButton(window)->isHidden() && cancelButton(window)->isEnabled());
+        cancelButton(window)->click();
+    }
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(texts.value(0), QStringLiteral("Deleting /full/inner/x | 1/5"));
     // Nothing went, and no error box: the status bar says it.
     QCOMPARE(m_answers->seen().size(), 1);
     QCOMPARE(noticeText(window), QStringLiteral("Delete canceled"));
-    QCOMPARE(shownNames(window), QStringList{QStringLiteral("full")});
+    QCOMPARE(shownNames(window), (QStringList{"full", "z"}));
     QCOMPARE(window.device().list(QStringLiteral("/full/inner"), &error).size(), 1);
 }
 
@@ -1700,6 +1708,7 @@ void MainWindowTest::keyboard()
     if (!dialog.isEmpty())
         m_answers->thenCancel();
     QTest::keyClick(listView(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(waitUntilIdle(window));
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(pathField(window)->text(), path);
     QCOMPARE(m_answers->last().title, dialog);
@@ -1772,6 +1781,7 @@ void MainWindowTest::draggingOntoAFolderMovesThere()
         QApplication::sendEvent(view->viewport(), &move);
         QDropEvent drop(QPointF(pos), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &drop);
+        waitUntilIdle(window);
         return drop.isAccepted();
     };
     QVERIFY(dropEntries({QStringLiteral("/a"), QStringLiteral("/b")}, QStringLiteral("target")));
@@ -1810,7 +1820,7 @@ void MainWindowTest::capacityAtAGlance()
     QVERIFY(label && bar);
     const auto figures = [&] {
         static const QRegularExpression pattern(
-            QStringLiteral("^(\\d+\\.\\d) of (\\d+\\.\\d) MiB used · (\\d+) entries and (\\d+) folders free$"));
+            QStringLiteral("^(.+) of (\\d+\\.\\d) MiB used · (\\d+) entries and (\\d+) folders free$"));
         return pattern.match(label->text());
     };
     VolumeUsage usage;
@@ -1832,7 +1842,8 @@ void MainWindowTest::capacityAtAGlance()
     QCOMPARE(match.captured(4).toInt(), 14);
     QVERIFY(bar->value() >= 0 && bar->value() <= 100);
 
-    // A file of one sector would read as 0.0 MiB: the used space gets a unit of its own.
+    // A file of one sector would read as 0.0 MiB: the used space has a unit of its own.
+    QCOMPARE(match.captured(1), QStringLiteral("0 bytes"));
     makeFiles(window, {QStringLiteral("/small")});
     QVERIFY2(label->text().startsWith(QStringLiteral("4.0 KiB of %1 MiB used").arg(match.captured(2))),
              qPrintable(label->text()));
@@ -1887,6 +1898,7 @@ void MainWindowTest::connectsAtStart()
         // As asked on the command line.
         MainWindow window;
         window.connectAtStart({false, address});
+        QVERIFY(waitUntilIdle(window));
         QVERIFY(window.device().isConnected());
         QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
         QVERIFY(windowModel(window)->rowCount() > 0);
@@ -1895,6 +1907,7 @@ void MainWindowTest::connectsAtStart()
         // With no option: the last cartridge used.
         MainWindow window;
         window.connectAtStart({});
+        QVERIFY(waitUntilIdle(window));
         QVERIFY(window.device().isConnected());
     }
     {
@@ -1902,6 +1915,7 @@ void MainWindowTest::connectsAtStart()
         QSettings().setValue(QStringLiteral("reconnectAtStart"), false);
         MainWindow window;
         window.connectAtStart({});
+        QVERIFY(waitUntilIdle(window));
         QVERIFY(!window.device().isConnected());
         QSettings().remove(QStringLiteral("reconnectAtStart"));
     }
@@ -1914,6 +1928,7 @@ void MainWindowTest::connectsAtStart()
         QSettings().setValue(QStringLiteral("lastRemoteAddress"), QStringLiteral("127.0.0.1:%1").arg(freePort));
         MainWindow window;
         window.connectAtStart({});
+        QVERIFY(waitUntilIdle(window));
         QVERIFY(!window.device().isConnected());
         QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
         QCOMPARE(m_answers->seen().size(), 0);

@@ -51,12 +51,12 @@ private:
     int m_value = -1;
 };
 
-// Clicks Cancel, which must be there and usable though the rest of the window is disabled.
+// Clicks Cancel, which must be there and usable though the commands are off.
 // True when it was, and when one click was enough to disable it.
 bool clickCancel(MainWindow &window)
 {
     QToolButton *cancel = cancelButton(window);
-    if (!cancel->isVisible() || !cancel->isEnabled() || window.centralWidget()->isEnabled())
+    if (!cancel->isVisible() || !cancel->isEnabled() || windowAction(window, "actionUpload")->isEnabled())
         return false;
     QTest::mouseClick(cancel, Qt::LeftButton);
     return !cancel->isEnabled();

@@ -95,9 +95,9 @@ void DownloadFlowTest::downloadsFilesAndNestedFolders()
 
     trigger(window(), "actionDownload");
 
-    // The listing is reloaded after every file, and not once more at the end.
+    // A download changes nothing on the cartridge: the listing is not read again.
     QCOMPARE(countdownsOf(progress), (QStringList{"4/4", "3/4", "2/4", "1/4"}));
-    QCOMPARE(reloads.count(), 4);
+    QCOMPARE(reloads.count(), 0);
     QCOMPARE(script.seenSummaries(), QStringList{DestinationTitle});
     QCOMPARE(script.unexpected(), 0);
     QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))),

@@ -264,6 +264,9 @@ bool dropOnto(QAbstractItemView *view, const QList<QUrl> &urls)
     QApplication::sendEvent(viewport, &move);
     QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
+    // The window starts what the drop asks for once the drop has returned; wait for its end.
+    if (auto *window = qobject_cast<MainWindow *>(view->window()))
+        waitUntilIdle(*window);
     return drop.isAccepted();
 }
 
@@ -284,6 +287,8 @@ void dragOutOf(QAbstractItemView *view, const QModelIndex &index)
     QMouseEvent release(QEvent::MouseButtonRelease, end, viewport->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(viewport, &release);
+    if (auto *window = qobject_cast<MainWindow *>(view->window()))
+        waitUntilIdle(*window);
 }
 
 QStringList countdownsOf(const QStringList &texts)

@@ -75,8 +75,8 @@ private:
     int m_scratch = 0;
 };
 
-// Delivers a drag that enters the view, moves over it and drops, as a file manager's would.
-// True when the drop was accepted.
+// Delivers a drag that enters the view, moves over it and drops, as a file manager's would, and
+// waits for what the window does with it. True when the drop was accepted.
 bool dropOnto(QAbstractItemView *view, const QList<QUrl> &urls);
 // Presses the mouse on INDEX and moves it well past the drag distance: the gesture that starts
 // a drag out of the view.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QFile>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -411,8 +412,8 @@ void UploadFlowTest::theWindowDuringAndAfterABatch_data()
     QTest::newRow("failure") << true;
 }
 
-// While a batch runs the controls are off and the bar and Cancel are on show; afterwards the
-// window is as it was, whatever the result.
+// While a batch runs the commands and the path field are off and the bar and Cancel are on show;
+// afterwards the window is as it was, whatever the result.
 void UploadFlowTest::theWindowDuringAndAfterABatch()
 {
     QFETCH(bool, fails);
@@ -435,8 +436,8 @@ void UploadFlowTest::theWindowDuringAndAfterABatch()
     const auto look = [this] {
         const QToolButton *cancel = cancelButton(window());
         return Shown{statusText(window()),
-                     window().centralWidget()->isEnabled() || window().menuBar()->isEnabled()
-                         || window().findChild<QToolBar *>(QStringLiteral("toolBar"))->isEnabled(),
+                     windowAction(window(), "actionUpload")->isEnabled() || windowAction(window(), "actionRefresh")->isEnabled()
+                         || windowAction(window(), "actionNewFolder")->isEnabled() || !pathField(window())->isReadOnly(),
                      progressBar(window())->isVisible(), progressBar(window())->maximum(),
                      cancel->isVisible() && cancel->isEnabled()};
     };
@@ -478,9 +479,9 @@ void UploadFlowTest::theWindowDuringAndAfterABatch()
         QCOMPARE(statusText(window()), QStringLiteral("FW 1.3 | Free %1 bytes").arg(m_cart->device().freeSpace()));
         QVERIFY(statusText(window()) != statusBefore);
     }
-    QVERIFY(window().centralWidget()->isEnabled());
-    QVERIFY(window().menuBar()->isEnabled());
-    QVERIFY(window().findChild<QToolBar *>(QStringLiteral("toolBar"))->isEnabled());
+    QVERIFY(windowAction(window(), "actionUpload")->isEnabled());
+    QVERIFY(windowAction(window(), "actionRefresh")->isEnabled());
+    QVERIFY(!pathField(window())->isReadOnly());
     QVERIFY(progressBar(window())->isHidden());
     QVERIFY(cancelButton(window())->isHidden());
 }

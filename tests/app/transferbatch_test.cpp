@@ -1,4 +1,4 @@
-// The batch on its own: counting local selections, the ROM decision, volume paths, and Cancel
+// The batch on its own: planning local selections, the ROM decision, volume paths, and Cancel
 // between two files, which the device itself would forget.
 
 #include "proxyprocess.h"
@@ -36,7 +36,7 @@ public:
         return overwriteAnswer;
     }
     void keepFixRomAnswer(bool) override { asked << QStringLiteral("keep"); }
-    void fileTransferred() override { asked << QStringLiteral("done"); }
+    void volumeChanged(const FolderListing &) override { asked << QStringLiteral("listing"); }
 
 private:
     void pressCancelIfScripted()
@@ -65,7 +65,7 @@ class TransferBatchTest : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void countsLocalSelections();
+    void plansLocalSelections();
     void fixRomSteps_data();
     void fixRomSteps();
     void buildsChildPaths_data();
@@ -92,33 +92,32 @@ void TransferBatchTest::cleanupTestCase()
     m_proxy.stop();
 }
 
-void TransferBatchTest::countsLocalSelections()
+void TransferBatchTest::plansLocalSelections()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(writeFile(dir.filePath(QStringLiteral("a.txt")), "a"));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("dir/b.txt")), "b"));
     QVERIFY(writeFile(dir.filePath(QStringLiteral("dir/.c.txt")), "hidden"));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("dir/sub/d.txt")), "d"));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("dir/sub/d.txt")), "dd"));
     QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("dir/empty"))));
     const QString a = dir.filePath(QStringLiteral("a.txt"));
     const QString folder = dir.filePath(QStringLiteral("dir"));
     const QString missing = dir.filePath(QStringLiteral("missing.txt"));
 
-    // Files count one each, folders their visible files at any depth.
-    quint64 count = 99;
+    // Each folder before what it holds, hidden files left out, in the order they are written.
+    QList<PlannedUpload> plan;
     QString error;
-    QVERIFY(TransferBatch::countLocalSelection({a, folder}, &count, &error));
-    QCOMPARE(count, quint64(3));
+    QVERIFY(TransferBatch::planUpload({a, folder}, QStringLiteral("/x"), &plan, &error));
+    QStringList written;
+    for (const PlannedUpload &item : std::as_const(plan))
+        written << (item.isFolder ? item.remotePath + QLatin1Char('/') : item.remotePath + QLatin1Char(' ') + QString::number(item.size));
+    QCOMPARE(written, (QStringList{"/x/a.txt 1", "/x/dir/", "/x/dir/b.txt 1", "/x/dir/empty/", "/x/dir/sub/", "/x/dir/sub/d.txt 2"}));
 
-    // One missing path fails the count and leaves it as it was.
-    count = 99;
-    QVERIFY(!TransferBatch::countLocalSelection({a, missing, folder}, &count, &error));
+    // One missing path fails the plan and leaves it as it was.
+    QVERIFY(!TransferBatch::planUpload({a, missing, folder}, QStringLiteral("/"), &plan, &error));
     QCOMPARE(error, QStringLiteral("Path does not exist: %1").arg(missing));
-    QCOMPARE(count, quint64(99));
-
-    // Without a count to fill, nothing is looked at.
-    QVERIFY(TransferBatch::countLocalSelection({missing}, nullptr, &error));
+    QCOMPARE(plan.size(), 6);
 }
 
 void TransferBatchTest::fixRomSteps_data()
@@ -213,21 +212,30 @@ void TransferBatchTest::cancelBeforeAFileSendsNothing()
         QVERIFY2(device.uploadFile(local, QStringLiteral("/game.v64"), false, -1, &message), qPrintable(message));
     QVERIFY(writeFile(local, "kept"));
 
+    std::optional<bool> ended;
     ScriptedHost host;
-    TransferBatch batch(device, host, FixRomSettings{false, true});
+    TransferBatch batch(device, host, FixRomSettings{false, true}, [&](bool ok, const QString &text) {
+        ended = ok;
+        message = text;
+    });
     host.batch = &batch;
     host.cancelWhileAsking = duringTheQuestion;
     host.fixAnswer = TransferHost::FixRomAnswer::Leave; // the bytes are no ROM; as they are, they would go
-    batch.start(1);
     if (!duringTheQuestion)
         batch.requestCancel();
 
     RomfsEntry entry;
     entry.name = QStringLiteral("game.v64");
     entry.path = QStringLiteral("/game.v64");
-    const bool ok = upload ? batch.uploadPaths({local}, QStringLiteral("/"), &message)
-                           : batch.downloadEntries({entry}, dir.path(), &message);
-    QVERIFY(!ok);
+    if (upload) {
+        QList<PlannedUpload> plan;
+        QVERIFY(TransferBatch::planUpload({local}, QStringLiteral("/"), &plan, &message));
+        batch.startUpload(plan, QStringLiteral("/"));
+    } else {
+        batch.startDownload(DownloadPlan{true, QString(), {PlannedDownload{entry, local}}});
+    }
+    QTRY_VERIFY(ended.has_value());
+    QVERIFY(!*ended);
     QCOMPARE(message, error);
     QCOMPARE(host.asked, asked);
 
@@ -246,10 +254,17 @@ void TransferBatchTest::progressTextFollowsTheBatch()
 {
     RomfsDevice device;
     ScriptedHost host;
-    TransferBatch batch(device, host, FixRomSettings{});
+    bool ended = false;
+    TransferBatch batch(device, host, FixRomSettings{}, [&](bool, const QString &) { ended = true; });
     // Not started: neither countdown nor clock.
     QCOMPARE(batch.progressText(QStringLiteral("Uploading a"), 0, 10), QStringLiteral("Uploading a"));
-    batch.start(3);
+    // Three files counted; stopped before the first goes, so the figures stay as counted.
+    batch.requestCancel();
+    batch.startUpload({{QStringLiteral("/in/a"), QStringLiteral("/a"), 10, false},
+                       {QStringLiteral("/in/b"), QStringLiteral("/b"), 10, false},
+                       {QStringLiteral("/in/c"), QStringLiteral("/c"), 10, false}},
+                      QStringLiteral("/"));
+    QVERIFY(ended);
     const QString text = batch.progressText(QStringLiteral("Uploading a"), 0, 10);
     QVERIFY2(QRegularExpression(QStringLiteral("^Uploading a \\| 3/3 \\| Total \\d\\d:\\d\\d \\| ETA --:--$"))
                  .match(text)

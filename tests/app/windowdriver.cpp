@@ -5,13 +5,18 @@
 #include "romfsmodel.h"
 #include "romfsview.h"
 
+#include "romfsdevice.h"
+
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+
+#include <utility>
 
 namespace {
 
@@ -27,6 +32,23 @@ T *child(const MainWindow &window, const char *name)
 
 } // namespace
 
+DeviceGate::DeviceGate(RomfsDevice &device)
+    : m_open(std::make_shared<std::binary_semaphore>(0))
+{
+    device.start([open = m_open] { open->acquire(); });
+}
+
+DeviceGate::~DeviceGate()
+{
+    release();
+}
+
+void DeviceGate::release()
+{
+    if (!std::exchange(m_released, true))
+        m_open->release();
+}
+
 QAction *windowAction(const MainWindow &window, const char *name)
 {
     return child<QAction>(window, name);
@@ -34,7 +56,20 @@ QAction *windowAction(const MainWindow &window, const char *name)
 
 void trigger(MainWindow &window, const char *actionName)
 {
+    startAction(window, actionName);
+    waitUntilIdle(window);
+}
+
+void startAction(MainWindow &window, const char *actionName)
+{
     windowAction(window, actionName)->trigger();
+}
+
+bool waitUntilIdle(MainWindow &window, int timeoutMs)
+{
+    // Also what a queued drop starts: it begins once the event loop has run.
+    QCoreApplication::sendPostedEvents();
+    return QTest::qWaitFor([&] { return !window.operationRunning(); }, timeoutMs);
 }
 
 QLabel *statusLabel(const MainWindow &window)
@@ -118,4 +153,5 @@ void goTo(MainWindow &window, const QString &path)
     QLineEdit *field = pathField(window);
     field->setText(path);
     QTest::keyClick(field, Qt::Key_Return);
+    waitUntilIdle(window);
 }

@@ -9,6 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <semaphore>
+
 class MainWindow;
 class QAbstractItemView;
 class QAction;
@@ -20,9 +23,31 @@ class QModelIndex;
 class RomfsModel;
 class RomfsSortModel;
 
+class RomfsDevice;
+
+// Holds the device's thread with a job of its own until released (or destroyed), so that the
+// jobs a test starts meanwhile wait in the queue: Cancel and keys can then be pressed at a point
+// that does not depend on how fast the machine is.
+class DeviceGate
+{
+public:
+    explicit DeviceGate(RomfsDevice &device);
+    ~DeviceGate();
+    void release();
+
+private:
+    std::shared_ptr<std::binary_semaphore> m_open;
+    bool m_released = false;
+};
+
 QAction *windowAction(const MainWindow &window, const char *name);
-// Triggers the action by its object name, as a click on it does (nothing while it is disabled).
+// Triggers the action by its object name, as a click on it does (nothing while it is disabled),
+// and waits until the operation it started has ended (its dialogs answered meanwhile).
 void trigger(MainWindow &window, const char *actionName);
+// The same without waiting: the operation runs on when it returns.
+void startAction(MainWindow &window, const char *actionName);
+// Runs the event loop until the window has no operation in flight; false after TIMEOUTMS.
+bool waitUntilIdle(MainWindow &window, int timeoutMs = 60000);
 
 QLabel *statusLabel(const MainWindow &window);
 QString statusText(const MainWindow &window);
@@ -44,5 +69,5 @@ QModelIndex shownIndex(const MainWindow &window, int row, int column = 0);
 QStringList shownOrder(const MainWindow &window);
 
 QLineEdit *pathField(const MainWindow &window);
-// Types PATH into the path field and presses Return.
+// Types PATH into the path field and presses Return, and waits for the listing.
 void goTo(MainWindow &window, const QString &path);

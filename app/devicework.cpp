@@ -1,0 +1,58 @@
+#include "devicework.h"
+
+FolderListing readListing(RomfsDevice &device, const QString &folder)
+{
+    FolderListing listing;
+    listing.folder = folder;
+    listing.ok = device.listWithUsage(folder, &listing.entries, &listing.usage, &listing.error);
+    if (!listing.ok && listing.error.isEmpty())
+        listing.error = device.lastError();
+    if (!listing.ok)
+        settleLostLink(device);
+    return listing;
+}
+
+CommandOutcome runCommand(RomfsDevice &device, const QString &folder,
+                          const std::function<bool(QString *error)> &command, bool alwaysList)
+{
+    CommandOutcome outcome;
+    {
+        const RomfsDevice::ActionScope scope(device);
+        outcome.ok = command(&outcome.error);
+        if (!outcome.ok && outcome.error.isEmpty())
+            outcome.error = device.lastError();
+        if (device.isConnected() && (outcome.ok || alwaysList))
+            outcome.listing = readListing(device, folder);
+    }
+    if (!outcome.ok)
+        settleLostLink(device);
+    return outcome;
+}
+
+void settleLostLink(RomfsDevice &device)
+{
+    if (!device.isConnected() || !device.linkLost())
+        return;
+    VolumeUsage usage;
+    if (device.volumeUsage(&usage) || !device.linkLost())
+        return;
+    device.disconnect();
+}
+
+int countEntriesBelow(RomfsDevice &device, const QString &path)
+{
+    QString error;
+    const QList<RomfsEntry> children = device.list(path, &error);
+    if (!error.isEmpty())
+        return -1;
+    int count = int(children.size());
+    for (const RomfsEntry &child : children) {
+        if (!child.isDirectory)
+            continue;
+        const int below = countEntriesBelow(device, child.path);
+        if (below < 0)
+            return -1;
+        count += below;
+    }
+    return count;
+}
