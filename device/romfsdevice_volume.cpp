@@ -1,6 +1,7 @@
-// The volume check, the repair and the salvage of files off a damaged volume.
+// The volume check, the repair, the salvage of files off a damaged volume, and the format.
 #include "romfsdevice.h"
 
+#include "enginelink.h"
 #include "volumename.h"
 #include "volumetexts.h"
 
@@ -303,4 +304,24 @@ bool RomfsDevice::salvageFiles(const QString &folder, QStringList *saved, QStrin
     if (saved)
         *saved = written;
     return ok;
+}
+
+bool RomfsDevice::format(QString *error)
+{
+    return call([&] {
+        // Nothing a record could finish or undo survives a format, so none may stand in its way.
+        m_formatting = true;
+        const bool ok = runRomfsOperation(
+            [&](QString *err) {
+                if (romfs_format() != 0)
+                    return true;
+                setError(withTransportReason(QStringLiteral("Format failed")), err);
+                return false;
+            },
+            error);
+        m_formatting = false;
+        if (ok)
+            m_engineLink->dropRecordsAfterFormat();
+        return ok;
+    });
 }
