@@ -162,7 +162,7 @@ bool RomfsDevice::ensureTransport(QString *error)
 {
     if (m_transport)
         return true;
-    setError(QStringLiteral("No active transport"), error);
+    setError(tr("No active transport"), error);
     return false;
 }
 

@@ -143,15 +143,24 @@ bool RomfsDevice::checkUploadPlan(const QList<PlannedUpload> &plan, QString *err
                 }
                 const VolumeUsage usage = mountedUsage();
                 const int entriesNeeded = newFiles + int(newFolders.size());
+                // English has no catalogue, so its singular is chosen here; the catalogues' numerus
+                // forms of the %n texts cover the other counts.
                 if (entriesNeeded > usage.entriesFree) {
-                    setError(tr("The cartridge has %1 free entries; this upload needs %2.")
-                                 .arg(usage.entriesFree).arg(entriesNeeded),
+                    setError((usage.entriesFree == 1
+                                  ? tr("The cartridge has 1 free entry; this upload needs %1.")
+                                  : tr("The cartridge has %n free entries; this upload needs %1.", nullptr,
+                                       usage.entriesFree))
+                                 .arg(entriesNeeded),
                              err);
                     return false;
                 }
                 if (newFolders.size() > usage.foldersFree) {
-                    setError(tr("The cartridge holds at most %1 folders; this upload needs %2 more than are free.")
-                                 .arg(usage.foldersTotal).arg(newFolders.size() - usage.foldersFree),
+                    setError((usage.foldersTotal == 1
+                                  ? tr("The cartridge holds at most 1 folder; this upload needs %1 more than are free.")
+                                  : tr("The cartridge holds at most %n folders; this upload needs %1 more than are "
+                                       "free.",
+                                       nullptr, usage.foldersTotal))
+                                 .arg(newFolders.size() - usage.foldersFree),
                              err);
                     return false;
                 }
@@ -180,7 +189,7 @@ QList<RomfsEntry> RomfsDevice::readDirectory(const QString &path, QString *error
     else
         status = romfs_dir_open_path(bytes.constData(), &dir);
     if (status != ROMFS_NOERR) {
-        setError(QStringLiteral("Cannot open %1: %2").arg(escapedVolumeName(path), engineText(status)), error);
+        setError(tr("Cannot open %1: %2").arg(escapedVolumeName(path), engineText(status)), error);
         return entries;
     }
 
@@ -189,7 +198,7 @@ QList<RomfsEntry> RomfsDevice::readDirectory(const QString &path, QString *error
     if (status == ROMFS_ERR_NO_FREE_ENTRIES)  // the listing's "no further entry"
         return entries;
     if (status != ROMFS_NOERR) {
-        setError(QStringLiteral("List failed: %1").arg(engineText(status)), error);
+        setError(tr("List failed: %1").arg(engineText(status)), error);
         return entries;
     }
     do {
@@ -223,7 +232,7 @@ bool RomfsDevice::makeDirectory(const QString &path, QString *error)
 {
     return call([&] {
         const QByteArray bytes = toPathBytes(path);
-        return runPathOperation(QStringLiteral("mkdir failed: %1"), [&]() -> uint32_t {
+        return runPathOperation(tr("mkdir failed: %1"), [&]() -> uint32_t {
             if (hasEmbeddedZero(bytes))
                 return ROMFS_ERR_NO_ENTRY;
             romfs_dir made{};
@@ -236,7 +245,7 @@ bool RomfsDevice::removeDirectory(const QString &path, QString *error)
 {
     return call([&] {
         const QByteArray bytes = toPathBytes(path);
-        return runPathOperation(QStringLiteral("rmdir failed: %1"), [&]() -> uint32_t {
+        return runPathOperation(tr("rmdir failed: %1"), [&]() -> uint32_t {
             if (hasEmbeddedZero(bytes))
                 return ROMFS_ERR_NO_ENTRY;
             return romfs_rmdir_path(bytes.constData());
@@ -248,7 +257,7 @@ bool RomfsDevice::removeEntry(const QString &path, QString *error)
 {
     return call([&] {
         const QByteArray bytes = toPathBytes(path);
-        return runPathOperation(QStringLiteral("Delete failed: %1"), [&]() -> uint32_t {
+        return runPathOperation(tr("Delete failed: %1"), [&]() -> uint32_t {
             if (hasEmbeddedZero(bytes))
                 return ROMFS_ERR_NO_ENTRY;
             return romfs_delete_path(bytes.constData());
@@ -262,7 +271,7 @@ bool RomfsDevice::renameEntry(const QString &sourcePath, const QString &destinat
     return call([&] {
         const QByteArray from = toPathBytes(sourcePath);
         const QByteArray to = toPathBytes(destinationPath);
-        return runPathOperation(QStringLiteral("rename failed: %1"), [&]() -> uint32_t {
+        return runPathOperation(tr("rename failed: %1"), [&]() -> uint32_t {
             if (hasEmbeddedZero(from) || hasEmbeddedZero(to))
                 return ROMFS_ERR_NO_ENTRY;
             return romfs_rename_path(from.constData(), to.constData(), createParents);
@@ -309,7 +318,8 @@ bool RomfsDevice::removeEntries(const QStringList &paths, QString *error)
                 const uint32_t committed = romfs_end_change(true);
                 if (committed == ROMFS_NOERR)
                     return true;
-                setError(m_cancelRequested ? tr("Delete canceled") : QStringLiteral("Delete failed: %1").arg(engineText(committed)), err);
+                setError(m_cancelRequested ? tr("Delete canceled") : tr("Delete failed: %1").arg(engineText(committed)),
+                         err);
                 return false;
             },
             error);

@@ -11,13 +11,6 @@
 
 #include <utility>
 
-namespace {
-
-const char *const DamagedVolumeMessage =
-    "The volume on the cartridge is damaged; run Check Volume to see what is wrong.";
-
-} // namespace
-
 bool RomfsDevice::tableWriteHook(void *device)
 {
     auto *self = static_cast<RomfsDevice *>(device);
@@ -105,9 +98,10 @@ bool RomfsDevice::runFrame(const std::function<bool(QString *)> &operation, QStr
         // The record on this computer finishes the change at the next frame that reaches the
         // cartridge; until then the volume on flash is half written, which the user must know.
         ok = false;
-        const QString reason = err->isEmpty() ? QStringLiteral("Writing to the cartridge failed") : *err;
-        setError(reason + QStringLiteral(". The change is kept on this computer and will be completed the next "
-                                         "time the cartridge is reached (or undone, if its data is not there)."),
+        const QString reason = err->isEmpty() ? tr("Writing to the cartridge failed") : *err;
+        setError(tr("%1. The change is kept on this computer and will be completed the next time the "
+                    "cartridge is reached (or undone, if its data is not there).")
+                     .arg(reason),
                  err);
     }
     // A failed operation may have left the tables unmounted or ahead of the flash.
@@ -232,7 +226,7 @@ bool RomfsDevice::restartRomfs(QString *error)
     auto *list = reinterpret_cast<uint8_t *>(m_listBuffer.data());
     m_mounted = false;
     if (!romfs_start(m_info.start, m_info.size, map, list)) {
-        setError(withTransportReason(QStringLiteral("Cannot start ROMFS")), error);
+        setError(withTransportReason(tr("Cannot start ROMFS")), error);
         return false;
     }
     m_mounted = true;
@@ -243,7 +237,7 @@ bool RomfsDevice::requireVolume(QString *error)
 {
     if (romfs_is_formatted())
         return true;
-    setError(QString::fromLatin1(NoVolumeMessage), error);
+    setError(noVolumeText(), error);
     return false;
 }
 
@@ -255,7 +249,7 @@ bool RomfsDevice::requireWritableVolume(QString *error)
         return false;
     if (romfs_check(nullptr, nullptr) == 0)
         return true;
-    setError(QString::fromLatin1(DamagedVolumeMessage), error);
+    setError(tr("The volume on the cartridge is damaged; run Check Volume to see what is wrong."), error);
     return false;
 }
 
@@ -269,7 +263,26 @@ QString RomfsDevice::withTransportReason(const QString &message) const
 
 QString RomfsDevice::engineText(uint32_t status) const
 {
-    const QString text = QString::fromUtf8(romfs_strerror(status));
+    // The engine words its statuses in English and knows nothing of Qt: they are marked here
+    // for the catalogues and looked up by the engine's words, so that one it rewords shows in
+    // English rather than in a translation of something else.
+    [[maybe_unused]] static constexpr const char *EngineTexts[] = {
+        QT_TRANSLATE_NOOP("RomfsDevice", "No error"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "No io buffer"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "No list entry"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "No free list entries"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "No free space"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "File exists"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "File data too long"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "Buffer too small"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "End of file"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "Operation error"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "Directory limit reached"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "Invalid directory"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "Directory not empty"),
+        QT_TRANSLATE_NOOP("RomfsDevice", "Unknown"),
+    };
+    const QString text = tr(romfs_strerror(status));
     if (status != ROMFS_ERR_OPERATION)
         return text;
     return withTransportReason(text);

@@ -57,7 +57,7 @@ bool RomfsDevice::uploadFile(const QString &localPath, const QString &remotePath
     return call([&] {
         const QFileInfo localInfo(localPath);
         if (!localInfo.exists()) {
-            setError(QStringLiteral("Local file does not exist: %1").arg(localPath), error);
+            setError(tr("Local file does not exist: %1").arg(localPath), error);
             return false;
         }
         return runRomfsOperation(
@@ -78,13 +78,13 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
     // upload is seen at once rather than from a stale read-ahead.
     QFile local(localPath);
     if (!local.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        setError(QStringLiteral("Cannot open %1 for reading").arg(localPath), err);
+        setError(tr("Cannot open %1 for reading").arg(localPath), err);
         return false;
     }
     if (!requireWritableVolume(err))
         return false;
 
-    const QString cannotRead = QStringLiteral("Cannot read %1").arg(localPath);
+    const QString cannotRead = tr("Cannot read %1").arg(localPath);
     const quint64 total = quint64(localInfo.size());
     QByteArray chunk(ChunkSize, '\0');
     auto *data = reinterpret_cast<uchar *>(chunk.data());
@@ -94,7 +94,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         const RomError romError = rom.prepare(data, size_t(length));
         if (romError == RomError::None)
             return std::nullopt;
-        return QString::fromLatin1(romErrorText(romError));
+        return tr(romErrorText(romError));
     };
 
     // The first chunk is read and checked before anything is created, so that a file that
@@ -112,17 +112,17 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
     }
     // What the size alone tells is told now: a ROM that will end unaligned, a file that cannot fit.
     if (convert && total % 4 != 0) {
-        setError(QString::fromLatin1(romErrorText(RomError::Unaligned)), err);
+        setError(tr(romErrorText(RomError::Unaligned)), err);
         return false;
     }
     if ((total + ChunkSize - 1) / ChunkSize * ChunkSize > romfs_free()) {
-        setError(QStringLiteral("Write failed: %1").arg(engineText(ROMFS_ERR_NO_SPACE)), err);
+        setError(tr("Write failed: %1").arg(engineText(ROMFS_ERR_NO_SPACE)), err);
         return false;
     }
 
     const QByteArray remoteBytes = toPathBytes(remotePath);
     if (hasEmbeddedZero(remoteBytes)) {
-        setError(QStringLiteral("ROMFS create failed: %1").arg(engineText(ROMFS_ERR_NO_ENTRY)), err);
+        setError(tr("ROMFS create failed: %1").arg(engineText(ROMFS_ERR_NO_ENTRY)), err);
         return false;
     }
     // The folders made for the file and the file itself reach flash in one table write, after
@@ -142,7 +142,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
     const uint32_t created = romfs_create_path(remoteBytes.constData(), &file, 0, FileType,
                                                reinterpret_cast<uint8_t *>(m_ioBuffer.data()), true);
     if (created != ROMFS_NOERR) {
-        setError(QStringLiteral("ROMFS create failed: %1").arg(engineText(created)), err);
+        setError(tr("ROMFS create failed: %1").arg(engineText(created)), err);
         romfs_end_change(false);
         return false;
     }
@@ -165,7 +165,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         count += quint64(n);
         reportProgress(description, count, total);
         if (m_cancelRequested) {
-            stop = QStringLiteral("Upload canceled");
+            stop = tr("Upload canceled");
             break;
         }
         n = readChunk(local, chunk);
@@ -182,21 +182,21 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
 
     // A write that failed because Cancel ended a wait on the link is a cancel too.
     if (!stop && m_cancelRequested)
-        stop = QStringLiteral("Upload canceled");
+        stop = tr("Upload canceled");
     if (stop) {
         setError(*stop, err);
         abandonFile(&file);
         return false;
     }
     if (file.status != ROMFS_NOERR && file.status != ROMFS_ERR_EOF) {
-        setError(QStringLiteral("Write failed: %1").arg(engineText(file.status)), err);
+        setError(tr("Write failed: %1").arg(engineText(file.status)), err);
         abandonFile(&file);
         return false;
     }
     const uint32_t closed = romfs_close_file(&file);
     if (closed != ROMFS_NOERR) {
         romfs_end_change(false);
-        setError(withTransportReason(QStringLiteral("Unable to close remote file")), err);
+        setError(withTransportReason(tr("Unable to close remote file")), err);
         return false;
     }
     // The read-back runs from the table-write hook: after the last data sector is on flash,
@@ -211,8 +211,8 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
     }
     if (committed != ROMFS_NOERR) {
         // A Cancel that came before the table write stopped the commit.
-        setError(m_cancelRequested ? QStringLiteral("Upload canceled")
-                                   : withTransportReason(QStringLiteral("Unable to close remote file")),
+        setError(m_cancelRequested ? tr("Upload canceled")
+                                   : withTransportReason(tr("Unable to close remote file")),
                  err);
         return false;
     }
@@ -226,7 +226,7 @@ bool RomfsDevice::verifyPendingUpload()
     PendingVerify &pending = *m_pendingVerify;
     const QString remotePath = escapedVolumeName(volumeNameFromBytes(pending.remotePath));
     const auto mismatch = [&] {
-        pending.failure = QStringLiteral("Verify failed: %1 does not read back as written").arg(remotePath);
+        pending.failure = tr("Verify failed: %1 does not read back as written").arg(remotePath);
         return false;
     };
     romfs_file reader{};
@@ -269,7 +269,7 @@ bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPa
         return false;
     QSaveFile local(localPath);
     if (!local.open(QIODevice::WriteOnly)) {
-        setError(QStringLiteral("Cannot open %1 for writing").arg(localPath), err);
+        setError(tr("Cannot open %1 for writing").arg(localPath), err);
         return false;
     }
 
@@ -279,7 +279,7 @@ bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPa
         ? (file.status = ROMFS_ERR_NO_ENTRY)
         : romfs_open_path(remoteBytes.constData(), &file, reinterpret_cast<uint8_t *>(m_ioBuffer.data()));
     if (opened != ROMFS_NOERR) {
-        setError(QStringLiteral("Cannot open %1: %2").arg(escapedVolumeName(remotePath), engineText(opened)), err);
+        setError(tr("Cannot open %1: %2").arg(escapedVolumeName(remotePath), engineText(opened)), err);
         return false;
     }
 
@@ -294,19 +294,19 @@ bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPa
         if (n == 0 || (file.status != ROMFS_NOERR && file.status != ROMFS_ERR_EOF))
             break;
         if (local.write(chunk.constData(), n) != qint64(n)) {
-            stop = QStringLiteral("Cannot write %1").arg(localPath);
+            stop = tr("Cannot write %1").arg(localPath);
             break;
         }
         reportProgress(description, file.position, file.entry.size);
         if (m_cancelRequested) {
-            stop = QStringLiteral("Download canceled");
+            stop = tr("Download canceled");
             break;
         }
     }
 
     if (!stop && file.status != ROMFS_NOERR && file.status != ROMFS_ERR_EOF)
-        stop = m_cancelRequested ? QStringLiteral("Download canceled")
-                                 : QStringLiteral("Read failed: %1").arg(engineText(file.status));
+        stop = m_cancelRequested ? tr("Download canceled")
+                                 : tr("Read failed: %1").arg(engineText(file.status));
     romfs_close_file(&file);
     if (stop) {
         setError(*stop, err);
@@ -314,7 +314,7 @@ bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPa
         return false;
     }
     if (!local.commit()) {
-        setError(QStringLiteral("Cannot write %1").arg(localPath), err);
+        setError(tr("Cannot write %1").arg(localPath), err);
         return false;
     }
     return true;
