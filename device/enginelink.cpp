@@ -1,5 +1,7 @@
 #include "enginelink.h"
 
+#include "volumetexts.h"
+
 #include "romfs.h"
 
 #include <QFileInfo>
@@ -192,7 +194,7 @@ bool EngineLink::note(bool ok)
     if (!ok && m_firstFailure.isEmpty()) {
         m_firstFailure = m_target->lastError();
         if (m_firstFailure.isEmpty())
-            m_firstFailure = QStringLiteral("transport failure");
+            m_firstFailure = DeviceText::tr("transport failure");
     }
     return ok;
 }
@@ -206,7 +208,7 @@ bool EngineLink::beginTableWrite()
     };
     // One change at a time: a table write of this frame that is not finished blocks the next.
     if (tableWriteUnfinished())
-        return refuse(QStringLiteral("an earlier change is not finished yet (%1)").arg(m_recordPath));
+        return refuse(DeviceText::tr("an earlier change is not finished yet (%1)").arg(m_recordPath));
 
     TableWrite write;
     TableJournalRecord &record = write.record;
@@ -222,7 +224,7 @@ bool EngineLink::beginTableWrite()
         romfs_table_sector_at(i, &sector);
         // Without a shadow the old bytes are not known; the engine always has one here.
         if (!sector.on_flash)
-            return refuse(QStringLiteral("the tables as on flash are not known"));
+            return refuse(DeviceText::tr("the tables as on flash are not known"));
         onFlash.append({sector.offset, sector.on_flash});
         if (!romfs_table_sector_changed(i))
             continue;
@@ -347,12 +349,12 @@ std::optional<QString> EngineLink::unusableReason(const std::optional<TableJourn
                                                   JournalMatch *match) const
 {
     if (!record)
-        return QStringLiteral("A record of an unfinished change, %1, is damaged and cannot be used (%2). It was "
+        return DeviceText::tr("A record of an unfinished change, %1, is damaged and cannot be used (%2). It was "
                               "left alone.").arg(path, readError);
     if (record->format < TableJournalRecord::CurrentFormat)
-        return QStringLiteral("A record of an unfinished change, %1, was made by an earlier version of Flashkeep "
+        return DeviceText::tr("A record of an unfinished change, %1, was made by an earlier version of Flashkeep "
                               "that did not record its data, so it is not applied. It was left alone.").arg(path);
-    const QString made = QStringLiteral("A record of an unfinished change made on %1 for %2 (%3) does not match "
+    const QString made = DeviceText::tr("A record of an unfinished change made on %1 for %2 (%3) does not match "
                                         "this cartridge and was not applied.")
                              .arg(record->created.toLocalTime().toString(Qt::ISODate), record->cartridge, path);
     if (madeForAnotherImage(*record))
@@ -399,7 +401,7 @@ EngineLink::Recovery EngineLink::settle(const QString &path, const TableJournalR
     QString error;
     const auto failed = [&] {
         note(false);
-        *message = QStringLiteral("The last change to the cartridge was interrupted and could not be "
+        *message = DeviceText::tr("The last change to the cartridge was interrupted and could not be "
                                   "completed yet: %1").arg(error);
         return Recovery::Failed;
     };
@@ -429,8 +431,8 @@ EngineLink::Recovery EngineLink::settle(const QString &path, const TableJournalR
             return failed();
     }
     m_journal->remove(path, nullptr);
-    *message = intact ? QStringLiteral("The last change to the cartridge was interrupted and has now been completed.")
-                      : QStringLiteral("The last change to the cartridge was interrupted and has been undone.");
+    *message = intact ? DeviceText::tr("The last change to the cartridge was interrupted and has now been completed.")
+                      : DeviceText::tr("The last change to the cartridge was interrupted and has been undone.");
     return intact ? Recovery::Completed : Recovery::Undone;
 }
 

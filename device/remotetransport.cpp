@@ -1,6 +1,7 @@
 #include "remotetransport.h"
 
 #include "tcp.h"
+#include "volumetexts.h"
 
 #include <algorithm>
 #include <climits>
@@ -34,7 +35,7 @@ bool RemoteTransport::connectDevice(QString *error)
     const QByteArray hostText = m_host.toUtf8();
     m_link = tcp_open(TCP_CLIENT, hostText.constData(), m_port, 0);
     if (!m_link)
-        return failLink(QStringLiteral("Cannot connect to ROMFS proxy at %1:%2 (%3)")
+        return failLink(DeviceText::tr("Cannot connect to ROMFS proxy at %1:%2 (%3)")
                             .arg(m_host, QString::number(m_port), QString::fromLocal8Bit(tcp_last_error())),
                         error);
     m_link->cancel = m_cancel;
@@ -68,7 +69,7 @@ bool RemoteTransport::writeAll(const void *data, quint64 count, QString *error)
 {
     if (!m_link) {
         if (error)
-            *error = QStringLiteral("Remote channel is not connected");
+            *error = DeviceText::tr("Remote channel is not connected");
         return false;
     }
     const auto *bytes = static_cast<const char *>(data);
@@ -78,7 +79,7 @@ bool RemoteTransport::writeAll(const void *data, quint64 count, QString *error)
         const int n = tcp_write(m_link, bytes + sent, chunk);
         if (n <= 0) {
             disconnectDevice();
-            return failLink(QStringLiteral("TCP write error"), error);
+            return failLink(DeviceText::tr("TCP write error"), error);
         }
         sent += quint64(n);
     }
@@ -89,7 +90,7 @@ bool RemoteTransport::readAll(void *buffer, quint64 count, QString *error)
 {
     if (!m_link) {
         if (error)
-            *error = QStringLiteral("Remote channel is not connected");
+            *error = DeviceText::tr("Remote channel is not connected");
         return false;
     }
     auto *bytes = static_cast<char *>(buffer);
@@ -99,7 +100,7 @@ bool RemoteTransport::readAll(void *buffer, quint64 count, QString *error)
         const int n = tcp_read(m_link, bytes + received, chunk);
         if (n <= 0) {
             disconnectDevice();
-            return failLink(QStringLiteral("TCP read error"), error);
+            return failLink(DeviceText::tr("TCP read error"), error);
         }
         received += quint64(n);
     }
@@ -142,12 +143,13 @@ bool RemoteTransport::sendCommand(quint16 command, ack_header *reply, QString *e
     ack_header &ack = reply ? *reply : scratch;
     ack = wire::get_ack_be(raw);
     if (ack.type != ACK_OK)
-        return fail(QStringLiteral("Remote command failed (0x%1)").arg(ack.type, 0, 16), error);
+        return fail(DeviceText::tr("Remote command failed (0x%1)").arg(ack.type, 0, 16), error);
     return true;
 }
 
 QString RemoteTransport::cartridgeName() const
 {
+    // Not translated: records of unfinished changes keep the name and compare it later.
     const QString host = m_host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(m_host) : m_host;
     return QStringLiteral("proxy at %1:%2").arg(host).arg(m_port);
 }
@@ -161,20 +163,20 @@ bool RemoteTransport::flushWrites(QString *error)
     // A proxy from before the barrier refuses it as an unknown command: it has nothing to offer.
     if (ack.type != 0 && ack.type != ACK_NOT_FLUSHED)
         return true;
-    return fail(ack.type == ACK_NOT_FLUSHED ? QStringLiteral("The proxy could not flush its image") : reason, error);
+    return fail(ack.type == ACK_NOT_FLUSHED ? DeviceText::tr("The proxy could not flush its image") : reason, error);
 }
 
 bool RemoteTransport::eraseSector(quint32 offset, QString *error)
 {
     return connectDevice(error) && sendSectorHeader(PROXY_OP_ERASE, offset, 0, error)
-           && readStatus(QStringLiteral("Remote erase command failed"), error);
+           && readStatus(DeviceText::tr("Remote erase command failed"), error);
 }
 
 bool RemoteTransport::writeSector(quint32 offset, const quint8 *data, QString *error)
 {
     return connectDevice(error) && sendSectorHeader(PROXY_OP_WRITE, offset, ROMFS_SECTOR_SIZE, error)
            && writeAll(data, ROMFS_SECTOR_SIZE, error)
-           && readStatus(QStringLiteral("Remote write command failed"), error);
+           && readStatus(DeviceText::tr("Remote write command failed"), error);
 }
 
 bool RemoteTransport::readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error)

@@ -36,6 +36,9 @@ RomfsDevice::~RomfsDevice()
         QThread::currentThread()->quit();
     }, Qt::QueuedConnection);
     m_thread->wait();
+    // The notices those jobs queued here (the link's close among them) still reach the slots.
+    if (thread() == QThread::currentThread())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     delete m_workerContext;
     delete m_thread;
 }

@@ -1,6 +1,7 @@
-// The volume check, the repair and the salvage of files off a damaged volume.
+// The volume check, the repair, the salvage of files off a damaged volume, and the format.
 #include "romfsdevice.h"
 
+#include "enginelink.h"
 #include "volumename.h"
 #include "volumetexts.h"
 
@@ -13,7 +14,10 @@
 
 #include <vector>
 
-const char *const NoVolumeMessage = "The cartridge holds no ROMFS volume; format it to create one.";
+QString noVolumeText()
+{
+    return DeviceText::tr("The cartridge holds no ROMFS volume; format it to create one.");
+}
 
 namespace {
 
@@ -37,38 +41,43 @@ QString describeFinding(const romfs_finding &f)
     const QString other = f.other_slot != ROMFS_FINDING_NONE ? entryPath(f.other_slot) : QString();
     switch (f.kind) {
     case ROMFS_FINDING_UNFORMATTED:
-        return QString::fromLatin1(NoVolumeMessage);
+        return noVolumeText();
     case ROMFS_FINDING_RESERVED:
-        return QStringLiteral("The volume's own areas (firmware, list and map) are not as formatting laid them out.");
+        return DeviceText::tr("The volume's own areas (firmware, list and map) are not as formatting laid them out.");
     case ROMFS_FINDING_CHAIN_OUTSIDE:
-        return QStringLiteral("%1: its sectors lead outside the data area.").arg(entry);
+        return DeviceText::tr("%1: its sectors lead outside the data area.").arg(entry);
     case ROMFS_FINDING_CHAIN_LOOP:
-        return QStringLiteral("%1: its sectors run in a loop.").arg(entry);
+        return DeviceText::tr("%1: its sectors run in a loop.").arg(entry);
     case ROMFS_FINDING_CHAIN_SHORT:
-        return QStringLiteral("%1: holds fewer sectors than its size needs.").arg(entry);
+        return DeviceText::tr("%1: holds fewer sectors than its size needs.").arg(entry);
     case ROMFS_FINDING_CHAIN_LONG:
-        return QStringLiteral("%1: holds more sectors than its size needs.").arg(entry);
+        return DeviceText::tr("%1: holds more sectors than its size needs.").arg(entry);
     case ROMFS_FINDING_CROSS_LINKED:
-        return QStringLiteral("%1: shares sector %2 with %3.").arg(entry, QString::number(f.sector), other);
+        return DeviceText::tr("%1: shares sector %2 with %3.").arg(entry, QString::number(f.sector), other);
     case ROMFS_FINDING_DELETED_OVERLAP:
-        return QStringLiteral("%1 (deleted) still claims sectors of %2.").arg(entry, other);
+        return DeviceText::tr("%1 (deleted) still claims sectors of %2.").arg(entry, other);
     case ROMFS_FINDING_DUPLICATE_DIR_ID:
-        return QStringLiteral("%1: uses the same folder number as %2.").arg(entry, other);
+        return DeviceText::tr("%1: uses the same folder number as %2.").arg(entry, other);
     case ROMFS_FINDING_DIR_ID_RANGE:
-        return QStringLiteral("%1: has no valid folder number.").arg(entry);
+        return DeviceText::tr("%1: has no valid folder number.").arg(entry);
     case ROMFS_FINDING_ORPHAN:
-        return QStringLiteral("%1: its folder does not exist.").arg(entry);
+        return DeviceText::tr("%1: its folder does not exist.").arg(entry);
     case ROMFS_FINDING_PARENT_LOOP:
-        return QStringLiteral("%1: is a folder inside itself.").arg(entry);
+        return DeviceText::tr("%1: is a folder inside itself.").arg(entry);
     case ROMFS_FINDING_BAD_NAME:
-        return QStringLiteral("%1: has a name that no path can reach.").arg(entry);
+        return DeviceText::tr("%1: has a name that no path can reach.").arg(entry);
     case ROMFS_FINDING_DELETED_SPACE:
-        return QStringLiteral("Deleted entries hold %1 that can be freed.").arg(sizeText(f.count));
-    case ROMFS_FINDING_LEAKED:
-        return QStringLiteral("%1 in %2 sectors belong to no entry (leaked).")
-            .arg(sizeText(quint64(f.count) * ROMFS_SECTOR_SIZE), QString::number(f.count));
+        return DeviceText::tr("Deleted entries hold %1 that can be freed.").arg(sizeText(f.count));
+    case ROMFS_FINDING_LEAKED: {
+        // English has no catalogue, so its singular is chosen here; the catalogues' numerus forms
+        // of the %n text cover the other counts.
+        const QString bytes = sizeText(quint64(f.count) * ROMFS_SECTOR_SIZE);
+        return f.count == 1 ? DeviceText::tr("%1 in 1 sector belongs to no entry (leaked).").arg(bytes)
+                            : DeviceText::tr("%1 in %n sectors belong to no entry (leaked).", nullptr, int(f.count))
+                                  .arg(bytes);
+    }
     default:
-        return QStringLiteral("Unknown finding %1").arg(f.kind);
+        return DeviceText::tr("Unknown finding %1").arg(f.kind);
     }
 }
 
@@ -96,38 +105,47 @@ RepairStep describeAction(const romfs_repair_action &a)
     switch (a.kind) {
     case ROMFS_REPAIR_MAKE_DIR:
         step.kind = RepairStep::MakeFolder;
-        step.text = QStringLiteral("%1: made for the entries no path reaches.").arg(step.newPath);
+        step.text = DeviceText::tr("%1: made for the entries no path reaches.").arg(step.newPath);
         break;
     case ROMFS_REPAIR_COPY:
         step.kind = RepairStep::Copy;
-        step.text = QStringLiteral("%1: %2 sectors from sector %3 that another file keeps are copied to free sectors "
-                                   "from sector %4.")
-                        .arg(step.path, QString::number(a.count), QString::number(a.sector), QString::number(a.new_sector));
+        // The singular for English, as for the leaked sectors above.
+        step.text = a.count == 1
+            ? DeviceText::tr("%1: 1 sector from sector %2 that another file keeps is copied to a free sector "
+                             "from sector %3.")
+            : DeviceText::tr("%1: %n sectors from sector %2 that another file keeps are copied to free sectors "
+                             "from sector %3.",
+                             nullptr, int(a.count));
+        step.text = step.text.arg(step.path, QString::number(a.sector), QString::number(a.new_sector));
         if (step.newPath != step.path)
-            step.text += QStringLiteral(" It becomes %1.").arg(step.newPath);
+            step.text += DeviceText::tr(" It becomes %1.").arg(step.newPath);
         break;
     case ROMFS_REPAIR_MOVE:
         step.kind = RepairStep::Move;
-        step.text = QStringLiteral("%1: moved to %2.").arg(step.path, step.newPath);
+        step.text = DeviceText::tr("%1: moved to %2.").arg(step.path, step.newPath);
         break;
     case ROMFS_REPAIR_PARTIAL:
         step.kind = RepairStep::Partial;
         step.losesBytes = true;
-        step.text = QStringLiteral("%1: its sectors break off after sector %2; the %3 read up to there are kept as %4.")
+        step.text = DeviceText::tr("%1: its sectors break off after sector %2; the %3 read up to there are kept as %4.")
                         .arg(step.path, QString::number(a.sector), sizeText(a.count), step.newPath);
         break;
     case ROMFS_REPAIR_NO_SPACE:
         step.kind = RepairStep::NoSpace;
-        step.text = QStringLiteral("%1: not enough free sectors to copy the %2 sectors it shares; it stays as it is.")
-                        .arg(step.path, QString::number(a.count));
+        step.text = (a.count == 1
+                         ? DeviceText::tr("%1: no free sector to copy the 1 sector it shares; it stays as it is.")
+                         : DeviceText::tr("%1: not enough free sectors to copy the %n sectors it shares; it stays as "
+                                          "it is.",
+                                          nullptr, int(a.count)))
+                        .arg(step.path);
         break;
     default: {
         step.kind = RepairStep::Remove;
         step.newPath.clear();
         // Only files whose size says they hold bytes are removed for their chain; a folder loses nothing.
         step.losesBytes = a.reason && a.reason->kind >= ROMFS_FINDING_CHAIN_OUTSIDE && a.reason->kind <= ROMFS_FINDING_CHAIN_LONG;
-        step.text = a.reason ? QStringLiteral("%1: removed, as nothing of it can be read (%2)").arg(step.path, problemOf(*a.reason))
-                             : QStringLiteral("%1: removed.").arg(step.path);
+        step.text = a.reason ? DeviceText::tr("%1: removed, as nothing of it can be read (%2)").arg(step.path, problemOf(*a.reason))
+                             : DeviceText::tr("%1: removed.").arg(step.path);
         break;
     }
     }
@@ -208,7 +226,7 @@ bool RomfsDevice::repairVolume(QList<RepairStep> *done, QString *error, const QL
                 QList<RepairStep> now;
                 romfs_repair_plan(&collectStep, &now);
                 if (!samePlan(now, *confirmed)) {
-                    setError(QStringLiteral("The volume changed since its repair was planned; nothing was repaired. "
+                    setError(tr("The volume changed since its repair was planned; nothing was repaired. "
                                             "Check it again."),
                              err);
                     return false;
@@ -216,7 +234,7 @@ bool RomfsDevice::repairVolume(QList<RepairStep> *done, QString *error, const QL
             }
             if (romfs_repair(&collectStep, &steps) == ROMFS_NOERR)
                 return true;
-            setError(withTransportReason(QStringLiteral("Repair failed")), err);
+            setError(withTransportReason(tr("Repair failed")), err);
             return false;
         },
         error);
@@ -234,7 +252,7 @@ bool RomfsDevice::salvageFiles(const QString &folder, QStringList *saved, QStrin
                 return false;
             const QDir root(folder);
             if (!root.exists() && !QDir().mkpath(folder)) {
-                setError(QStringLiteral("Cannot make the folder %1").arg(folder), err);
+                setError(tr("Cannot make the folder %1").arg(folder), err);
                 return false;
             }
             beginProgress();
@@ -247,7 +265,7 @@ bool RomfsDevice::salvageFiles(const QString &folder, QStringList *saved, QStrin
                 if (type <= 3)
                     continue; // folders and the volume's own areas
                 if (m_cancelRequested) {
-                    setError(QStringLiteral("Saving canceled"), err);
+                    setError(tr("Saving canceled"), err);
                     return false;
                 }
                 const QString volumePath = entryPath(slot);
@@ -260,7 +278,7 @@ bool RomfsDevice::salvageFiles(const QString &folder, QStringList *saved, QStrin
                 const QString relative = localRelativePath(volumePath);
                 const QString wanted = root.filePath(relative.isEmpty() ? QStringLiteral("_") : relative);
                 if (!QDir().mkpath(QFileInfo(wanted).absolutePath())) {
-                    setError(QStringLiteral("Cannot make the folder for %1").arg(wanted), err);
+                    setError(tr("Cannot make the folder for %1").arg(wanted), err);
                     return false;
                 }
                 QFile file;
@@ -269,29 +287,29 @@ bool RomfsDevice::salvageFiles(const QString &folder, QStringList *saved, QStrin
                     if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
                         break;
                     if (!file.exists() || n > 10000) {
-                        setError(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()), err);
+                        setError(tr("Cannot write %1: %2").arg(file.fileName(), file.errorString()), err);
                         return false;
                     }
                 }
                 quint64 left = size;
                 for (uint32_t k = 0; k < count && left > 0; ++k) {
-                    reportProgress(QStringLiteral("Saving %1").arg(volumePath), size - left, size);
+                    reportProgress(tr("Saving %1").arg(volumePath), size - left, size);
                     const quint64 take = std::min<quint64>(left, ROMFS_SECTOR_SIZE);
                     if (!romfs_flash_sector_read(uint32_t(sectors[k]) * ROMFS_SECTOR_SIZE,
                                                  reinterpret_cast<uint8_t *>(sector.data()), uint32_t(take))) {
                         file.remove();
-                        setError(withTransportReason(QStringLiteral("Read failed for %1").arg(volumePath)), err);
+                        setError(withTransportReason(tr("Read failed for %1").arg(volumePath)), err);
                         return false;
                     }
                     if (file.write(sector.constData(), qint64(take)) != qint64(take)) {
-                        setError(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()), err);
+                        setError(tr("Cannot write %1: %2").arg(file.fileName(), file.errorString()), err);
                         file.remove();
                         return false;
                     }
                     left -= take;
                 }
                 if (!file.flush()) {
-                    setError(QStringLiteral("Cannot write %1: %2").arg(file.fileName(), file.errorString()), err);
+                    setError(tr("Cannot write %1: %2").arg(file.fileName(), file.errorString()), err);
                     file.remove();
                     return false;
                 }
@@ -303,4 +321,24 @@ bool RomfsDevice::salvageFiles(const QString &folder, QStringList *saved, QStrin
     if (saved)
         *saved = written;
     return ok;
+}
+
+bool RomfsDevice::format(QString *error)
+{
+    return call([&] {
+        // Nothing a record could finish or undo survives a format, so none may stand in its way.
+        m_formatting = true;
+        const bool ok = runRomfsOperation(
+            [&](QString *err) {
+                if (romfs_format() != 0)
+                    return true;
+                setError(withTransportReason(tr("Format failed")), err);
+                return false;
+            },
+            error);
+        m_formatting = false;
+        if (ok)
+            m_engineLink->dropRecordsAfterFormat();
+        return ok;
+    });
 }

@@ -61,15 +61,21 @@ bool hasRomExtension(std::string_view fileName)
     return s == "z64" || s == "n64" || s == "v64";
 }
 
+// The texts are marked for the catalogues, which the device looks them up in; the marker is
+// defined here so that this file stays free of Qt.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(context, text) text
+#endif
+
 const char *romErrorText(RomError error)
 {
     switch (error) {
     case RomError::Unaligned:
-        return "Unaligned ROM data chunk";
+        return QT_TRANSLATE_NOOP("RomfsDevice", "Unaligned ROM data chunk");
     case RomError::UnknownOrder:
-        return "Unknown ROM byte order";
+        return QT_TRANSLATE_NOOP("RomfsDevice", "Unknown ROM byte order");
     case RomError::PiBusFixNeedsZ64:
-        return "PI bus fix requires Z64 byte order";
+        return QT_TRANSLATE_NOOP("RomfsDevice", "PI bus fix requires Z64 byte order");
     case RomError::None:
         break;
     }

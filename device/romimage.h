@@ -29,7 +29,7 @@ enum class RomError {
     PiBusFixNeedsZ64,  // the fix goes into a Z64 header only
 };
 
-// The message for an error, as the device layer reports it.
+// The message for an error, in English; the device layer reports it translated.
 const char *romErrorText(RomError error);
 
 // Prepares a ROM for storing chunk by chunk, in place: detects the order from the first chunk,

@@ -1,5 +1,7 @@
 #include "tablejournal.h"
 
+#include "volumetexts.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -324,11 +326,11 @@ bool TableJournal::write(const TableJournalRecord &record, QString *path, QStrin
     const QString target = newPath(record.flashSize, record.volumeStart, QStringLiteral(".journal"));
     const auto failWith = [&](const QString &reason) {
         if (error)
-            *error = QStringLiteral("Cannot write the journal %1: %2").arg(target, reason);
+            *error = DeviceText::tr("Cannot write the journal %1: %2").arg(target, reason);
         return false;
     };
     if (!QDir().mkpath(m_directory))
-        return failWith(QStringLiteral("cannot create the folder"));
+        return failWith(DeviceText::tr("cannot create the folder"));
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return failWith(file.errorString());
@@ -352,12 +354,12 @@ std::optional<TableJournalRecord> TableJournal::read(const QString &path, QStrin
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("Cannot read the journal %1: %2").arg(path, file.errorString());
+            *error = DeviceText::tr("Cannot read the journal %1: %2").arg(path, file.errorString());
         return std::nullopt;
     }
     auto record = TableJournalRecord::parse(file.readAll());
     if (!record && error)
-        *error = QStringLiteral("The journal %1 is damaged").arg(path);
+        *error = DeviceText::tr("The journal %1 is damaged").arg(path);
     return record;
 }
 
@@ -366,7 +368,7 @@ bool TableJournal::remove(const QString &path, QString *error)
     QFile file(path);
     if (file.exists() && !file.remove()) {
         if (error)
-            *error = QStringLiteral("Cannot remove the journal %1: %2").arg(path, file.errorString());
+            *error = DeviceText::tr("Cannot remove the journal %1: %2").arg(path, file.errorString());
         return false;
     }
     syncDirectory(m_directory);

@@ -1,19 +1,12 @@
 #include "usbtransport.h"
 
+#include "volumetexts.h"
+
 #include <libusb.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-
-namespace {
-
-QString withCode(const char *text, int status)
-{
-    return QString::fromLatin1(text).arg(status);
-}
-
-} // namespace
 
 UsbTransport::UsbTransport(QObject *parent)
     : RomfsTransport(parent)
@@ -33,7 +26,7 @@ bool UsbTransport::connectDevice(QString *error)
     const int result = libusb_init(&m_context);
     if (result < 0) {
         m_context = nullptr;
-        return failLink(withCode("libusb_init failed (%1)", result), error);
+        return failLink(DeviceText::tr("libusb_init failed (%1)").arg(result), error);
     }
     libusb_set_option(m_context, LIBUSB_OPTION_LOG_LEVEL, 3);
 
@@ -41,7 +34,7 @@ bool UsbTransport::connectDevice(QString *error)
     if (!m_handle) {
         libusb_exit(m_context);
         m_context = nullptr;
-        return failLink(QStringLiteral("Cannot open Zephrin USB device"), error);
+        return failLink(DeviceText::tr("Cannot open Zephrin USB device"), error);
     }
 
     if (libusb_kernel_driver_active(m_handle, USB_INTERFACE) == 1)
@@ -53,7 +46,7 @@ bool UsbTransport::connectDevice(QString *error)
         m_handle = nullptr;
         libusb_exit(m_context);
         m_context = nullptr;
-        return failLink(withCode("Cannot claim USB interface (%1)", claim), error);
+        return failLink(DeviceText::tr("Cannot claim USB interface (%1)").arg(claim), error);
     }
     m_interfaceClaimed = true;
     return true;
@@ -143,11 +136,11 @@ bool UsbTransport::sendCommand(quint16 command, ack_header *reply, QString *erro
     ack_header *ack = reply ? reply : &scratch;
     int status = 0;
     if (!sendRequest(command, 0, &status))
-        return failLink(withCode("USB command write failed (%1)", status), error);
+        return failLink(DeviceText::tr("USB command write failed (%1)").arg(status), error);
     if (!receivePacket(ack, int(USB_ACK_SIZE), &status))
-        return failLink(withCode("USB command read failed (%1)", status), error);
+        return failLink(DeviceText::tr("USB command read failed (%1)").arg(status), error);
     if (ack->type != ACK_OK)
-        return fail(QStringLiteral("Device reported error (0x%1)").arg(ack->type, 0, 16), error);
+        return fail(DeviceText::tr("Device reported error (0x%1)").arg(ack->type, 0, 16), error);
     return true;
 }
 
@@ -159,11 +152,11 @@ bool UsbTransport::eraseSector(quint32 offset, QString *error)
     ack_header ack{};
     int status = 0;
     if (!sendRequest(CMD_FLASH_ERASE, offset, &status))
-        return failLink(withCode("Flash erase request failed (%1)", status), error);
+        return failLink(DeviceText::tr("Flash erase request failed (%1)").arg(status), error);
     if (!receivePacket(&ack, int(USB_ACK_SIZE), &status))
-        return failLink(withCode("Flash erase reply failed (%1)", status), error);
+        return failLink(DeviceText::tr("Flash erase reply failed (%1)").arg(status), error);
     if (ack.type != ACK_OK)
-        return fail(QStringLiteral("Flash erase returned error"), error);
+        return fail(DeviceText::tr("Flash erase returned error"), error);
     return true;
 }
 
@@ -175,19 +168,19 @@ bool UsbTransport::writeSector(quint32 offset, const quint8 *data, QString *erro
     ack_header ack{};
     int status = 0;
     if (!sendRequest(CMD_FLASH_WRITE, offset, &status))
-        return failLink(withCode("Flash write header failed (%1)", status), error);
+        return failLink(DeviceText::tr("Flash write header failed (%1)").arg(status), error);
     if (!receivePacket(&ack, int(USB_ACK_SIZE), &status))
-        return failLink(withCode("Flash write ack failed (%1)", status), error);
+        return failLink(DeviceText::tr("Flash write ack failed (%1)").arg(status), error);
     if (ack.type != ACK_OK)
-        return fail(QStringLiteral("Flash write rejected"), error);
+        return fail(DeviceText::tr("Flash write rejected"), error);
 
     for (quint32 chunk = 0; chunk < USB_CHUNKS_PER_SECTOR; ++chunk) {
         if (!sendPacket(data + chunk * USB_PACKET_SIZE, int(USB_PACKET_SIZE), &status))
-            return failLink(withCode("Data chunk write failed (%1)", status), error);
+            return failLink(DeviceText::tr("Data chunk write failed (%1)").arg(status), error);
         if (!receivePacket(&ack, int(USB_ACK_SIZE), &status))
-            return failLink(withCode("Chunk ack failed (%1)", status), error);
+            return failLink(DeviceText::tr("Chunk ack failed (%1)").arg(status), error);
         if (ack.type != ACK_OK)
-            return fail(QStringLiteral("Chunk ack error"), error);
+            return fail(DeviceText::tr("Chunk ack error"), error);
     }
     return true;
 }
@@ -199,13 +192,13 @@ bool UsbTransport::readSector(quint32 offset, quint8 *buffer, quint32 length, QS
 
     int status = 0;
     if (!sendRequest(CMD_FLASH_READ, offset, &status))
-        return failLink(withCode("Flash read header failed (%1)", status), error);
+        return failLink(DeviceText::tr("Flash read header failed (%1)").arg(status), error);
 
     std::array<quint8, USB_PACKET_SIZE> packet{};
     quint32 received = 0;
     while (received < length) {
         if (!receivePacket(packet.data(), int(packet.size()), &status))
-            return failLink(withCode("Flash read reply failed (%1)", status), error);
+            return failLink(DeviceText::tr("Flash read reply failed (%1)").arg(status), error);
         const quint32 count = std::min<quint32>(length - received, USB_PACKET_SIZE);
         std::memcpy(buffer + received, packet.data(), count);
         received += count;
@@ -213,7 +206,7 @@ bool UsbTransport::readSector(quint32 offset, quint8 *buffer, quint32 length, QS
             break;
         // The argument counts the bytes of this read received so far, not a flash offset.
         if (!sendRequest(CMD_FLASH_READ_NEXT, received, &status))
-            return failLink(withCode("Flash read continuation failed (%1)", status), error);
+            return failLink(DeviceText::tr("Flash read continuation failed (%1)").arg(status), error);
     }
     return true;
 }

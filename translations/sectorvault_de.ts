@@ -466,36 +466,130 @@ Den Eintrag verwerfen?</translation>
 <context>
     <name>RomfsDevice</name>
     <message>
-        <source>Uploading %1</source>
-        <translation>%1 wird hochgeladen</translation>
+        <source>transport failure</source>
+        <translation>Übertragungsfehler</translation>
     </message>
     <message>
-        <source> (%1)</source>
-        <translation> (%1)</translation>
+        <source>an earlier change is not finished yet (%1)</source>
+        <translation>eine frühere Änderung ist noch nicht abgeschlossen (%1)</translation>
     </message>
     <message>
-        <source>Downloading %1</source>
-        <translation>%1 wird heruntergeladen</translation>
+        <source>the tables as on flash are not known</source>
+        <translation>die Tabellen, wie sie im Flash stehen, sind nicht bekannt</translation>
     </message>
     <message>
-        <source>Verifying %1</source>
-        <translation>%1 wird überprüft</translation>
+        <source>A record of an unfinished change, %1, is damaged and cannot be used (%2). It was left alone.</source>
+        <translation>Eine Aufzeichnung einer unvollendeten Änderung, %1, ist beschädigt und kann nicht verwendet werden (%2). Sie wurde nicht angetastet.</translation>
+    </message>
+    <message>
+        <source>A record of an unfinished change, %1, was made by an earlier version of Flashkeep that did not record its data, so it is not applied. It was left alone.</source>
+        <translation>Eine Aufzeichnung einer unvollendeten Änderung, %1, stammt von einer früheren Version von Flashkeep, die ihre Daten nicht aufzeichnete; sie wird daher nicht angewendet. Sie wurde nicht angetastet.</translation>
+    </message>
+    <message>
+        <source>A record of an unfinished change made on %1 for %2 (%3) does not match this cartridge and was not applied.</source>
+        <translation>Eine Aufzeichnung einer unvollendeten Änderung vom %1 für %2 (%3) passt nicht zu diesem Modul und wurde nicht angewendet.</translation>
+    </message>
+    <message>
+        <source>The last change to the cartridge was interrupted and could not be completed yet: %1</source>
+        <translation>Die letzte Änderung am Modul wurde unterbrochen und konnte noch nicht abgeschlossen werden: %1</translation>
+    </message>
+    <message>
+        <source>The last change to the cartridge was interrupted and has now been completed.</source>
+        <translation>Die letzte Änderung am Modul wurde unterbrochen und ist jetzt abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>The last change to the cartridge was interrupted and has been undone.</source>
+        <translation>Die letzte Änderung am Modul wurde unterbrochen und wurde rückgängig gemacht.</translation>
+    </message>
+    <message>
+        <source>Cannot connect to ROMFS proxy at %1:%2 (%3)</source>
+        <translation>Keine Verbindung zum ROMFS-Proxy unter %1:%2 (%3)</translation>
+    </message>
+    <message>
+        <source>Remote channel is not connected</source>
+        <translation>Der entfernte Kanal ist nicht verbunden</translation>
+    </message>
+    <message>
+        <source>TCP write error</source>
+        <translation>TCP-Schreibfehler</translation>
+    </message>
+    <message>
+        <source>TCP read error</source>
+        <translation>TCP-Lesefehler</translation>
+    </message>
+    <message>
+        <source>Remote command failed (0x%1)</source>
+        <translation>Entfernter Befehl fehlgeschlagen (0x%1)</translation>
+    </message>
+    <message>
+        <source>The proxy could not flush its image</source>
+        <translation>Der Proxy konnte sein Abbild nicht sichern</translation>
+    </message>
+    <message>
+        <source>Remote erase command failed</source>
+        <translation>Entfernter Löschbefehl fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Remote write command failed</source>
+        <translation>Entfernter Schreibbefehl fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>No active transport</source>
+        <translation>Keine aktive Verbindung</translation>
     </message>
     <message>
         <source>The name is too long for the cartridge (%1 bytes, at most %2): %3</source>
         <translation>Der Name ist zu lang für das Modul (%1 Bytes, höchstens %2): %3</translation>
     </message>
     <message>
-        <source>The cartridge has %1 free entries; this upload needs %2.</source>
-        <translation>Das Modul hat %1 freie Einträge; dieses Hochladen braucht %2.</translation>
+        <source>The cartridge has 1 free entry; this upload needs %1.</source>
+        <translation>Das Modul hat 1 freien Eintrag; dieses Hochladen braucht %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The cartridge has %n free entries; this upload needs %1.</source>
+        <translation>
+            <numerusform>Das Modul hat %n freien Eintrag; dieses Hochladen braucht %1.</numerusform>
+            <numerusform>Das Modul hat %n freie Einträge; dieses Hochladen braucht %1.</numerusform>
+        </translation>
     </message>
     <message>
-        <source>The cartridge holds at most %1 folders; this upload needs %2 more than are free.</source>
-        <translation>Das Modul fasst höchstens %1 Ordner; dieses Hochladen braucht %2 mehr, als frei sind.</translation>
+        <source>The cartridge holds at most 1 folder; this upload needs %1 more than are free.</source>
+        <translation>Das Modul fasst höchstens 1 Ordner; dieses Hochladen braucht %1 mehr, als frei sind.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The cartridge holds at most %n folders; this upload needs %1 more than are free.</source>
+        <translation>
+            <numerusform>Das Modul fasst höchstens %n Ordner; dieses Hochladen braucht %1 mehr, als frei sind.</numerusform>
+            <numerusform>Das Modul fasst höchstens %n Ordner; dieses Hochladen braucht %1 mehr, als frei sind.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Not enough free space: this upload needs %1, %2 are free.</source>
         <translation>Nicht genug freier Platz: Dieses Hochladen braucht %1, frei sind %2.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>List failed: %1</source>
+        <translation>Auflisten fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>mkdir failed: %1</source>
+        <translation>Ordner anlegen fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>rmdir failed: %1</source>
+        <translation>Ordner entfernen fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Delete failed: %1</source>
+        <translation>Löschen fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>rename failed: %1</source>
+        <translation>Umbenennen fehlgeschlagen: %1</translation>
     </message>
     <message>
         <source>Deleting %1</source>
@@ -508,6 +602,399 @@ Den Eintrag verwerfen?</translation>
     <message>
         <source>Delete canceled</source>
         <translation>Löschen abgebrochen</translation>
+    </message>
+    <message>
+        <source>Writing to the cartridge failed</source>
+        <translation>Schreiben auf das Modul fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>%1. The change is kept on this computer and will be completed the next time the cartridge is reached (or undone, if its data is not there).</source>
+        <translation>%1. Die Änderung wird auf diesem Rechner aufbewahrt und beim nächsten Erreichen des Moduls abgeschlossen (oder rückgängig gemacht, wenn ihre Daten fehlen).</translation>
+    </message>
+    <message>
+        <source>Cannot start ROMFS</source>
+        <translation>ROMFS kann nicht gestartet werden</translation>
+    </message>
+    <message>
+        <source>The volume on the cartridge is damaged; run Check Volume to see what is wrong.</source>
+        <translation>Das Volume auf dem Modul ist beschädigt; führen Sie „Datenträger prüfen“ aus, um zu sehen, was nicht stimmt.</translation>
+    </message>
+    <message>
+        <source>No error</source>
+        <translation>Kein Fehler</translation>
+    </message>
+    <message>
+        <source>No io buffer</source>
+        <translation>Kein E/A-Puffer</translation>
+    </message>
+    <message>
+        <source>No list entry</source>
+        <translation>Kein solcher Eintrag</translation>
+    </message>
+    <message>
+        <source>No free list entries</source>
+        <translation>Keine freien Einträge</translation>
+    </message>
+    <message>
+        <source>No free space</source>
+        <translation>Kein freier Platz</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>Datei existiert bereits</translation>
+    </message>
+    <message>
+        <source>File data too long</source>
+        <translation>Dateidaten zu lang</translation>
+    </message>
+    <message>
+        <source>Buffer too small</source>
+        <translation>Puffer zu klein</translation>
+    </message>
+    <message>
+        <source>End of file</source>
+        <translation>Dateiende</translation>
+    </message>
+    <message>
+        <source>Operation error</source>
+        <translation>Fehler bei der Ausführung</translation>
+    </message>
+    <message>
+        <source>Directory limit reached</source>
+        <translation>Höchstzahl an Ordnern erreicht</translation>
+    </message>
+    <message>
+        <source>Invalid directory</source>
+        <translation>Ungültiger Ordner</translation>
+    </message>
+    <message>
+        <source>Directory not empty</source>
+        <translation>Ordner ist nicht leer</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Local file does not exist: %1</source>
+        <translation>Lokale Datei existiert nicht: %1</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 for reading</source>
+        <translation>%1 kann nicht zum Lesen geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>%1 kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Write failed: %1</source>
+        <translation>Schreiben fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>ROMFS create failed: %1</source>
+        <translation>Anlegen in ROMFS fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Uploading %1</source>
+        <translation>%1 wird hochgeladen</translation>
+    </message>
+    <message>
+        <source> (%1)</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>Upload canceled</source>
+        <translation>Hochladen abgebrochen</translation>
+    </message>
+    <message>
+        <source>Unable to close remote file</source>
+        <translation>Entfernte Datei kann nicht geschlossen werden</translation>
+    </message>
+    <message>
+        <source>Verify failed: %1 does not read back as written</source>
+        <translation>Prüfung fehlgeschlagen: %1 liest sich nicht so zurück, wie es geschrieben wurde</translation>
+    </message>
+    <message>
+        <source>Verifying %1</source>
+        <translation>%1 wird überprüft</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 for writing</source>
+        <translation>%1 kann nicht zum Schreiben geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Downloading %1</source>
+        <translation>%1 wird heruntergeladen</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>%1 kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Download canceled</source>
+        <translation>Herunterladen abgebrochen</translation>
+    </message>
+    <message>
+        <source>Read failed: %1</source>
+        <translation>Lesen fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>The cartridge holds no ROMFS volume; format it to create one.</source>
+        <translation>Das Modul enthält kein ROMFS-Volume; formatieren Sie es, um eines anzulegen.</translation>
+    </message>
+    <message>
+        <source>The volume&apos;s own areas (firmware, list and map) are not as formatting laid them out.</source>
+        <translation>Die eigenen Bereiche des Volumes (Firmware, Liste und Tabelle) sind nicht so, wie das Formatieren sie angelegt hat.</translation>
+    </message>
+    <message>
+        <source>%1: its sectors lead outside the data area.</source>
+        <translation>%1: seine Sektoren führen aus dem Datenbereich hinaus.</translation>
+    </message>
+    <message>
+        <source>%1: its sectors run in a loop.</source>
+        <translation>%1: seine Sektoren laufen im Kreis.</translation>
+    </message>
+    <message>
+        <source>%1: holds fewer sectors than its size needs.</source>
+        <translation>%1: hat weniger Sektoren, als seine Größe braucht.</translation>
+    </message>
+    <message>
+        <source>%1: holds more sectors than its size needs.</source>
+        <translation>%1: hat mehr Sektoren, als seine Größe braucht.</translation>
+    </message>
+    <message>
+        <source>%1: shares sector %2 with %3.</source>
+        <translation>%1: teilt Sektor %2 mit %3.</translation>
+    </message>
+    <message>
+        <source>%1 (deleted) still claims sectors of %2.</source>
+        <translation>%1 (gelöscht) beansprucht noch Sektoren von %2.</translation>
+    </message>
+    <message>
+        <source>%1: uses the same folder number as %2.</source>
+        <translation>%1: verwendet dieselbe Ordnernummer wie %2.</translation>
+    </message>
+    <message>
+        <source>%1: has no valid folder number.</source>
+        <translation>%1: hat keine gültige Ordnernummer.</translation>
+    </message>
+    <message>
+        <source>%1: its folder does not exist.</source>
+        <translation>%1: sein Ordner existiert nicht.</translation>
+    </message>
+    <message>
+        <source>%1: is a folder inside itself.</source>
+        <translation>%1: ist ein Ordner in sich selbst.</translation>
+    </message>
+    <message>
+        <source>%1: has a name that no path can reach.</source>
+        <translation>%1: hat einen Namen, den kein Pfad erreicht.</translation>
+    </message>
+    <message>
+        <source>Deleted entries hold %1 that can be freed.</source>
+        <translation>Gelöschte Einträge belegen %1, die freigegeben werden können.</translation>
+    </message>
+    <message>
+        <source>%1 in 1 sector belongs to no entry (leaked).</source>
+        <translation>%1 in 1 Sektor gehören zu keinem Eintrag (verloren).</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 in %n sectors belong to no entry (leaked).</source>
+        <translation>
+            <numerusform>%1 in %n Sektor gehören zu keinem Eintrag (verloren).</numerusform>
+            <numerusform>%1 in %n Sektoren gehören zu keinem Eintrag (verloren).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Unknown finding %1</source>
+        <translation>Unbekannter Befund %1</translation>
+    </message>
+    <message>
+        <source>%1: made for the entries no path reaches.</source>
+        <translation>%1: angelegt für die Einträge, die kein Pfad erreicht.</translation>
+    </message>
+    <message>
+        <source>%1: 1 sector from sector %2 that another file keeps is copied to a free sector from sector %3.</source>
+        <translation>%1: 1 Sektor ab Sektor %2, den eine andere Datei behält, wird in einen freien Sektor ab Sektor %3 kopiert.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n sectors from sector %2 that another file keeps are copied to free sectors from sector %3.</source>
+        <translation>
+            <numerusform>%1: %n Sektor ab Sektor %2, den eine andere Datei behält, wird in einen freien Sektor ab Sektor %3 kopiert.</numerusform>
+            <numerusform>%1: %n Sektoren ab Sektor %2, die eine andere Datei behält, werden in freie Sektoren ab Sektor %3 kopiert.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> It becomes %1.</source>
+        <translation> Sie wird zu %1.</translation>
+    </message>
+    <message>
+        <source>%1: moved to %2.</source>
+        <translation>%1: nach %2 verschoben.</translation>
+    </message>
+    <message>
+        <source>%1: its sectors break off after sector %2; the %3 read up to there are kept as %4.</source>
+        <translation>%1: seine Sektoren brechen nach Sektor %2 ab; die bis dahin gelesenen %3 werden als %4 behalten.</translation>
+    </message>
+    <message>
+        <source>%1: no free sector to copy the 1 sector it shares; it stays as it is.</source>
+        <translation>%1: kein freier Sektor, um den 1 Sektor zu kopieren, den es teilt; es bleibt, wie es ist.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: not enough free sectors to copy the %n sectors it shares; it stays as it is.</source>
+        <translation>
+            <numerusform>%1: nicht genug freie Sektoren, um den %n Sektor zu kopieren, den es teilt; es bleibt, wie es ist.</numerusform>
+            <numerusform>%1: nicht genug freie Sektoren, um die %n Sektoren zu kopieren, die es teilt; es bleibt, wie es ist.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: removed, as nothing of it can be read (%2)</source>
+        <translation>%1: entfernt, da nichts davon lesbar ist (%2)</translation>
+    </message>
+    <message>
+        <source>%1: removed.</source>
+        <translation>%1: entfernt.</translation>
+    </message>
+    <message>
+        <source>The volume changed since its repair was planned; nothing was repaired. Check it again.</source>
+        <translation>Das Volume hat sich geändert, seit seine Reparatur geplant wurde; nichts wurde repariert. Prüfen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Repair failed</source>
+        <translation>Reparatur fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Cannot make the folder %1</source>
+        <translation>Der Ordner %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Saving canceled</source>
+        <translation>Sichern abgebrochen</translation>
+    </message>
+    <message>
+        <source>Cannot make the folder for %1</source>
+        <translation>Der Ordner für %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>%1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Saving %1</source>
+        <translation>%1 wird gesichert</translation>
+    </message>
+    <message>
+        <source>Read failed for %1</source>
+        <translation>Lesen von %1 fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Format failed</source>
+        <translation>Formatieren fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Unaligned ROM data chunk</source>
+        <translation>ROM-Datenblock nicht ausgerichtet</translation>
+    </message>
+    <message>
+        <source>Unknown ROM byte order</source>
+        <translation>Unbekannte ROM-Bytereihenfolge</translation>
+    </message>
+    <message>
+        <source>PI bus fix requires Z64 byte order</source>
+        <translation>PI-Bus-Korrektur erfordert die Bytereihenfolge Z64</translation>
+    </message>
+    <message>
+        <source>Cannot write the journal %1: %2</source>
+        <translation>Das Journal %1 kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>cannot create the folder</source>
+        <translation>der Ordner kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Cannot read the journal %1: %2</source>
+        <translation>Das Journal %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The journal %1 is damaged</source>
+        <translation>Das Journal %1 ist beschädigt</translation>
+    </message>
+    <message>
+        <source>Cannot remove the journal %1: %2</source>
+        <translation>Das Journal %1 kann nicht entfernt werden: %2</translation>
+    </message>
+    <message>
+        <source>libusb_init failed (%1)</source>
+        <translation>libusb_init fehlgeschlagen (%1)</translation>
+    </message>
+    <message>
+        <source>Cannot open Zephrin USB device</source>
+        <translation>Das Zephrin-USB-Gerät kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Cannot claim USB interface (%1)</source>
+        <translation>Die USB-Schnittstelle kann nicht belegt werden (%1)</translation>
+    </message>
+    <message>
+        <source>USB command write failed (%1)</source>
+        <translation>Senden des USB-Befehls fehlgeschlagen (%1)</translation>
+    </message>
+    <message>
+        <source>USB command read failed (%1)</source>
+        <translation>Lesen der USB-Antwort fehlgeschlagen (%1)</translation>
+    </message>
+    <message>
+        <source>Device reported error (0x%1)</source>
+        <translation>Das Gerät meldete einen Fehler (0x%1)</translation>
+    </message>
+    <message>
+        <source>Flash erase request failed (%1)</source>
+        <translation>Löschanforderung an den Flash fehlgeschlagen (%1)</translation>
+    </message>
+    <message>
+        <source>Flash erase reply failed (%1)</source>
+        <translation>Antwort auf das Löschen des Flash fehlgeschlagen (%1)</translation>
+    </message>
+    <message>
+        <source>Flash erase returned error</source>
+        <translation>Löschen des Flash meldete einen Fehler</translation>
+    </message>
+    <message>
+        <source>Flash write header failed (%1)</source>
+        <translation>Kopf des Flash-Schreibens fehlgeschlagen (%1)</translation>
+    </message>
+    <message>
+        <source>Flash write ack failed (%1)</source>
+        <translation>Bestätigung des Flash-Schreibens fehlgeschlagen (%1)</translation>
+    </message>
+    <message>
+        <source>Flash write rejected</source>
+        <translation>Flash-Schreiben abgelehnt</translation>
+    </message>
+    <message>
+        <source>Data chunk write failed (%1)</source>
+        <translation>Schreiben eines Datenblocks fehlgeschlagen (%1)</translation>
+    </message>
+    <message>
+        <source>Chunk ack failed (%1)</source>
+        <translation>Bestätigung eines Blocks fehlgeschlagen (%1)</translation>
+    </message>
+    <message>
+        <source>Chunk ack error</source>
+        <translation>Fehler bei der Bestätigung eines Blocks</translation>
+    </message>
+    <message>
+        <source>Flash read header failed (%1)</source>
+        <translation>Kopf des Flash-Lesens fehlgeschlagen (%1)</translation>
+    </message>
+    <message>
+        <source>Flash read reply failed (%1)</source>
+        <translation>Antwort auf das Flash-Lesen fehlgeschlagen (%1)</translation>
+    </message>
+    <message>
+        <source>Flash read continuation failed (%1)</source>
+        <translation>Fortsetzung des Flash-Lesens fehlgeschlagen (%1)</translation>
     </message>
 </context>
 <context>

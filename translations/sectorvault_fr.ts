@@ -466,36 +466,130 @@ Abandonner l’enregistrement ?</translation>
 <context>
     <name>RomfsDevice</name>
     <message>
-        <source>Uploading %1</source>
-        <translation>Téléversement de %1</translation>
+        <source>transport failure</source>
+        <translation>échec de la liaison</translation>
     </message>
     <message>
-        <source> (%1)</source>
-        <translation> (%1)</translation>
+        <source>an earlier change is not finished yet (%1)</source>
+        <translation>une modification précédente n&apos;est pas encore terminée (%1)</translation>
     </message>
     <message>
-        <source>Downloading %1</source>
-        <translation>Téléchargement de %1</translation>
+        <source>the tables as on flash are not known</source>
+        <translation>les tables telles qu&apos;elles sont sur la flash ne sont pas connues</translation>
     </message>
     <message>
-        <source>Verifying %1</source>
-        <translation>Vérification de %1</translation>
+        <source>A record of an unfinished change, %1, is damaged and cannot be used (%2). It was left alone.</source>
+        <translation>Un enregistrement d&apos;une modification inachevée, %1, est endommagé et ne peut pas être utilisé (%2). Il a été laissé tel quel.</translation>
+    </message>
+    <message>
+        <source>A record of an unfinished change, %1, was made by an earlier version of Flashkeep that did not record its data, so it is not applied. It was left alone.</source>
+        <translation>Un enregistrement d&apos;une modification inachevée, %1, a été fait par une version antérieure de Flashkeep qui n&apos;enregistrait pas ses données ; il n&apos;est donc pas appliqué. Il a été laissé tel quel.</translation>
+    </message>
+    <message>
+        <source>A record of an unfinished change made on %1 for %2 (%3) does not match this cartridge and was not applied.</source>
+        <translation>Un enregistrement d&apos;une modification inachevée fait le %1 pour %2 (%3) ne correspond pas à cette cartouche et n&apos;a pas été appliqué.</translation>
+    </message>
+    <message>
+        <source>The last change to the cartridge was interrupted and could not be completed yet: %1</source>
+        <translation>La dernière modification de la cartouche a été interrompue et n&apos;a pas encore pu être terminée : %1</translation>
+    </message>
+    <message>
+        <source>The last change to the cartridge was interrupted and has now been completed.</source>
+        <translation>La dernière modification de la cartouche a été interrompue et vient d&apos;être terminée.</translation>
+    </message>
+    <message>
+        <source>The last change to the cartridge was interrupted and has been undone.</source>
+        <translation>La dernière modification de la cartouche a été interrompue et a été annulée.</translation>
+    </message>
+    <message>
+        <source>Cannot connect to ROMFS proxy at %1:%2 (%3)</source>
+        <translation>Impossible de se connecter au proxy ROMFS à %1:%2 (%3)</translation>
+    </message>
+    <message>
+        <source>Remote channel is not connected</source>
+        <translation>Le canal distant n&apos;est pas connecté</translation>
+    </message>
+    <message>
+        <source>TCP write error</source>
+        <translation>Erreur d&apos;écriture TCP</translation>
+    </message>
+    <message>
+        <source>TCP read error</source>
+        <translation>Erreur de lecture TCP</translation>
+    </message>
+    <message>
+        <source>Remote command failed (0x%1)</source>
+        <translation>Échec de la commande distante (0x%1)</translation>
+    </message>
+    <message>
+        <source>The proxy could not flush its image</source>
+        <translation>Le proxy n&apos;a pas pu vider son image sur le disque</translation>
+    </message>
+    <message>
+        <source>Remote erase command failed</source>
+        <translation>Échec de la commande d&apos;effacement distante</translation>
+    </message>
+    <message>
+        <source>Remote write command failed</source>
+        <translation>Échec de la commande d&apos;écriture distante</translation>
+    </message>
+    <message>
+        <source>No active transport</source>
+        <translation>Aucune liaison active</translation>
     </message>
     <message>
         <source>The name is too long for the cartridge (%1 bytes, at most %2): %3</source>
         <translation>Le nom est trop long pour la cartouche (%1 octets, au plus %2) : %3</translation>
     </message>
     <message>
-        <source>The cartridge has %1 free entries; this upload needs %2.</source>
-        <translation>La cartouche a %1 entrées libres ; ce téléversement en demande %2.</translation>
+        <source>The cartridge has 1 free entry; this upload needs %1.</source>
+        <translation>La cartouche a 1 entrée libre ; ce téléversement en demande %1.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The cartridge has %n free entries; this upload needs %1.</source>
+        <translation>
+            <numerusform>La cartouche a %n entrée libre ; ce téléversement en demande %1.</numerusform>
+            <numerusform>La cartouche a %n entrées libres ; ce téléversement en demande %1.</numerusform>
+        </translation>
     </message>
     <message>
-        <source>The cartridge holds at most %1 folders; this upload needs %2 more than are free.</source>
-        <translation>La cartouche contient au plus %1 dossiers ; ce téléversement en demande %2 de plus que ceux qui sont libres.</translation>
+        <source>The cartridge holds at most 1 folder; this upload needs %1 more than are free.</source>
+        <translation>La cartouche contient au plus 1 dossier ; ce téléversement en demande %1 de plus que ceux qui sont libres.</translation>
+    </message>
+    <message numerus="yes">
+        <source>The cartridge holds at most %n folders; this upload needs %1 more than are free.</source>
+        <translation>
+            <numerusform>La cartouche contient au plus %n dossier ; ce téléversement en demande %1 de plus que ceux qui sont libres.</numerusform>
+            <numerusform>La cartouche contient au plus %n dossiers ; ce téléversement en demande %1 de plus que ceux qui sont libres.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Not enough free space: this upload needs %1, %2 are free.</source>
         <translation>Espace libre insuffisant : ce téléversement demande %1, %2 sont libres.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>Impossible d&apos;ouvrir %1 : %2</translation>
+    </message>
+    <message>
+        <source>List failed: %1</source>
+        <translation>Échec du listage : %1</translation>
+    </message>
+    <message>
+        <source>mkdir failed: %1</source>
+        <translation>Échec de la création du dossier : %1</translation>
+    </message>
+    <message>
+        <source>rmdir failed: %1</source>
+        <translation>Échec de la suppression du dossier : %1</translation>
+    </message>
+    <message>
+        <source>Delete failed: %1</source>
+        <translation>Échec de la suppression : %1</translation>
+    </message>
+    <message>
+        <source>rename failed: %1</source>
+        <translation>Échec du renommage : %1</translation>
     </message>
     <message>
         <source>Deleting %1</source>
@@ -508,6 +602,399 @@ Abandonner l’enregistrement ?</translation>
     <message>
         <source>Delete canceled</source>
         <translation>Suppression annulée</translation>
+    </message>
+    <message>
+        <source>Writing to the cartridge failed</source>
+        <translation>Échec de l&apos;écriture sur la cartouche</translation>
+    </message>
+    <message>
+        <source>%1. The change is kept on this computer and will be completed the next time the cartridge is reached (or undone, if its data is not there).</source>
+        <translation>%1. La modification est conservée sur cet ordinateur et sera terminée la prochaine fois que la cartouche sera jointe (ou annulée, si ses données n&apos;y sont pas).</translation>
+    </message>
+    <message>
+        <source>Cannot start ROMFS</source>
+        <translation>Impossible de démarrer ROMFS</translation>
+    </message>
+    <message>
+        <source>The volume on the cartridge is damaged; run Check Volume to see what is wrong.</source>
+        <translation>Le volume de la cartouche est endommagé ; lancez « Vérifier le volume » pour voir ce qui ne va pas.</translation>
+    </message>
+    <message>
+        <source>No error</source>
+        <translation>Aucune erreur</translation>
+    </message>
+    <message>
+        <source>No io buffer</source>
+        <translation>Pas de tampon d&apos;E/S</translation>
+    </message>
+    <message>
+        <source>No list entry</source>
+        <translation>Aucune entrée de ce nom</translation>
+    </message>
+    <message>
+        <source>No free list entries</source>
+        <translation>Aucune entrée libre</translation>
+    </message>
+    <message>
+        <source>No free space</source>
+        <translation>Pas d&apos;espace libre</translation>
+    </message>
+    <message>
+        <source>File exists</source>
+        <translation>Le fichier existe</translation>
+    </message>
+    <message>
+        <source>File data too long</source>
+        <translation>Données du fichier trop longues</translation>
+    </message>
+    <message>
+        <source>Buffer too small</source>
+        <translation>Tampon trop petit</translation>
+    </message>
+    <message>
+        <source>End of file</source>
+        <translation>Fin de fichier</translation>
+    </message>
+    <message>
+        <source>Operation error</source>
+        <translation>Erreur d&apos;opération</translation>
+    </message>
+    <message>
+        <source>Directory limit reached</source>
+        <translation>Nombre maximal de dossiers atteint</translation>
+    </message>
+    <message>
+        <source>Invalid directory</source>
+        <translation>Dossier non valide</translation>
+    </message>
+    <message>
+        <source>Directory not empty</source>
+        <translation>Le dossier n&apos;est pas vide</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Inconnu</translation>
+    </message>
+    <message>
+        <source>Local file does not exist: %1</source>
+        <translation>Le fichier local n&apos;existe pas : %1</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 for reading</source>
+        <translation>Impossible d&apos;ouvrir %1 en lecture</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>Impossible de lire %1</translation>
+    </message>
+    <message>
+        <source>Write failed: %1</source>
+        <translation>Échec de l&apos;écriture : %1</translation>
+    </message>
+    <message>
+        <source>ROMFS create failed: %1</source>
+        <translation>Échec de la création dans ROMFS : %1</translation>
+    </message>
+    <message>
+        <source>Uploading %1</source>
+        <translation>Téléversement de %1</translation>
+    </message>
+    <message>
+        <source> (%1)</source>
+        <translation> (%1)</translation>
+    </message>
+    <message>
+        <source>Upload canceled</source>
+        <translation>Téléversement annulé</translation>
+    </message>
+    <message>
+        <source>Unable to close remote file</source>
+        <translation>Impossible de fermer le fichier distant</translation>
+    </message>
+    <message>
+        <source>Verify failed: %1 does not read back as written</source>
+        <translation>Échec de la vérification : %1 ne se relit pas tel qu&apos;il a été écrit</translation>
+    </message>
+    <message>
+        <source>Verifying %1</source>
+        <translation>Vérification de %1</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 for writing</source>
+        <translation>Impossible d&apos;ouvrir %1 en écriture</translation>
+    </message>
+    <message>
+        <source>Downloading %1</source>
+        <translation>Téléchargement de %1</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>Impossible d&apos;écrire %1</translation>
+    </message>
+    <message>
+        <source>Download canceled</source>
+        <translation>Téléchargement annulé</translation>
+    </message>
+    <message>
+        <source>Read failed: %1</source>
+        <translation>Échec de la lecture : %1</translation>
+    </message>
+    <message>
+        <source>The cartridge holds no ROMFS volume; format it to create one.</source>
+        <translation>La cartouche ne contient aucun volume ROMFS ; formatez-la pour en créer un.</translation>
+    </message>
+    <message>
+        <source>The volume&apos;s own areas (firmware, list and map) are not as formatting laid them out.</source>
+        <translation>Les zones propres au volume (micrologiciel, liste et table) ne sont pas telles que le formatage les a disposées.</translation>
+    </message>
+    <message>
+        <source>%1: its sectors lead outside the data area.</source>
+        <translation>%1 : ses secteurs mènent hors de la zone de données.</translation>
+    </message>
+    <message>
+        <source>%1: its sectors run in a loop.</source>
+        <translation>%1 : ses secteurs tournent en boucle.</translation>
+    </message>
+    <message>
+        <source>%1: holds fewer sectors than its size needs.</source>
+        <translation>%1 : contient moins de secteurs que sa taille n&apos;en demande.</translation>
+    </message>
+    <message>
+        <source>%1: holds more sectors than its size needs.</source>
+        <translation>%1 : contient plus de secteurs que sa taille n&apos;en demande.</translation>
+    </message>
+    <message>
+        <source>%1: shares sector %2 with %3.</source>
+        <translation>%1 : partage le secteur %2 avec %3.</translation>
+    </message>
+    <message>
+        <source>%1 (deleted) still claims sectors of %2.</source>
+        <translation>%1 (supprimé) réclame encore des secteurs de %2.</translation>
+    </message>
+    <message>
+        <source>%1: uses the same folder number as %2.</source>
+        <translation>%1 : utilise le même numéro de dossier que %2.</translation>
+    </message>
+    <message>
+        <source>%1: has no valid folder number.</source>
+        <translation>%1 : n&apos;a pas de numéro de dossier valide.</translation>
+    </message>
+    <message>
+        <source>%1: its folder does not exist.</source>
+        <translation>%1 : son dossier n&apos;existe pas.</translation>
+    </message>
+    <message>
+        <source>%1: is a folder inside itself.</source>
+        <translation>%1 : est un dossier à l&apos;intérieur de lui-même.</translation>
+    </message>
+    <message>
+        <source>%1: has a name that no path can reach.</source>
+        <translation>%1 : a un nom qu&apos;aucun chemin n&apos;atteint.</translation>
+    </message>
+    <message>
+        <source>Deleted entries hold %1 that can be freed.</source>
+        <translation>Des entrées supprimées occupent %1 qui peuvent être libérés.</translation>
+    </message>
+    <message>
+        <source>%1 in 1 sector belongs to no entry (leaked).</source>
+        <translation>%1 dans 1 secteur n&apos;appartiennent à aucune entrée (perdus).</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 in %n sectors belong to no entry (leaked).</source>
+        <translation>
+            <numerusform>%1 dans %n secteur n&apos;appartiennent à aucune entrée (perdus).</numerusform>
+            <numerusform>%1 dans %n secteurs n&apos;appartiennent à aucune entrée (perdus).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Unknown finding %1</source>
+        <translation>Constat inconnu %1</translation>
+    </message>
+    <message>
+        <source>%1: made for the entries no path reaches.</source>
+        <translation>%1 : créé pour les entrées qu&apos;aucun chemin n&apos;atteint.</translation>
+    </message>
+    <message>
+        <source>%1: 1 sector from sector %2 that another file keeps is copied to a free sector from sector %3.</source>
+        <translation>%1 : 1 secteur à partir du secteur %2, qu&apos;un autre fichier garde, est copié dans un secteur libre à partir du secteur %3.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: %n sectors from sector %2 that another file keeps are copied to free sectors from sector %3.</source>
+        <translation>
+            <numerusform>%1 : %n secteur à partir du secteur %2, qu&apos;un autre fichier garde, est copié dans un secteur libre à partir du secteur %3.</numerusform>
+            <numerusform>%1 : %n secteurs à partir du secteur %2, qu&apos;un autre fichier garde, sont copiés dans des secteurs libres à partir du secteur %3.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source> It becomes %1.</source>
+        <translation> Il devient %1.</translation>
+    </message>
+    <message>
+        <source>%1: moved to %2.</source>
+        <translation>%1 : déplacé vers %2.</translation>
+    </message>
+    <message>
+        <source>%1: its sectors break off after sector %2; the %3 read up to there are kept as %4.</source>
+        <translation>%1 : ses secteurs s&apos;interrompent après le secteur %2 ; les %3 lus jusque-là sont gardés sous %4.</translation>
+    </message>
+    <message>
+        <source>%1: no free sector to copy the 1 sector it shares; it stays as it is.</source>
+        <translation>%1 : aucun secteur libre pour copier le secteur qu&apos;il partage ; il reste tel quel.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1: not enough free sectors to copy the %n sectors it shares; it stays as it is.</source>
+        <translation>
+            <numerusform>%1 : pas assez de secteurs libres pour copier le %n secteur qu&apos;il partage ; il reste tel quel.</numerusform>
+            <numerusform>%1 : pas assez de secteurs libres pour copier les %n secteurs qu&apos;il partage ; il reste tel quel.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1: removed, as nothing of it can be read (%2)</source>
+        <translation>%1 : supprimé, car rien n&apos;en est lisible (%2)</translation>
+    </message>
+    <message>
+        <source>%1: removed.</source>
+        <translation>%1 : supprimé.</translation>
+    </message>
+    <message>
+        <source>The volume changed since its repair was planned; nothing was repaired. Check it again.</source>
+        <translation>Le volume a changé depuis que sa réparation a été planifiée ; rien n&apos;a été réparé. Vérifiez-le de nouveau.</translation>
+    </message>
+    <message>
+        <source>Repair failed</source>
+        <translation>Échec de la réparation</translation>
+    </message>
+    <message>
+        <source>Cannot make the folder %1</source>
+        <translation>Impossible de créer le dossier %1</translation>
+    </message>
+    <message>
+        <source>Saving canceled</source>
+        <translation>Sauvegarde annulée</translation>
+    </message>
+    <message>
+        <source>Cannot make the folder for %1</source>
+        <translation>Impossible de créer le dossier de %1</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Impossible d&apos;écrire %1 : %2</translation>
+    </message>
+    <message>
+        <source>Saving %1</source>
+        <translation>Sauvegarde de %1</translation>
+    </message>
+    <message>
+        <source>Read failed for %1</source>
+        <translation>Échec de la lecture de %1</translation>
+    </message>
+    <message>
+        <source>Format failed</source>
+        <translation>Échec du formatage</translation>
+    </message>
+    <message>
+        <source>Unaligned ROM data chunk</source>
+        <translation>Bloc de données ROM non aligné</translation>
+    </message>
+    <message>
+        <source>Unknown ROM byte order</source>
+        <translation>Ordre des octets de la ROM inconnu</translation>
+    </message>
+    <message>
+        <source>PI bus fix requires Z64 byte order</source>
+        <translation>La correction du bus PI exige l&apos;ordre des octets Z64</translation>
+    </message>
+    <message>
+        <source>Cannot write the journal %1: %2</source>
+        <translation>Impossible d&apos;écrire le journal %1 : %2</translation>
+    </message>
+    <message>
+        <source>cannot create the folder</source>
+        <translation>impossible de créer le dossier</translation>
+    </message>
+    <message>
+        <source>Cannot read the journal %1: %2</source>
+        <translation>Impossible de lire le journal %1 : %2</translation>
+    </message>
+    <message>
+        <source>The journal %1 is damaged</source>
+        <translation>Le journal %1 est endommagé</translation>
+    </message>
+    <message>
+        <source>Cannot remove the journal %1: %2</source>
+        <translation>Impossible de supprimer le journal %1 : %2</translation>
+    </message>
+    <message>
+        <source>libusb_init failed (%1)</source>
+        <translation>Échec de libusb_init (%1)</translation>
+    </message>
+    <message>
+        <source>Cannot open Zephrin USB device</source>
+        <translation>Impossible d&apos;ouvrir le périphérique USB Zephrin</translation>
+    </message>
+    <message>
+        <source>Cannot claim USB interface (%1)</source>
+        <translation>Impossible de réserver l&apos;interface USB (%1)</translation>
+    </message>
+    <message>
+        <source>USB command write failed (%1)</source>
+        <translation>Échec de l&apos;envoi de la commande USB (%1)</translation>
+    </message>
+    <message>
+        <source>USB command read failed (%1)</source>
+        <translation>Échec de la lecture de la réponse USB (%1)</translation>
+    </message>
+    <message>
+        <source>Device reported error (0x%1)</source>
+        <translation>Le périphérique a signalé une erreur (0x%1)</translation>
+    </message>
+    <message>
+        <source>Flash erase request failed (%1)</source>
+        <translation>Échec de la demande d&apos;effacement de la flash (%1)</translation>
+    </message>
+    <message>
+        <source>Flash erase reply failed (%1)</source>
+        <translation>Échec de la réponse à l&apos;effacement de la flash (%1)</translation>
+    </message>
+    <message>
+        <source>Flash erase returned error</source>
+        <translation>L&apos;effacement de la flash a renvoyé une erreur</translation>
+    </message>
+    <message>
+        <source>Flash write header failed (%1)</source>
+        <translation>Échec de l&apos;en-tête d&apos;écriture de la flash (%1)</translation>
+    </message>
+    <message>
+        <source>Flash write ack failed (%1)</source>
+        <translation>Échec de l&apos;accusé d&apos;écriture de la flash (%1)</translation>
+    </message>
+    <message>
+        <source>Flash write rejected</source>
+        <translation>Écriture de la flash refusée</translation>
+    </message>
+    <message>
+        <source>Data chunk write failed (%1)</source>
+        <translation>Échec de l&apos;écriture d&apos;un bloc de données (%1)</translation>
+    </message>
+    <message>
+        <source>Chunk ack failed (%1)</source>
+        <translation>Échec de l&apos;accusé d&apos;un bloc (%1)</translation>
+    </message>
+    <message>
+        <source>Chunk ack error</source>
+        <translation>Erreur d&apos;accusé d&apos;un bloc</translation>
+    </message>
+    <message>
+        <source>Flash read header failed (%1)</source>
+        <translation>Échec de l&apos;en-tête de lecture de la flash (%1)</translation>
+    </message>
+    <message>
+        <source>Flash read reply failed (%1)</source>
+        <translation>Échec de la réponse de lecture de la flash (%1)</translation>
+    </message>
+    <message>
+        <source>Flash read continuation failed (%1)</source>
+        <translation>Échec de la suite de lecture de la flash (%1)</translation>
     </message>
 </context>
 <context>

@@ -133,7 +133,7 @@ private slots:
                  const uint32_t goodFirst = t.start("good.bin");
                  const uint32_t goodLast = t.next(t.next(t.next(goodFirst)));
                  t.link(t.start("bad.bin"), uint16_t(goodLast));
-             }, "shares sector", "1 sectors from sector", 4096},
+             }, "shares sector", "1 sector from sector", 4096},
             {"chain into the tables", [](Tables &t) { t.link(t.start("bad.bin"), 5); },
              "/games/bad.bin: its sectors lead outside the data area.", "kept as /lost+found/bad.bin.partial", 4096},
         };

@@ -470,6 +470,7 @@ private slots:
         QTest::newRow("folder name too long") << "longfolder"
                                               << "The name is too long for the cartridge (54 bytes, at most 53): /local/f";
         QTest::newRow("entries") << "entries" << "The cartridge has %1 free entries; this upload needs %2.";
+        QTest::newRow("one entry left") << "oneentry" << "The cartridge has 1 free entry; this upload needs 2.";
         QTest::newRow("folders") << "folders" << "The cartridge holds at most 15 folders; this upload needs 2 more than are free.";
         QTest::newRow("space") << "space" << "Not enough free space: this upload needs %1, %2 are free.";
     }
@@ -505,6 +506,13 @@ private slots:
             for (int i = 0; i <= usage.entriesFree; ++i)
                 file(QStringLiteral("/f%1").arg(i), 0);
             message = message.arg(usage.entriesFree).arg(usage.entriesFree + 1);
+        } else if (shape == "oneentry") {
+            // English counts in the singular here, chosen by the device rather than a catalogue.
+            QVERIFY(writeLocal(local("empty"), {}));
+            for (int i = 1; i < usage.entriesFree; ++i)
+                QVERIFY(device().uploadFile(local("empty"), QStringLiteral("/fill%1").arg(i), false, -1));
+            file("/f1", 0);
+            file("/f2", 0);
         } else if (shape == "folders") {
             for (int i = 0; i < usage.foldersFree + 2; ++i)
                 plan.append({"/local", QStringLiteral("/dir/d%1").arg(i), 0, true});
