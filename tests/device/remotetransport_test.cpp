@@ -6,7 +6,9 @@
 #include <QtTest>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -69,7 +71,13 @@ public:
         m_port = quint16(tcp_local_port(m_server));
         m_thread = std::thread([this] { serve(); });
     }
-    ~FakeProxy() { finish(); }
+    // A test that failed early leaves scripts unserved: stop waiting for their clients.
+    ~FakeProxy()
+    {
+        if (m_server)
+            ::shutdown(m_server->socket, SHUT_RDWR);
+        finish();
+    }
 
     quint16 port() const { return m_port; }
 
@@ -84,6 +92,13 @@ public:
     int connections() const { return int(m_received.size()); }
     QByteArray received(int connection) const { return m_received.value(connection); }
 
+    // Waits until COUNT connections have been closed by their scripts; false after 10 s.
+    bool waitForClosed(int count)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_closedChanged.wait_for(lock, std::chrono::seconds(10), [&] { return m_closed >= count; });
+    }
+
 private:
     void serve()
     {
@@ -95,6 +110,9 @@ private:
             script(peer);
             tcp_close(link);
             m_received.append(peer.received());
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_closed;
+            m_closedChanged.notify_all();
         }
     }
 
@@ -103,6 +121,9 @@ private:
     quint16 m_port = 0;
     std::thread m_thread;
     QList<QByteArray> m_received;
+    std::mutex m_mutex;
+    std::condition_variable m_closedChanged;
+    int m_closed = 0;
 };
 
 QByteArray hex(const char *text)
@@ -393,11 +414,16 @@ private slots:
     void staleBytesAfterAFailureAreNeverTakenAsAReply()
     {
         tcp_set_time_limits(0, 300);
-        FakeProxy proxy({[](Peer &peer) {
+        std::promise<void> gaveUp, lateBytesSent;
+        std::shared_future<void> clientGaveUp = gaveUp.get_future().share();
+        std::future<void> lateBytesOut = lateBytesSent.get_future();
+        FakeProxy proxy({[&](Peer &peer) {
                              peer.take(10);
                              peer.send(hex("01020304"));
-                             std::this_thread::sleep_for(std::chrono::milliseconds(600));
-                             peer.send(hex("010101010101"));  // too late: the client gave up
+                             // Silent until the client has given up on the rest.
+                             clientGaveUp.wait_for(std::chrono::seconds(10));
+                             peer.send(hex("010101010101"));  // too late
+                             lateBytesSent.set_value();
                              peer.clientClosed();
                          },
                          [](Peer &peer) {
@@ -408,9 +434,11 @@ private slots:
         RemoteTransport transport(QHostAddress::LocalHost, proxy.port());
         quint8 buffer[10];
         QString error;
-        QVERIFY(!transport.readSector(0, buffer, 10, &error));
+        const bool read = transport.readSector(0, buffer, 10, &error);
+        gaveUp.set_value();
+        QVERIFY(!read);
         QCOMPARE(error, QStringLiteral("TCP read error"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the late bytes are out
+        QCOMPARE(lateBytesOut.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         tcp_set_time_limits(0, 10000);  // from here on, only a wrong byte can fail the test
         const QByteArray data = sectorOf(9);
         QVERIFY(!transport.writeSector(0, reinterpret_cast<const quint8 *>(data.constData()), &error));
@@ -430,7 +458,7 @@ private slots:
                          }});
         RemoteTransport transport(QHostAddress::LocalHost, proxy.port());
         QVERIFY(transport.connectDevice());
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the reset has arrived
+        QVERIFY(proxy.waitForClosed(1));  // the reset has been sent
         QString error;
         QVERIFY(!transport.sendCommand(CMD_SPI_MODE, nullptr, &error));
         QCOMPARE(error, QStringLiteral("TCP write error"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,6 +49,34 @@ struct LoopbackPair : ::testing::Test {
     Link server, client, peer;
     int port = 0;
 };
+
+// Waits until COUNT bytes are queued for reading on CONNECTION, or the deadline passes.
+bool waitForQueued(const tcp_connection *connection, int count, std::chrono::milliseconds limit = 5s)
+{
+    const auto deadline = Clock::now() + limit;
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(connection->socket, FIONREAD, &queued) == 0 && queued >= count)
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        if (queued > 0) {
+            std::this_thread::sleep_for(1ms);  // part has come: look again shortly for the rest
+            continue;
+        }
+        pollfd entry{connection->socket, POLLIN, 0};
+        if (::poll(&entry, 1, int(left.count())) < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// Waits until CONNECTION hears that its peer has closed, or the deadline passes.
+bool waitForPeerClose(const tcp_connection *connection, std::chrono::milliseconds limit = 5s)
+{
+    pollfd entry{connection->socket, POLLRDHUP, 0};
+    return ::poll(&entry, 1, int(limit.count())) == 1 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR));
+}
 
 // A port where nothing listens: bound to pick a free number, then closed.
 int deadPort()
@@ -136,7 +167,7 @@ TEST_F(LoopbackPair, ReadReturnsWhatArrivedAndZeroAfterClose)
     connectBoth();
     const char message[] = "0123456789";
     ASSERT_EQ(tcp_write(peer.get(), message, 10), 10);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(waitForQueued(client.get(), 10));
     std::vector<char> buffer(4096, 0);
     EXPECT_EQ(tcp_read(client.get(), buffer.data(), 4096), 10);
     EXPECT_EQ(std::memcmp(buffer.data(), message, 10), 0);
@@ -173,31 +204,37 @@ TEST_F(LoopbackPair, AWaitEndsOnCancelOrItsOwnLimit)
     struct Case {
         const char *what;
         int ownLimitMs;
-        bool cancelAfter200ms;
-        std::chrono::milliseconds atLeast, below;
+        bool cancelLater;
+        std::chrono::milliseconds atLeast;  // from the start of the read
+        std::chrono::milliseconds heardWithin;  // from the cancel, or from the start
     };
     const Case cases[] = {
-        {"canceled from another thread", 0, true, 150ms, 1000ms},
+        {"canceled from another thread", 0, true, 200ms, 800ms},
         {"a limit of its own", 300, false, 250ms, 2000ms},
     };
     for (const Case &c : cases) {
         cancel = false;
         client->io_limit_ms = c.ownLimitMs;
+        const auto begin = Clock::now();
+        std::atomic<Clock::rep> canceledAt{0};
         std::thread canceler;
-        if (c.cancelAfter200ms)
+        if (c.cancelLater)
             canceler = std::thread([&] {
+                // Not a wait for anything: the cancel comes 200 ms into a read that would
+                // otherwise wait the whole default limit, so the read must last until it.
                 std::this_thread::sleep_for(200ms);
+                canceledAt = Clock::now().time_since_epoch().count();
                 cancel = true;
             });
-        const auto begin = Clock::now();
         testing::internal::CaptureStderr();
         EXPECT_EQ(tcp_read(client.get(), &byte, 1), -1) << c.what;
         testing::internal::GetCapturedStderr();
-        const auto waited = Clock::now() - begin;
+        const auto end = Clock::now();
         if (canceler.joinable())
             canceler.join();
-        EXPECT_GE(waited, c.atLeast) << c.what;
-        EXPECT_LT(waited, c.below) << c.what;
+        const auto from = c.cancelLater ? Clock::time_point(Clock::duration(canceledAt.load())) : begin;
+        EXPECT_GE(end - begin, c.atLeast) << c.what;
+        EXPECT_LT(end - from, c.heardWithin) << c.what;
     }
 }
 
@@ -217,7 +254,7 @@ TEST_F(LoopbackPair, WriteToAClosedPeerFailsWithoutKillingTheProcess)
 {
     connectBoth();
     peer.reset();
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(waitForPeerClose(client.get()));
     const std::vector<char> block(1024 * 1024, 'y');
     testing::internal::CaptureStderr();
     // The first send may still be taken by the kernel; the reset shows on a later one.

@@ -49,10 +49,12 @@ public:
 
 // A server on a free loopback port, running in a thread until the fixture ends.
 struct RunningServer : ::testing::Test {
+    static constexpr std::chrono::milliseconds StallLimit{300};
+
     void SetUp() override
     {
         ASSERT_TRUE(server.listen("127.0.0.1", 0, nullptr));
-        server.setStallLimitMs(300);
+        server.setStallLimitMs(int(StallLimit.count()));
         done = std::async(std::launch::async, [this] { return server.run(backend, stop); });
     }
     void TearDown() override
@@ -91,7 +93,9 @@ TEST_F(RunningServer, AnIdleClientKeepsItsConnection)
 {
     tcp_connection *link = connect();
     ASSERT_NE(link, nullptr);
-    std::this_thread::sleep_for(700ms);  // well past the stall limit, but between requests
+    // Not a wait for anything: the idleness between requests is what is tested. A slow machine
+    // only makes it longer, which makes the test no weaker.
+    std::this_thread::sleep_for(2 * StallLimit + 100ms);
     ASSERT_EQ(tcp_write(link, InfoRequest, 8), 8);
     uint8_t reply[14];
     ASSERT_TRUE(readExactly(link, reply, 14));
