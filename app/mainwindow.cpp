@@ -123,7 +123,6 @@ void MainWindow::setupUi()
         if (m_device.isConnected() && m_currentView)
             m_currentView->selectAll();
     });
-    m_shortcuts = {up, selectAll};
 
     m_status = new StatusPanel(m_ui->statusbar);
     connect(m_status, &StatusPanel::cancelClicked, this, &MainWindow::cancelOperation);
@@ -251,18 +250,23 @@ void MainWindow::endOperation()
         close();
         return;
     }
-    // Each may start an operation of its own; the rest wait for that one.
-    while (!m_toldWhenIdle.isEmpty() && !m_operation.running)
-        m_toldWhenIdle.takeFirst()();
+    // After the code that ended the operation has shown its own result.
+    if (!m_toldWhenIdle.isEmpty())
+        QMetaObject::invokeMethod(this, &MainWindow::tellWhatWaits, Qt::QueuedConnection);
 }
 
 void MainWindow::tellWhenIdle(std::function<void()> message)
 {
     m_toldWhenIdle.append(std::move(message));
-    if (!m_operation.running) {
-        while (!m_toldWhenIdle.isEmpty() && !m_operation.running)
-            m_toldWhenIdle.takeFirst()();
-    }
+    if (!m_operation.running)
+        QMetaObject::invokeMethod(this, &MainWindow::tellWhatWaits, Qt::QueuedConnection);
+}
+
+void MainWindow::tellWhatWaits()
+{
+    // Each may start an operation of its own; the rest wait for that one to end.
+    while (!m_toldWhenIdle.isEmpty() && !m_operation.running)
+        m_toldWhenIdle.takeFirst()();
 }
 
 bool MainWindow::refuseWhileRunning()
@@ -358,9 +362,10 @@ void MainWindow::updateActions()
     m_actionRename->setEnabled(idle && selection.size() == 1);
     m_actionSettings->setEnabled(idle);
     m_pathEdit->setReadOnly(!idle || !connected);
+    // The keys stay live: what they would start says why it does not (refuseWhileRunning).
     m_ui->upButton->setEnabled(idle);
-    for (QShortcut *shortcut : std::as_const(m_shortcuts))
-        shortcut->setEnabled(idle);
+    m_treeView->setDragEnabled(idle);
+    m_iconView->setDragEnabled(idle);
 }
 
 void MainWindow::updateStatus()
@@ -559,6 +564,10 @@ void MainWindow::navigateUp()
 
 void MainWindow::onPathEdited()
 {
+    if (refuseWhileRunning()) {
+        m_pathEdit->setText(m_currentPath);
+        return;
+    }
     changePath(m_pathEdit->text());
 }
 

@@ -22,7 +22,6 @@ class QAbstractItemView;
 class QAction;
 class QCloseEvent;
 class QLineEdit;
-class QShortcut;
 class RomfsIconView;
 class RomfsModel;
 class RomfsSortModel;
@@ -153,6 +152,7 @@ private:
                              bool alwaysList, std::function<void(const CommandOutcome &)> after = {});
     // Told after the operation: a notice or question the device raised during it.
     void tellWhenIdle(std::function<void()> message);
+    void tellWhatWaits();
 
     // Messages and questions.
     void showError(const QString &message);
@@ -214,7 +214,6 @@ private:
     QAbstractItemView *m_currentView = nullptr;
     QLineEdit *m_pathEdit = nullptr;
     StatusPanel *m_status = nullptr;
-    QList<QShortcut *> m_shortcuts;
     QString m_currentPath = QStringLiteral("/");
 
     QAction *m_actionConnectUsb = nullptr;

@@ -1098,7 +1098,10 @@ void MainWindowTest::deleteShowsItsProgressAndCancels()
         cancelButton(window)->click();
     }
     QVERIFY(waitUntilIdle(window));
-    QCOMPARE(texts.value(0), QStringLiteral("Deleting /full/inner/x | 1/5"));
+    // The first of the five entries (in the selection's order), and no second: it stopped there.
+    QVERIFY2(QRegularExpression(QStringLiteral("^Deleting /(full/inner/x|z) \\| 1/5$")).match(texts.value(0)).hasMatch(),
+             qPrintable(texts.join(QLatin1Char('\n'))));
+    QVERIFY2(!texts.join(QLatin1Char('\n')).contains(QLatin1String("| 2/5")), qPrintable(texts.join(QLatin1Char('\n'))));
     // Nothing went, and no error box: the status bar says it.
     QCOMPARE(m_answers->seen().size(), 1);
     QCOMPARE(noticeText(window), QStringLiteral("Delete canceled"));
@@ -1575,8 +1578,8 @@ void MainWindowTest::contextMenuOffersTheEntryActions()
 
     // A request from the view that is not on show opens nothing.
     readAndCloseMenu();
+    // A menu would have been shown and closed before the signal returned (it is modal).
     emit iconView(window)->customContextMenuRequested(QPoint(5, 5));
-    QTest::qWait(100);
     QCOMPARE(menusShown, 2);
 }
 

@@ -65,6 +65,7 @@ void ScreenshotTest::statusBarDuringATransfer()
     bool barShown = false;
     bool cancelShown = false;
     QImage windowShot;
+    QSize sizeAtShot;
     QImage barShot;
     QTimer poll;
     poll.setInterval(10);
@@ -75,11 +76,12 @@ void ScreenshotTest::statusBarDuringATransfer()
             || text.contains(QLatin1String("Total 00:00")) || text.contains(QLatin1String("ETA 00:00"))
             || bar->maximum() != 100 || bar->value() < 30)
             return;
-        QApplication::processEvents(); // let the last text and value reach the screen
         textAtShot = text;
         barShown = bar->isVisible();
         cancelShown = cancelButton(window)->isVisible();
-        windowShot = window.screen()->grabWindow(window.winId()).toImage();
+        // The widgets render themselves: the picture is of this moment, whatever the X server has.
+        windowShot = window.grab().toImage();
+        sizeAtShot = window.size() * window.devicePixelRatio();
         barShot = window.statusBar()->grab().toImage();
     });
     poll.start();
@@ -101,7 +103,7 @@ void ScreenshotTest::statusBarDuringATransfer()
     const QString barPath = artefacts + QStringLiteral("/transfer-statusbar.png");
     QVERIFY(windowShot.save(windowPath));
     QVERIFY(barShot.save(barPath));
-    QCOMPARE(windowShot.size(), window.size() * window.devicePixelRatio());
+    QCOMPARE(windowShot.size(), sizeAtShot);
     QVERIFY(colourCount(barShot) > 8);
     QVERIFY(colourCount(windowShot) > 8);
     qInfo("status bar pictures: %s, %s", qPrintable(barPath), qPrintable(windowPath));
@@ -135,10 +137,9 @@ void ScreenshotTest::windowWithASortedListing()
     QVERIFY(capacity && capacity->isVisible());
     QVERIFY2(capacity->text().contains(QStringLiteral(" MiB used · ")), qPrintable(capacity->text()));
 
-    // The reload's repaint reaches the X server before the picture is taken.
-    QTest::qWait(300);
     QVERIFY(progressBar(window)->isHidden());
-    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    // Rendered by the widgets themselves, so it shows the reload without waiting for the X server.
+    const QImage shot = window.grab().toImage();
     const QString artefacts = QStringLiteral(FLASHKEEP_ARTEFACT_DIR);
     QVERIFY(QDir().mkpath(artefacts));
     const QString path = artefacts + QStringLiteral("/window-listing.png");

@@ -250,7 +250,7 @@ bool CartridgeFixture::selectRows(const QStringList &names)
 
 // ---- Free helpers ----
 
-bool dropOnto(QAbstractItemView *view, const QList<QUrl> &urls)
+bool dropOnto(QAbstractItemView *view, const QList<QUrl> &urls, bool waitForTheWindow)
 {
     QMimeData mime;
     mime.setUrls(urls);
@@ -265,7 +265,8 @@ bool dropOnto(QAbstractItemView *view, const QList<QUrl> &urls)
     QDropEvent drop(QPointF(pos), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
     // The window starts what the drop asks for once the drop has returned; wait for its end.
-    if (auto *window = qobject_cast<MainWindow *>(view->window()))
+    auto *window = qobject_cast<MainWindow *>(view->window());
+    if (window && waitForTheWindow)
         waitUntilIdle(*window);
     return drop.isAccepted();
 }

@@ -76,8 +76,8 @@ private:
 };
 
 // Delivers a drag that enters the view, moves over it and drops, as a file manager's would, and
-// waits for what the window does with it. True when the drop was accepted.
-bool dropOnto(QAbstractItemView *view, const QList<QUrl> &urls);
+// waits for what the window does with it (unless told not to). True when the drop was accepted.
+bool dropOnto(QAbstractItemView *view, const QList<QUrl> &urls, bool waitForTheWindow = true);
 // Presses the mouse on INDEX and moves it well past the drag distance: the gesture that starts
 // a drag out of the view.
 void dragOutOf(QAbstractItemView *view, const QModelIndex &index);
