@@ -219,8 +219,9 @@ machine can be used from another.
 
 Cartridge:
   --image PATH        Serve a virtual cartridge whose flash is the file PATH. A missing file is
-                      created as a blank (all 0xFF) flash. Changes are written out to the file
-                      when a client pauses for a second or leaves, and when the proxy stops
+                      created as a blank (all 0xFF) flash. Every erase and write is in the file
+                      before the proxy answers it; the file is flushed to the disk at the end of
+                      each operation, when a client pauses or leaves, and when the proxy stops
                       (SIGINT or SIGTERM).
   --size BYTES        Flash size of a new image (default 64M; K and M suffixes, a multiple of 4096).
                       An existing image keeps its size; giving a different one is an error.
