@@ -243,7 +243,6 @@ void MainWindow::endOperation()
     m_status->endOperation();
     updateActions();
     updateStatus();
-    emit operationEnded();
     if (std::exchange(m_closeWhenIdle, false)) {
         // Whatever was to be told goes with the window.
         m_toldWhenIdle.clear();
@@ -316,19 +315,16 @@ void MainWindow::handleOperationProgress(const QString &description, quint64 pro
     }
 }
 
-void MainWindow::runCommandOperation(const QString &statusText, std::function<bool(RomfsDevice &, QString *)> command,
-                                     bool alwaysList, std::function<void(const CommandOutcome &)> after)
+void MainWindow::runCommandOperation(std::function<bool(RomfsDevice &, QString *)> command, bool alwaysList)
 {
-    beginOperation(statusText, false);
+    beginOperation(QString(), false);
     runJob(
         [device = &m_device, folder = m_currentPath, command = std::move(command), alwaysList] {
             return runCommand(*device, folder, [&](QString *error) { return command(*device, error); }, alwaysList);
         },
-        [this, after = std::move(after)](const CommandOutcome &outcome) {
+        [this](const CommandOutcome &outcome) {
             endOperation();
             showOutcome(outcome);
-            if (after)
-                after(outcome);
         });
 }
 
@@ -437,10 +433,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             return true;
         if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Backspace)
             navigateUp();
-        else if (key->key() == Qt::Key_F2)
-            renameSelection();
-        else
+        else if (key->key() != Qt::Key_F2)
             openSelection();
+        else if (m_actionRename->isEnabled())
+            renameSelection();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);

@@ -62,10 +62,6 @@ public:
     };
     void connectAtStart(const StartConnection &start);
 
-signals:
-    // The operation in flight has ended and the window is idle again.
-    void operationEnded();
-
 protected:
     // Closing during an operation stops it first; the window closes when it has ended.
     void closeEvent(QCloseEvent *event) override;
@@ -126,8 +122,6 @@ private:
         // Shows the device's progress (with Cancel); other operations show a busy bar only.
         bool showsProgress = false;
         bool cancelPressed = false;
-        // Counted steps of a delete.
-        bool countsSteps = false;
     };
     // Starts an operation: STATUSTEXT on show, the commands off; Cancel when CANCELABLE.
     void beginOperation(const QString &statusText, bool cancelable);
@@ -146,10 +140,9 @@ private:
             done(result);
         });
     }
-    // A whole operation of one command and the listing after it: COMMAND runs on the device's
-    // thread; AFTER (optional) runs here once the result is shown.
-    void runCommandOperation(const QString &statusText, std::function<bool(RomfsDevice &, QString *)> command,
-                             bool alwaysList, std::function<void(const CommandOutcome &)> after = {});
+    // A whole operation of one command and the listing after it (after a failure too, when
+    // ALWAYSLIST): COMMAND runs on the device's thread, the result is shown here.
+    void runCommandOperation(std::function<bool(RomfsDevice &, QString *)> command, bool alwaysList);
     // Told after the operation: a notice or question the device raised during it.
     void tellWhenIdle(std::function<void()> message);
     void tellWhatWaits();

@@ -287,7 +287,7 @@ void MainWindow::formatRomfs()
         return;
     if (!confirm(tr("Format"), tr("This will erase the entire cartridge. Continue?")))
         return;
-    runCommandOperation(QString(), [](RomfsDevice &device, QString *error) { return device.format(error); }, false);
+    runCommandOperation([](RomfsDevice &device, QString *error) { return device.format(error); }, false);
 }
 
 void MainWindow::checkVolume()
@@ -441,7 +441,7 @@ void MainWindow::createDirectory()
     if (name.isEmpty())
         return;
     const QString path = childPath(m_currentPath, name);
-    runCommandOperation(QString(), [path](RomfsDevice &device, QString *error) { return device.makeDirectory(path, error); },
+    runCommandOperation([path](RomfsDevice &device, QString *error) { return device.makeDirectory(path, error); },
                         false);
 }
 
@@ -525,7 +525,6 @@ void MainWindow::renameSelection()
         return;
     const QString target = childPath(m_currentPath, name);
     runCommandOperation(
-        QString(),
         [source = entry.path, target](RomfsDevice &device, QString *error) {
             return device.renameEntry(source, target, false, error);
         },
@@ -550,7 +549,6 @@ void MainWindow::moveEntries(const QStringList &paths, const QString &folder)
         return;
     // Stops at the first entry that cannot move; those moved before stay moved.
     runCommandOperation(
-        QString(),
         [moving, folder](RomfsDevice &device, QString *error) {
             for (const RomfsEntry &entry : moving) {
                 if (!device.renameEntry(entry.path, childPath(folder, entry.name), false, error))
