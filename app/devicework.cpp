@@ -29,6 +29,15 @@ CommandOutcome runCommand(RomfsDevice &device, const QString &folder,
     return outcome;
 }
 
+CommandOutcome runAlone(RomfsDevice &device, const std::function<bool(QString *error)> &command)
+{
+    CommandOutcome outcome;
+    outcome.ok = command(&outcome.error);
+    if (!outcome.ok)
+        settleLostLink(device);
+    return outcome;
+}
+
 void settleLostLink(RomfsDevice &device)
 {
     if (!device.isConnected() || !device.linkLost())

@@ -29,6 +29,9 @@ struct CommandOutcome {
 
 FolderListing readListing(RomfsDevice &device, const QString &folder);
 
+// COMMAND alone, with no listing after it; a failure that lost the link is settled.
+CommandOutcome runAlone(RomfsDevice &device, const std::function<bool(QString *error)> &command);
+
 // COMMAND and the listing of FOLDER after it in one action (one mount); the listing is read
 // after a failure too when ALWAYSLIST. A failure that lost the link is settled (settleLostLink).
 CommandOutcome runCommand(RomfsDevice &device, const QString &folder,

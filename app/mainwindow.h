@@ -164,6 +164,8 @@ private:
     // The connection job and the first listing; QUIET keeps a failure to itself.
     void runConnect(std::function<bool(RomfsDevice &)> connect, bool quiet, const QString &connection,
                     const QString &remoteAddress);
+    // A command of the cartridge itself; DONE is the notice when it went.
+    void runCartridgeCommand(std::function<bool(RomfsDevice &, QString *)> command, const QString &done);
     // What the device has to tell about an interrupted change.
     void reportStaleJournal(const QString &message);
     void repairVolume();

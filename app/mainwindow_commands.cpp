@@ -237,22 +237,8 @@ void MainWindow::rebootCart()
 {
     if (refuseWhileRunning() || !ensureConnected())
         return;
-    beginOperation(QString(), false);
-    runJob(
-        [device = &m_device] {
-            CommandOutcome outcome;
-            outcome.ok = device->reboot(&outcome.error);
-            if (!outcome.ok)
-                settleLostLink(*device);
-            return outcome;
-        },
-        [this](const CommandOutcome &outcome) {
-            endOperation();
-            if (outcome.ok)
-                showNotice(tr("The cartridge was told to restart."));
-            else
-                showError(outcome.error);
-        });
+    runCartridgeCommand([](RomfsDevice &device, QString *error) { return device.reboot(error); },
+                        tr("The cartridge was told to restart."));
 }
 
 void MainWindow::enterBootloader()
@@ -261,19 +247,21 @@ void MainWindow::enterBootloader()
         return;
     if (!confirm(tr("Bootloader"), tr("Switch to bootloader mode?")))
         return;
+    runCartridgeCommand([](RomfsDevice &device, QString *error) { return device.bootloader(error); },
+                        tr("The cartridge was told to restart into its bootloader."));
+}
+
+void MainWindow::runCartridgeCommand(std::function<bool(RomfsDevice &, QString *)> command, const QString &done)
+{
     beginOperation(QString(), false);
     runJob(
-        [device = &m_device] {
-            CommandOutcome outcome;
-            outcome.ok = device->bootloader(&outcome.error);
-            if (!outcome.ok)
-                settleLostLink(*device);
-            return outcome;
+        [device = &m_device, command = std::move(command)] {
+            return runAlone(*device, [&](QString *error) { return command(*device, error); });
         },
-        [this](const CommandOutcome &outcome) {
+        [this, done](const CommandOutcome &outcome) {
             endOperation();
             if (outcome.ok)
-                showNotice(tr("The cartridge was told to restart into its bootloader."));
+                showNotice(done);
             else
                 showError(outcome.error);
         });
@@ -420,9 +408,7 @@ void MainWindow::reportStaleJournal(const QString &message)
     beginOperation(QString(), false);
     runJob(
         [device = &m_device] {
-            CommandOutcome outcome;
-            outcome.ok = device->discardJournal(&outcome.error);
-            return outcome;
+            return runAlone(*device, [&](QString *error) { return device->discardJournal(error); });
         },
         [this](const CommandOutcome &outcome) {
             endOperation();

@@ -359,11 +359,7 @@ void TransferBatch::downloadFile(const Step &step)
         return;
     }
     const auto job = m_device.start([device = &m_device, remote = step.remotePath, local = step.localPath] {
-        CommandOutcome outcome;
-        outcome.ok = device->downloadFile(remote, local, &outcome.error);
-        if (!outcome.ok)
-            settleLostLink(*device);
-        return outcome;
+        return runAlone(*device, [&](QString *error) { return device->downloadFile(remote, local, error); });
     });
     m_jobId = job.id;
     whenDone<CommandOutcome>(&m_jobContext, job, [this, size = step.size](const CommandOutcome &outcome) { stepDone(outcome, size); });
