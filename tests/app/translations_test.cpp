@@ -143,6 +143,7 @@ void TranslationsTest::initTestCase()
                   {QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
                    QStringLiteral("-extensions"), QStringLiteral("cpp,h,ui"),
                    sourceRoot + QStringLiteral("/app"), sourceRoot + QStringLiteral("/device"),
+                   sourceRoot + QStringLiteral("/rom"),
                    sourceRoot + QStringLiteral("/tools/cli"),
                    sourceRoot + QStringLiteral("/tools/flashkeepformat.cpp"),
                    QStringLiteral("-ts"), extracted});
