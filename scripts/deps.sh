@@ -11,7 +11,9 @@ if [ "${1:-build}" = test ]; then
     packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
                umockdev libumockdev-dev xvfb xauth x11-apps imagemagick xdotool
                # the install tests: validators, the Debian package's tools, man page checks
-               desktop-file-utils appstream dpkg-dev file systemd groff-base)
+               desktop-file-utils appstream dpkg-dev file systemd groff-base
+               # the boot chip's known answers are computed over bytes from Python's generator
+               python3)
 fi
 
 missing=()
