@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
           qt6-svg-dev libqt6svg6 qt6-qpa-plugins libusb-1.0-0-dev
-          qt6-translations-l10n)  # the toolkit's own catalogues (its buttons and dialogs)
+          qt6-translations-l10n   # the toolkit's own catalogues (its buttons and dialogs)
+          mupen64plus-data)       # the community game database ROMs are looked up in
 if [ "${1:-build}" = test ]; then
     packages+=(libgtest-dev libgmock-dev clang libclang-rt-14-dev
                umockdev libumockdev-dev xvfb xauth x11-apps imagemagick xdotool
