@@ -162,6 +162,11 @@ public:
     bool uploadFile(const QString &localPath, const QString &remotePath, bool convertByteOrder,
                     int piBusFix, QString *error = nullptr);
     bool downloadFile(const QString &remotePath, const QString &localPath, QString *error = nullptr);
+    // Hands the file at REMOTEPATH to TAKE chunk by chunk (4096 bytes each, the last shorter),
+    // at most LIMIT bytes of it, with "Reading NAME" progress and Cancel ("Read canceled").
+    // TAKE returns false when it has read enough, which is no failure.
+    bool readFile(const QString &remotePath, quint64 limit, const std::function<bool(QByteArrayView chunk)> &take,
+                  QString *error = nullptr);
 
     // Keeps the volume mounted from one call to the next while it lives, so that one user
     // action (a command and the listing after it) reads the tables once. Keep it short: the
@@ -293,6 +298,12 @@ private:
     bool uploadBody(const QString &localPath, const QFileInfo &localInfo, const QString &remotePath,
                     bool convert, int piBusFix, QString *error);
     bool downloadBody(const QString &remotePath, const QString &localPath, QString *error);
+    // What a reader of a file's chunks wants next.
+    enum ReadStep { ReadOn, ReadEnough, ReadFailed };
+    // The read loop of downloads and readFile: at most LIMIT bytes (the long reads planned that
+    // far only); TAKE sets FAILURE when it answers ReadFailed.
+    bool readBody(const QString &remotePath, quint64 limit, const QString &description, const QString &canceledText,
+                  const std::function<ReadStep(QByteArrayView chunk, QString *failure)> &take, QString *error);
 
     QThread *m_thread = nullptr;
     QObject *m_workerContext = nullptr;

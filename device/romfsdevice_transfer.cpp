@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -261,6 +263,20 @@ bool RomfsDevice::downloadFile(const QString &remotePath, const QString &localPa
     });
 }
 
+bool RomfsDevice::readFile(const QString &remotePath, quint64 limit, const std::function<bool(QByteArrayView)> &take,
+                           QString *error)
+{
+    return call([&] {
+        return runRomfsOperation(
+            [&](QString *err) {
+                return requireVolume(err)
+                    && readBody(remotePath, limit, tr("Reading %1").arg(escapedVolumeName(remotePath)), tr("Read canceled"),
+                                [&](QByteArrayView chunk, QString *) { return take(chunk) ? ReadOn : ReadEnough; }, err);
+            },
+            error);
+    });
+}
+
 // The local file is written beside its final place and only moved there once the remote file
 // was read to its end, so a failure never leaves a partial file nor harms an existing one.
 bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPath, QString *err)
@@ -272,7 +288,31 @@ bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPa
         setError(tr("Cannot open %1 for writing").arg(localPath), err);
         return false;
     }
+    const bool read = readBody(
+        remotePath, std::numeric_limits<quint64>::max(), tr("Downloading %1").arg(escapedVolumeName(remotePath)),
+        tr("Download canceled"),
+        [&](QByteArrayView chunk, QString *failure) {
+            if (local.write(chunk.data(), chunk.size()) == chunk.size())
+                return ReadOn;
+            *failure = tr("Cannot write %1").arg(localPath);
+            return ReadFailed;
+        },
+        err);
+    if (!read) {
+        local.cancelWriting();
+        return false;
+    }
+    if (!local.commit()) {
+        setError(tr("Cannot write %1").arg(localPath), err);
+        return false;
+    }
+    return true;
+}
 
+bool RomfsDevice::readBody(const QString &remotePath, quint64 limit, const QString &description,
+                           const QString &canceledText,
+                           const std::function<ReadStep(QByteArrayView, QString *failure)> &take, QString *err)
+{
     const QByteArray remoteBytes = toPathBytes(remotePath);
     romfs_file file{};
     const uint32_t opened = hasEmbeddedZero(remoteBytes)
@@ -283,38 +323,41 @@ bool RomfsDevice::downloadBody(const QString &remotePath, const QString &localPa
         return false;
     }
 
-    m_engineLink->planReads(fileChain(&file));
+    // Only as far as the caller reads: a header needs one sector, not the file's long reads.
+    const quint64 wanted = std::min<quint64>(limit, file.entry.size);
+    QList<quint32> chain = fileChain(&file);
+    chain.resize(std::min<qsizetype>(chain.size(), qsizetype((wanted + ChunkSize - 1) / ChunkSize)));
+    m_engineLink->planReads(chain);
     beginProgress();
-    const QString description = tr("Downloading %1").arg(escapedVolumeName(remotePath));
     QByteArray chunk(ChunkSize, '\0');
     std::optional<QString> stop;
-    for (;;) {
-        const uint32_t n = romfs_read_file(chunk.data(), uint32_t(ChunkSize), &file);
-        // A failed read may still hand over the bytes before it; the copy is lost either way.
+    quint64 done = 0;
+    while (done < wanted) {
+        const uint32_t n = romfs_read_file(chunk.data(), uint32_t(std::min<quint64>(ChunkSize, wanted - done)), &file);
+        // A failed read may still hand over the bytes before it; they are not passed on.
         if (n == 0 || (file.status != ROMFS_NOERR && file.status != ROMFS_ERR_EOF))
             break;
-        if (local.write(chunk.constData(), n) != qint64(n)) {
-            stop = tr("Cannot write %1").arg(localPath);
+        done += n;
+        QString failure;
+        const ReadStep step = take(QByteArrayView(chunk.constData(), n), &failure);
+        if (step == ReadFailed) {
+            stop = failure;
             break;
         }
-        reportProgress(description, file.position, file.entry.size);
+        reportProgress(description, done, wanted);
+        if (step == ReadEnough)
+            break;
         if (m_cancelRequested) {
-            stop = tr("Download canceled");
+            stop = canceledText;
             break;
         }
     }
 
     if (!stop && file.status != ROMFS_NOERR && file.status != ROMFS_ERR_EOF)
-        stop = m_cancelRequested ? tr("Download canceled")
-                                 : tr("Read failed: %1").arg(engineText(file.status));
+        stop = m_cancelRequested ? canceledText : tr("Read failed: %1").arg(engineText(file.status));
     romfs_close_file(&file);
     if (stop) {
         setError(*stop, err);
-        local.cancelWriting();
-        return false;
-    }
-    if (!local.commit()) {
-        setError(tr("Cannot write %1").arg(localPath), err);
         return false;
     }
     return true;

@@ -996,6 +996,18 @@ Den Eintrag verwerfen?</translation>
         <source>Flash read continuation failed (%1)</source>
         <translation>Fortsetzung des Flash-Lesens fehlgeschlagen (%1)</translation>
     </message>
+    <message>
+        <source>Read canceled</source>
+        <translation>Lesen abgebrochen</translation>
+    </message>
+    <message>
+        <source>Reading %1</source>
+        <translation>Lese %1</translation>
+    </message>
+    <message>
+        <source>The game database is not installed (%1).</source>
+        <translation>Die Spieldatenbank ist nicht installiert (%1).</translation>
+    </message>
 </context>
 <context>
     <name>RomfsModel</name>
@@ -1748,6 +1760,66 @@ Den Eintrag verwerfen?</translation>
     <message>
         <source>With --json, ls prints an array of {"path", "name", "type": "file" or "folder", "size"}; a name that is not UTF-8 comes as its shown form in path and name, with "escaped": true and its bytes in "name_hex". info and df print one object with the figures in bytes (keys in snake case: total_bytes, used_bytes, free_bytes, ...); check prints {"healthy", "findings": [{"path", "problem"}]} and after a repair "repair": [{"action", "path", "new_path", "text"}] (and "salvaged": the local files).</source>
         <translation>Mit --json gibt ls ein Array aus {"path", "name", "type": "file" oder "folder", "size"} aus; ein Name, der kein UTF-8 ist, kommt in path und name in seiner angezeigten Form, mit "escaped": true und seinen Bytes in "name_hex". info und df geben ein Objekt mit den Zahlen in Byte aus (Schlüssel in snake case: total_bytes, used_bytes, free_bytes, ...); check gibt {"healthy", "findings": [{"path", "problem"}]} aus und nach einer Reparatur "repair": [{"action", "path", "new_path", "text"}] (und "salvaged": die lokalen Dateien).</translation>
+    </message>
+    <message>
+        <source>%1 (probable)</source>
+        <translation>%1 (wahrscheinlich)</translation>
+    </message>
+    <message>
+        <source>%1: not a ROM image</source>
+        <translation>%1: kein ROM-Abbild</translation>
+    </message>
+    <message>
+        <source>Boot chip: %1</source>
+        <translation>Boot-Chip: %1</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>%1 kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>Check code: %1</source>
+        <translation>Prüfcode: %1</translation>
+    </message>
+    <message>
+        <source>Game code: %1 (%2, %3)</source>
+        <translation>Spielcode: %1 (%2, %3)</translation>
+    </message>
+    <message>
+        <source>Image name: %1</source>
+        <translation>Abbildname: %1</translation>
+    </message>
+    <message>
+        <source>Read whole files, for their MD5 and an exact match in the database.</source>
+        <translation>Ganze Dateien lesen, für ihre MD5-Summe und einen genauen Treffer in der Datenbank.</translation>
+    </message>
+    <message>
+        <source>Save type: %1</source>
+        <translation>Speichertyp: %1</translation>
+    </message>
+    <message>
+        <source>Show the game behind ROM images.</source>
+        <translation>Das Spiel hinter ROM-Abbildern zeigen.</translation>
+    </message>
+    <message>
+        <source>Shows what each ROM image PATH tells about itself (image name, game code, region, version, boot chip, whether its check code is right) and what the game database knows of it (title, save type). Reads the first megabyte of each file; --md5 reads it whole and looks it up exactly.</source>
+        <translation>Zeigt, was jedes ROM-Abbild PATH über sich sagt (Abbildname, Spielcode, Region, Version, Boot-Chip, ob sein Prüfcode stimmt), und was die Spieldatenbank darüber weiß (Titel, Speichertyp). Liest das erste Megabyte jeder Datei; --md5 liest sie ganz und sucht sie genau.</translation>
+    </message>
+    <message>
+        <source>The files are on this computer; no cartridge is needed.</source>
+        <translation>Die Dateien liegen auf diesem Rechner; keine Cartridge nötig.</translation>
+    </message>
+    <message>
+        <source>Title: %1</source>
+        <translation>Titel: %1</translation>
+    </message>
+    <message>
+        <source>Version: %1, libultra %2</source>
+        <translation>Version: %1, libultra %2</translation>
     </message>
 </context>
 <context>

@@ -996,6 +996,18 @@ Abandonner l’enregistrement ?</translation>
         <source>Flash read continuation failed (%1)</source>
         <translation>Échec de la suite de lecture de la flash (%1)</translation>
     </message>
+    <message>
+        <source>Read canceled</source>
+        <translation>Lecture annulée</translation>
+    </message>
+    <message>
+        <source>Reading %1</source>
+        <translation>Lecture de %1</translation>
+    </message>
+    <message>
+        <source>The game database is not installed (%1).</source>
+        <translation>La base de jeux n’est pas installée (%1).</translation>
+    </message>
 </context>
 <context>
     <name>RomfsModel</name>
@@ -1748,6 +1760,66 @@ Abandonner l’enregistrement ?</translation>
     <message>
         <source>With --json, ls prints an array of {"path", "name", "type": "file" or "folder", "size"}; a name that is not UTF-8 comes as its shown form in path and name, with "escaped": true and its bytes in "name_hex". info and df print one object with the figures in bytes (keys in snake case: total_bytes, used_bytes, free_bytes, ...); check prints {"healthy", "findings": [{"path", "problem"}]} and after a repair "repair": [{"action", "path", "new_path", "text"}] (and "salvaged": the local files).</source>
         <translation>Avec --json, ls affiche un tableau de {"path", "name", "type": "file" ou "folder", "size"} ; un nom qui n'est pas de l'UTF-8 apparaît sous sa forme affichée dans path et name, avec "escaped": true et ses octets dans "name_hex". info et df affichent un objet avec les chiffres en octets (clés en snake case : total_bytes, used_bytes, free_bytes, ...) ; check affiche {"healthy", "findings": [{"path", "problem"}]} et, après une réparation, "repair": [{"action", "path", "new_path", "text"}] (et "salvaged" : les fichiers locaux).</translation>
+    </message>
+    <message>
+        <source>%1 (probable)</source>
+        <translation>%1 (probable)</translation>
+    </message>
+    <message>
+        <source>%1: not a ROM image</source>
+        <translation>%1 : pas une image ROM</translation>
+    </message>
+    <message>
+        <source>Boot chip: %1</source>
+        <translation>Puce d’amorçage : %1</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>Impossible d’ouvrir %1 : %2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Impossible de lire %1 : %2</translation>
+    </message>
+    <message>
+        <source>Check code: %1</source>
+        <translation>Code de contrôle : %1</translation>
+    </message>
+    <message>
+        <source>Game code: %1 (%2, %3)</source>
+        <translation>Code du jeu : %1 (%2, %3)</translation>
+    </message>
+    <message>
+        <source>Image name: %1</source>
+        <translation>Nom de l’image : %1</translation>
+    </message>
+    <message>
+        <source>Read whole files, for their MD5 and an exact match in the database.</source>
+        <translation>Lire les fichiers entiers, pour leur MD5 et une correspondance exacte dans la base.</translation>
+    </message>
+    <message>
+        <source>Save type: %1</source>
+        <translation>Type de sauvegarde : %1</translation>
+    </message>
+    <message>
+        <source>Show the game behind ROM images.</source>
+        <translation>Afficher le jeu derrière des images ROM.</translation>
+    </message>
+    <message>
+        <source>Shows what each ROM image PATH tells about itself (image name, game code, region, version, boot chip, whether its check code is right) and what the game database knows of it (title, save type). Reads the first megabyte of each file; --md5 reads it whole and looks it up exactly.</source>
+        <translation>Affiche ce que chaque image ROM PATH dit d’elle-même (nom de l’image, code du jeu, région, version, puce d’amorçage, si son code de contrôle est juste) et ce que la base de jeux en sait (titre, type de sauvegarde). Lit le premier mégaoctet de chaque fichier ; --md5 le lit en entier et le cherche exactement.</translation>
+    </message>
+    <message>
+        <source>The files are on this computer; no cartridge is needed.</source>
+        <translation>Les fichiers sont sur cet ordinateur ; aucune cartouche n’est nécessaire.</translation>
+    </message>
+    <message>
+        <source>Title: %1</source>
+        <translation>Titre : %1</translation>
+    </message>
+    <message>
+        <source>Version: %1, libultra %2</source>
+        <translation>Version : %1, libultra %2</translation>
     </message>
 </context>
 <context>

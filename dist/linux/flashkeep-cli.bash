@@ -8,7 +8,7 @@ _flashkeep_cli()
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     local globals="--usb --remote --image --timeout --quiet --json --yes --version --help"
-    local commands="info ls df put get mkdir rm mv format check backup restore reboot bootloader journal help"
+    local commands="info ls df put get mkdir rm mv format check backup restore reboot bootloader rominfo journal help"
     COMPREPLY=()
 
     # "--convert=" arrives as three words when "=" breaks words (bash's default), as one otherwise.
@@ -70,6 +70,8 @@ _flashkeep_cli()
         restore) options="--firmware" local_files=yes ;;
         backup) local_files=yes ;;
         journal) options="--discard" ;;
+        # Cartridge paths, or with --local files here.
+        rominfo) options="--local --md5" local_files=yes ;;
         help)
             ((COMP_CWORD == command_at + 1)) && COMPREPLY=($(compgen -W "$commands" -- "$cur"))
             return

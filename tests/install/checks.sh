@@ -275,10 +275,10 @@ check_completion() {
         got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//')
         [[ $got == "$expected" ]] || fail "after [$words] expected [$expected], got [$got]"
     done <<'EOF'
-flashkeep-cli ""|backup bootloader check df format get help info journal ls mkdir mv put reboot restore rm
+flashkeep-cli ""|backup bootloader check df format get help info journal ls mkdir mv put reboot restore rm rominfo
 flashkeep-cli --|--help --image --json --quiet --remote --timeout --usb --version --yes
 flashkeep-cli --re|--remote
-flashkeep-cli --remote host:6464 r|reboot restore rm
+flashkeep-cli --remote host:6464 r|reboot restore rm rominfo
 flashkeep-cli --json --yes --timeout 5 f|format
 flashkeep-cli --remote ""|
 flashkeep-cli --timeout ""|
@@ -303,6 +303,7 @@ flashkeep-cli check --|--repair --salvage
 flashkeep-cli check --repair --salvage c|cards
 flashkeep-cli backup o|other.bin
 flashkeep-cli journal --|--discard
+flashkeep-cli rominfo --|--local --md5
 flashkeep-cli restore --|--firmware
 flashkeep-cli restore --firmware c|cards cart.img
 flashkeep-cli help re|reboot restore

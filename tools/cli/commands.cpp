@@ -655,6 +655,7 @@ CommandFunction commandFunction(const QString &name)
         {QStringLiteral("format"), runFormat}, {QStringLiteral("check"), runCheck},
         {QStringLiteral("backup"), runBackup}, {QStringLiteral("restore"), runRestore},
         {QStringLiteral("reboot"), runReboot}, {QStringLiteral("bootloader"), runBootloader},
+        {QStringLiteral("rominfo"), runRomInfoOnCartridge},
     };
     for (const auto &entry : table) {
         if (entry.first == name)

@@ -131,6 +131,14 @@ QList<CommandInfo> commandTable()
                           "reported by the next command until it is run again."),
                   {flag({QStringLiteral("firmware")}, Cli::tr("Write the area before the volume (the firmware) as well."))},
                   1, 1, true});
+    table.append({QStringLiteral("rominfo"), QStringLiteral("[--local] [--md5] PATH..."),
+                  Cli::tr("Show the game behind ROM images."),
+                  Cli::tr("Shows what each ROM image PATH tells about itself (image name, game code, region, version, boot "
+                          "chip, whether its check code is right) and what the game database knows of it (title, save type). "
+                          "Reads the first megabyte of each file; --md5 reads it whole and looks it up exactly."),
+                  {flag({QStringLiteral("local")}, Cli::tr("The files are on this computer; no cartridge is needed.")),
+                   flag({QStringLiteral("md5")}, Cli::tr("Read whole files, for their MD5 and an exact match in the database."))},
+                  1, -1, false});
     table.append({QStringLiteral("reboot"), QString(), Cli::tr("Restart the cartridge."), Cli::tr("Restarts the cartridge."), {}, 0, 0, false});
     table.append({QStringLiteral("bootloader"), QString(), Cli::tr("Restart the cartridge into its bootloader."),
                   Cli::tr("Restarts the cartridge into its bootloader."), {}, 0, 0, false});

@@ -1,0 +1,116 @@
+#include "romreport.h"
+
+#include "romimage.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+
+#include <limits>
+
+RomReader::RomReader(bool whole)
+    : m_whole(whole)
+{
+}
+
+quint64 RomReader::limit() const
+{
+    return m_whole ? std::numeric_limits<quint64>::max() : CheckedEnd;
+}
+
+bool RomReader::add(QByteArrayView chunk)
+{
+    QByteArray bytes = m_pending + chunk.toByteArray();
+    m_pending.clear();
+    if (!m_ordered && bytes.size() >= 4) {
+        m_order = detectRomOrder(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()));
+        m_ordered = true;
+    }
+    // The conversion works on whole 4-byte groups; a short rest waits for the next chunk.
+    const qsizetype whole = m_ordered ? bytes.size() - bytes.size() % 4 : 0;
+    m_pending = bytes.mid(whole);
+    bytes.truncate(whole);
+    if (m_order != RomOrder::Unknown)
+        convertToZ64(m_order, reinterpret_cast<uint8_t *>(bytes.data()), size_t(bytes.size()));
+    m_total += quint64(bytes.size());
+    if (m_start.size() < qsizetype(CheckedEnd))
+        m_start.append(bytes.left(qsizetype(CheckedEnd) - m_start.size()));
+    if (m_whole)
+        m_md5.addData(bytes);
+    return m_whole || m_start.size() < qsizetype(CheckedEnd);
+}
+
+RomReport RomReader::report(const GameDatabase *database)
+{
+    // What never made a whole group (the tail of a file whose size is no multiple of 4) counts
+    // as it is.
+    if (!m_pending.isEmpty()) {
+        if (m_start.size() < qsizetype(CheckedEnd))
+            m_start.append(m_pending.left(qsizetype(CheckedEnd) - m_start.size()));
+        if (m_whole)
+            m_md5.addData(m_pending);
+        m_total += quint64(m_pending.size());
+        m_pending.clear();
+    }
+    RomReport report;
+    const auto *bytes = reinterpret_cast<const uint8_t *>(m_start.constData());
+    const size_t length = size_t(m_start.size());
+    report.header = readRomHeader(bytes, length);
+    if (!report.header)
+        return report;
+    report.order = m_order;
+    report.chip = identifyBootChip(bytes, length);
+    // The reader wanted the whole checked part: less of it means the image ends before.
+    report.checkCode = verifyCheckCode(report.chip.chip, bytes, length);
+    if (m_whole)
+        report.md5 = QString::fromLatin1(m_md5.result().toHex().toUpper());
+    if (database) {
+        if (!report.md5.isEmpty())
+            report.game = database->findByMd5(report.md5.toStdString());
+        if (!report.game.entry)
+            report.game = database->findByCheckCode(CheckCode{report.header->crc1, report.header->crc2});
+    }
+    return report;
+}
+
+const GameDatabase *gameDatabase(QString *whyNot)
+{
+    static QMutex mutex;
+    static std::optional<GameDatabase> database;
+    static QString failure;
+    static bool loaded = false;
+    const QMutexLocker locker(&mutex);
+    if (!loaded) {
+        loaded = true;
+        GameDatabase candidate;
+        std::string error;
+        const std::string path = defaultGameDatabasePath();
+        if (candidate.load(path, &error))
+            database = std::move(candidate);
+        else
+            failure = QCoreApplication::translate("RomfsDevice", "The game database is not installed (%1).")
+                          .arg(QString::fromStdString(path));
+    }
+    if (!database && whyNot)
+        *whyNot = failure;
+    return database ? &*database : nullptr;
+}
+
+QString romImageName(const RomHeader &header)
+{
+    QString text;
+    for (const char c : header.name) {
+        const auto byte = uchar(c);
+        if (byte >= 0x20 && byte < 0x7F)
+            text += QLatin1Char(c);
+        else
+            text += QStringLiteral("\\x%1").arg(byte, 2, 16, QLatin1Char('0'));
+    }
+    return text;
+}
+
+QString romTitle(const RomReport &report)
+{
+    if (report.game.entry && report.game.entry->goodName)
+        return QString::fromStdString(*report.game.entry->goodName);
+    return report.header ? romImageName(*report.header) : QString();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// What a ROM image tells about itself (header, boot chip, check code) and what the game
+// database knows of it, gathered from its bytes as they are read, in any byte order.
+
+#include "bootchip.h"
+#include "gamedatabase.h"
+#include "romheader.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QCryptographicHash>
+#include <QString>
+
+#include <optional>
+
+struct RomReport {
+    // None: the bytes are no ROM image.
+    std::optional<RomHeader> header;
+    // The order the image is stored in (the header's fields are read after conversion).
+    RomOrder order = RomOrder::Unknown;
+    BootChipFinding chip;
+    CheckCodeStatus checkCode = CheckCodeStatus::ImageTooShort;
+    // Upper-case MD5 of the whole image in Z64 order, when it was read whole.
+    QString md5;
+    GameMatch game;
+};
+
+// Takes an image's bytes in order, chunk by chunk.
+class RomReader
+{
+public:
+    // With WHOLE the image is read to its end for its MD5; otherwise as far as the check code.
+    explicit RomReader(bool whole);
+    // False once it has read all it wants.
+    bool add(QByteArrayView chunk);
+    // How far to read (for RomfsDevice::readFile's limit).
+    quint64 limit() const;
+    // Once, after the last chunk. DATABASE may be null (not installed).
+    RomReport report(const GameDatabase *database);
+
+private:
+    bool m_whole;
+    QByteArray m_start;  // the first CheckedEnd bytes, in Z64 order
+    RomOrder m_order = RomOrder::Unknown;
+    bool m_ordered = false;
+    QByteArray m_pending;  // bytes short of a whole 4-byte group, kept for the next chunk
+    QCryptographicHash m_md5{QCryptographicHash::Md5};
+    quint64 m_total = 0;
+};
+
+// The database, read once per process from its place (defaultGameDatabasePath); null with the
+// reason in *WHYNOT when it is not installed or cannot be read.
+const GameDatabase *gameDatabase(QString *whyNot = nullptr);
+
+// The title users know the game by: the database's name, else the header's image name.
+QString romTitle(const RomReport &report);
+// The header's image name as text: ASCII as it is, other bytes as \xNN.
+QString romImageName(const RomHeader &header);

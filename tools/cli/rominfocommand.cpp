@@ -1,0 +1,162 @@
+// rominfo: the game behind ROM images, on the cartridge or (--local) on this computer: the
+// header, the boot chip, the check code and the game database's entry.
+
+#include "commands.h"
+
+#include "cli.h"
+#include "romreport.h"
+#include "target.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+// The local file read through READER; false with the reason in ERROR.
+bool readLocal(const QString &path, RomReader *reader, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = Cli::tr("Cannot open %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    constexpr qint64 ChunkSize = 64 * 1024;
+    for (;;) {
+        const QByteArray chunk = file.read(ChunkSize);
+        if (chunk.isEmpty())
+            break;
+        if (!reader->add(chunk))
+            return true;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        *error = Cli::tr("Cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QJsonValue optionalJson(const std::optional<bool> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue();
+}
+
+QJsonValue optionalJson(const std::optional<int> &value)
+{
+    return value ? QJsonValue(*value) : QJsonValue();
+}
+
+QJsonValue optionalJson(const std::optional<std::string> &value)
+{
+    return value ? QJsonValue(QString::fromStdString(*value)) : QJsonValue();
+}
+
+QJsonObject reportJson(const QString &path, const RomReport &report)
+{
+    QJsonObject json{{QStringLiteral("path"), path}};
+    if (!report.header) {
+        json.insert(QStringLiteral("rom"), false);
+        return json;
+    }
+    const RomHeader &header = *report.header;
+    json.insert(QStringLiteral("rom"), true);
+    json.insert(QStringLiteral("title"), romTitle(report));
+    json.insert(QStringLiteral("image_name"), romImageName(header));
+    json.insert(QStringLiteral("game_code"), QString::fromStdString(header.gameCode));
+    json.insert(QStringLiteral("region"), QString::fromLatin1(header.region()));
+    json.insert(QStringLiteral("tv_system"), header.pal() ? QStringLiteral("PAL") : QStringLiteral("NTSC"));
+    json.insert(QStringLiteral("version"), int(header.version));
+    json.insert(QStringLiteral("libultra"), QString::fromStdString(header.libultra()));
+    json.insert(QStringLiteral("byte_order"), QString::fromLatin1(romOrderName(report.order)));
+    json.insert(QStringLiteral("cic"), QString::fromLatin1(bootChipName(report.chip.chip)));
+    json.insert(QStringLiteral("cic_found"), QString::fromLatin1(bootChipSourceText(report.chip.source)));
+    json.insert(QStringLiteral("checksum"), QStringLiteral("%1 %2").arg(header.crc1, 8, 16, QLatin1Char('0')).arg(header.crc2, 8, 16, QLatin1Char('0')).toUpper());
+    // Known only where the check code could be computed: null for a short image or another chip.
+    const bool known = report.checkCode == CheckCodeStatus::Valid || report.checkCode == CheckCodeStatus::Invalid;
+    json.insert(QStringLiteral("checksum_valid"), known ? QJsonValue(report.checkCode == CheckCodeStatus::Valid) : QJsonValue());
+    json.insert(QStringLiteral("checksum_status"), QString::fromLatin1(checkCodeStatusText(report.checkCode)));
+    const GameEntry *entry = report.game.entry;
+    json.insert(QStringLiteral("save_type"), entry ? optionalJson(entry->saveType) : QJsonValue());
+    if (entry) {
+        json.insert(QStringLiteral("database"),
+                    QJsonObject{{QStringLiteral("good_name"), optionalJson(entry->goodName)},
+                                {QStringLiteral("md5"), QString::fromStdString(entry->md5)},
+                                {QStringLiteral("probable"), report.game.probable},
+                                {QStringLiteral("save_type"), optionalJson(entry->saveType)},
+                                {QStringLiteral("players"), optionalJson(entry->players)},
+                                {QStringLiteral("rumble"), optionalJson(entry->rumble)},
+                                {QStringLiteral("mempak"), optionalJson(entry->mempak)},
+                                {QStringLiteral("transferpak"), optionalJson(entry->transferpak)},
+                                {QStringLiteral("status"), optionalJson(entry->status)}});
+    } else {
+        json.insert(QStringLiteral("database"), QJsonValue());
+    }
+    if (!report.md5.isEmpty())
+        json.insert(QStringLiteral("md5"), report.md5);
+    return json;
+}
+
+void printReport(const Output &out, const QString &path, const RomReport &report)
+{
+    if (!report.header) {
+        out.line(Cli::tr("%1: not a ROM image").arg(path));
+        return;
+    }
+    const RomHeader &header = *report.header;
+    const GameEntry *entry = report.game.entry;
+    out.line(path);
+    const QString title = romTitle(report);
+    out.line(QStringLiteral("  ") + Cli::tr("Title: %1").arg(report.game.probable ? Cli::tr("%1 (probable)").arg(title) : title));
+    out.line(QStringLiteral("  ") + Cli::tr("Image name: %1").arg(romImageName(header)));
+    out.line(QStringLiteral("  ") + Cli::tr("Game code: %1 (%2, %3)")
+                                        .arg(QString::fromStdString(header.gameCode), QString::fromLatin1(header.region()),
+                                             header.pal() ? QStringLiteral("PAL") : QStringLiteral("NTSC")));
+    out.line(QStringLiteral("  ") + Cli::tr("Version: %1, libultra %2").arg(header.version).arg(QString::fromStdString(header.libultra())));
+    const QString found = QString::fromLatin1(bootChipSourceText(report.chip.source));
+    out.line(QStringLiteral("  ") + Cli::tr("Boot chip: %1").arg(QString::fromLatin1(bootChipName(report.chip.chip)))
+             + (found.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(found)));
+    const QString stored = QStringLiteral("%1 %2").arg(header.crc1, 8, 16, QLatin1Char('0')).arg(header.crc2, 8, 16, QLatin1Char('0')).toUpper();
+    out.line(QStringLiteral("  ") + Cli::tr("Check code: %1").arg(stored)
+             + QStringLiteral(", %1").arg(QString::fromLatin1(checkCodeStatusText(report.checkCode))));
+    if (entry && entry->saveType)
+        out.line(QStringLiteral("  ") + Cli::tr("Save type: %1").arg(QString::fromStdString(*entry->saveType)));
+    if (!report.md5.isEmpty())
+        out.line(QStringLiteral("  MD5: ") + report.md5);
+}
+
+} // namespace
+
+int runRomInfo(const GlobalOptions &global, const QCommandLineParser &parser, const QStringList &args, RomfsDevice *device,
+               const Output &out)
+{
+    Q_UNUSED(global);
+    const bool whole = parser.isSet(QStringLiteral("md5"));
+    QString why;
+    const GameDatabase *database = gameDatabase(&why);
+    if (!database && !out.json())
+        Output::warning(why);
+    QJsonArray reports;
+    int status = ExitOk;
+    for (const QString &arg : args) {
+        RomReader reader(whole);
+        QString error;
+        const QString path = device ? remotePath(arg) : arg;
+        const bool read = device ? device->readFile(path, reader.limit(), [&](QByteArrayView chunk) { return reader.add(chunk); }, &error)
+                                 : readLocal(path, &reader, &error);
+        if (!read) {
+            status = failWith(error);
+            continue;
+        }
+        const RomReport report = reader.report(database);
+        reports.append(reportJson(path, report));
+        printReport(out, path, report);
+    }
+    if (out.json())
+        out.print(reports);
+    return status;
+}
+
+int runRomInfoOnCartridge(CommandContext &c)
+{
+    return runRomInfo(c.global, c.parser, c.args, &c.target.device(), c.out);
+}
