@@ -5,16 +5,25 @@
 #include <QCoreApplication>
 #include <QMutex>
 
+#include <algorithm>
 #include <limits>
 
-RomReader::RomReader(bool whole)
-    : m_whole(whole)
+RomReader::RomReader(Extent extent)
+    : m_extent(extent)
 {
 }
 
 quint64 RomReader::limit() const
 {
-    return m_whole ? std::numeric_limits<quint64>::max() : CheckedEnd;
+    switch (m_extent) {
+    case Header:
+        return RomHeadSize;
+    case CheckedPart:
+        return CheckedEnd;
+    case Whole:
+        break;
+    }
+    return std::numeric_limits<quint64>::max();
 }
 
 bool RomReader::add(QByteArrayView chunk)
@@ -32,11 +41,12 @@ bool RomReader::add(QByteArrayView chunk)
     if (m_order != RomOrder::Unknown)
         convertToZ64(m_order, reinterpret_cast<uint8_t *>(bytes.data()), size_t(bytes.size()));
     m_total += quint64(bytes.size());
-    if (m_start.size() < qsizetype(CheckedEnd))
-        m_start.append(bytes.left(qsizetype(CheckedEnd) - m_start.size()));
-    if (m_whole)
+    const qsizetype kept = qsizetype(std::min<quint64>(limit(), CheckedEnd));
+    if (m_start.size() < kept)
+        m_start.append(bytes.left(kept - m_start.size()));
+    if (m_extent == Whole)
         m_md5.addData(bytes);
-    return m_whole || m_start.size() < qsizetype(CheckedEnd);
+    return m_extent == Whole || m_start.size() < kept;
 }
 
 RomReport RomReader::report(const GameDatabase *database)
@@ -44,9 +54,10 @@ RomReport RomReader::report(const GameDatabase *database)
     // What never made a whole group (the tail of a file whose size is no multiple of 4) counts
     // as it is.
     if (!m_pending.isEmpty()) {
-        if (m_start.size() < qsizetype(CheckedEnd))
-            m_start.append(m_pending.left(qsizetype(CheckedEnd) - m_start.size()));
-        if (m_whole)
+        const qsizetype kept = qsizetype(std::min<quint64>(limit(), CheckedEnd));
+        if (m_start.size() < kept)
+            m_start.append(m_pending.left(kept - m_start.size()));
+        if (m_extent == Whole)
             m_md5.addData(m_pending);
         m_total += quint64(m_pending.size());
         m_pending.clear();
@@ -59,9 +70,11 @@ RomReport RomReader::report(const GameDatabase *database)
         return report;
     report.order = m_order;
     report.chip = identifyBootChip(bytes, length);
-    // The reader wanted the whole checked part: less of it means the image ends before.
-    report.checkCode = verifyCheckCode(report.chip.chip, bytes, length);
-    if (m_whole)
+    // Past the header the reader wanted the whole checked part: less of it means the image
+    // ends before.
+    if (m_extent != Header)
+        report.checkCode = verifyCheckCode(report.chip.chip, bytes, length);
+    if (m_extent == Whole)
         report.md5 = QString::fromLatin1(m_md5.result().toHex().toUpper());
     if (database) {
         if (!report.md5.isEmpty())

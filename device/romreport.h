@@ -20,7 +20,8 @@ struct RomReport {
     // The order the image is stored in (the header's fields are read after conversion).
     RomOrder order = RomOrder::Unknown;
     BootChipFinding chip;
-    CheckCodeStatus checkCode = CheckCodeStatus::ImageTooShort;
+    // None when only the header was read.
+    std::optional<CheckCodeStatus> checkCode;
     // Upper-case MD5 of the whole image in Z64 order, when it was read whole.
     QString md5;
     GameMatch game;
@@ -30,8 +31,10 @@ struct RomReport {
 class RomReader
 {
 public:
-    // With WHOLE the image is read to its end for its MD5; otherwise as far as the check code.
-    explicit RomReader(bool whole);
+    // How much of the image is read: the header and boot code (a sector, enough for a
+    // listing), the part the check code covers, or all of it for its MD5.
+    enum Extent { Header, CheckedPart, Whole };
+    explicit RomReader(Extent extent);
     // False once it has read all it wants.
     bool add(QByteArrayView chunk);
     // How far to read (for RomfsDevice::readFile's limit).
@@ -40,8 +43,8 @@ public:
     RomReport report(const GameDatabase *database);
 
 private:
-    bool m_whole;
-    QByteArray m_start;  // the first CheckedEnd bytes, in Z64 order
+    Extent m_extent;
+    QByteArray m_start;  // the first bytes up to the extent's end (CheckedEnd at most), in Z64 order
     RomOrder m_order = RomOrder::Unknown;
     bool m_ordered = false;
     QByteArray m_pending;  // bytes short of a whole 4-byte group, kept for the next chunk

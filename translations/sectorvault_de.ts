@@ -1821,6 +1821,10 @@ Den Eintrag verwerfen?</translation>
         <source>Version: %1, libultra %2</source>
         <translation>Version: %1, libultra %2</translation>
     </message>
+    <message>
+        <source>Add the title and region of each ROM image (from its first sector and the game database).</source>
+        <translation>Titel und Region jedes ROM-Abbilds hinzufügen (aus seinem ersten Sektor und der Spieldatenbank).</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

@@ -1821,6 +1821,10 @@ Abandonner l’enregistrement ?</translation>
         <source>Version: %1, libultra %2</source>
         <translation>Version : %1, libultra %2</translation>
     </message>
+    <message>
+        <source>Add the title and region of each ROM image (from its first sector and the game database).</source>
+        <translation>Ajouter le titre et la région de chaque image ROM (d’après son premier secteur et la base de jeux).</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

@@ -59,7 +59,7 @@ _flashkeep_cli()
 
     local options= local_files=
     case $command in
-        ls) options="-l -R" ;;
+        ls) options="-l -R --rom" ;;
         df) options="-h" ;;
         put) options="-r --convert= --verify --force" local_files=yes ;;
         get) options="-r --force" local_files=last ;;

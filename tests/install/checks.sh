@@ -283,7 +283,7 @@ flashkeep-cli --json --yes --timeout 5 f|format
 flashkeep-cli --remote ""|
 flashkeep-cli --timeout ""|
 flashkeep-cli --image ca|cards cart.img
-flashkeep-cli --usb ls -|-R -l
+flashkeep-cli --usb ls -|--rom -R -l
 flashkeep-cli ls c|
 flashkeep-cli df -|-h
 flashkeep-cli put -|--convert= --force --verify -r

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -173,6 +174,26 @@ void RomInfoProgramTest::readsFilesOnTheCartridge()
     QCOMPARE(rom.value(QStringLiteral("title")).toString(), QStringLiteral("Test Game (E) [!]"));
     QCOMPARE(rom.value(QStringLiteral("md5")).toString(),
              QString::fromLatin1(QCryptographicHash::hash(m_image, QCryptographicHash::Md5).toHex().toUpper()));
+
+    // ls --rom: the listing with the title and region of the ROM images only.
+    const QString notes = m_dir.filePath(QStringLiteral("notes.txt"));
+    QVERIFY(writeFile(notes, "not a game"));
+    QCOMPARE(runProgram(Cli, target + QStringList{QStringLiteral("put"), notes, QStringLiteral("/")}).exitCode, 0);
+    const ProgramRun listed = runProgram(Cli, target + QStringList{QStringLiteral("--json"), QStringLiteral("ls"), QStringLiteral("--rom")},
+                                         environment(m_database));
+    QCOMPARE(listed.exitCode, 0);
+    QMap<QString, QJsonObject> byName;
+    for (const QJsonValue &value : parsed(listed))
+        byName.insert(value.toObject().value(QStringLiteral("name")).toString(), value.toObject());
+    QCOMPARE(byName.value(QStringLiteral("upload.v64")).value(QStringLiteral("title")).toString(), QStringLiteral("Test Game (E) [!]"));
+    QCOMPARE(byName.value(QStringLiteral("upload.v64")).value(QStringLiteral("region")).toString(), QStringLiteral("Europe"));
+    QVERIFY(byName.contains(QStringLiteral("notes.txt")));
+    QVERIFY(!byName.value(QStringLiteral("notes.txt")).contains(QStringLiteral("title")));
+    const ProgramRun words = runProgram(Cli, target + QStringList{QStringLiteral("ls"), QStringLiteral("-l"), QStringLiteral("--rom")},
+                                        environment(m_database));
+    QCOMPARE(words.exitCode, 0);
+    QVERIFY2(words.out.contains(QStringLiteral(" upload.v64  Test Game (E) [!]  Europe\n")), qPrintable(words.out));
+    QVERIFY2(words.out.contains(QStringLiteral(" notes.txt\n")), qPrintable(words.out));
 
     const ProgramRun missing = runProgram(Cli, target + QStringList{QStringLiteral("rominfo"), QStringLiteral("/nothere.z64")},
                                           environment(m_database));

@@ -5,6 +5,7 @@
 #include "interrupt.h"
 #include "rawflash.h"
 #include "restorerecord.h"
+#include "romreport.h"
 #include "tablejournal.h"
 #include "target.h"
 #include "volumename.h"
@@ -259,11 +260,49 @@ int runDf(CommandContext &c)
 
 // ---- ls ----
 
+// The ROM images among ENTRIES, each told by its first sector (the header and boot code).
+bool readRomHeads(RomfsDevice &device, const QList<RomfsEntry> &entries, QHash<QString, RomReport> *reports, QString *error)
+{
+    const GameDatabase *database = gameDatabase();
+    for (const RomfsEntry &entry : entries) {
+        if (entry.isDirectory)
+            continue;
+        RomReader reader(RomReader::Header);
+        if (!device.readFile(entry.path, reader.limit(), [&](QByteArrayView chunk) { return reader.add(chunk); }, error))
+            return false;
+        RomReport report = reader.report(database);
+        if (report.header)
+            reports->insert(entry.path, report);
+    }
+    return true;
+}
+
+// " TITLE  REGION" after the entry's line, for a ROM image.
+QString romColumns(const QHash<QString, RomReport> &reports, const RomfsEntry &entry)
+{
+    const auto found = reports.constFind(entry.path);
+    if (found == reports.cend())
+        return QString();
+    return QStringLiteral("  %1  %2").arg(romTitle(*found), QString::fromLatin1(found->header->region()));
+}
+
+QJsonObject romEntryJson(const QHash<QString, RomReport> &reports, const RomfsEntry &entry)
+{
+    QJsonObject object = entryJson(entry);
+    const auto found = reports.constFind(entry.path);
+    if (found != reports.cend()) {
+        object.insert(QStringLiteral("title"), romTitle(*found));
+        object.insert(QStringLiteral("region"), QString::fromLatin1(found->header->region()));
+    }
+    return object;
+}
+
 int runLs(CommandContext &c)
 {
     RomfsDevice &device = c.target.device();
     RomfsDevice::ActionScope scope(device);
     const bool longFormat = c.parser.isSet(QStringLiteral("l"));
+    const bool roms = c.parser.isSet(QStringLiteral("rom"));
     const bool recursive = c.parser.isSet(QStringLiteral("R"));
     QStringList paths;
     for (const QString &arg : c.args)
@@ -288,13 +327,24 @@ int runLs(CommandContext &c)
             return failWith(error);
     }
 
+    // Read in the same mount as the listing.
+    QHash<QString, RomReport> reports;
+    if (roms) {
+        QString error;
+        QList<RomfsEntry> listed = files;
+        for (const auto &section : std::as_const(sections))
+            listed.append(section.second);
+        if (!readRomHeads(device, listed, &reports, &error))
+            return failWith(error);
+    }
+
     if (c.out.json()) {
         QJsonArray array;
         for (const RomfsEntry &file : std::as_const(files))
-            array.append(entryJson(file));
+            array.append(romEntryJson(reports, file));
         for (const auto &section : std::as_const(sections)) {
             for (const RomfsEntry &entry : section.second)
-                array.append(entryJson(entry));
+                array.append(romEntryJson(reports, entry));
         }
         c.out.print(array);
         return ExitOk;
@@ -302,7 +352,7 @@ int runLs(CommandContext &c)
     for (const RomfsEntry &file : std::as_const(files)) {
         RomfsEntry shown = file;
         shown.name = file.path;  // escaped by entryLine
-        c.out.line(entryLine(shown, longFormat));
+        c.out.line(entryLine(shown, longFormat) + romColumns(reports, file));
     }
     const bool headings = recursive || paths.size() > 1;
     for (qsizetype i = 0; i < sections.size(); ++i) {
@@ -312,7 +362,7 @@ int runLs(CommandContext &c)
             c.out.line(escapedVolumeName(sections[i].first) + QLatin1Char(':'));
         }
         for (const RomfsEntry &entry : sections[i].second)
-            c.out.line(entryLine(entry, longFormat));
+            c.out.line(entryLine(entry, longFormat) + romColumns(reports, entry));
     }
     return ExitOk;
 }

@@ -74,10 +74,12 @@ QList<CommandInfo> commandTable()
                   Cli::tr("Shows the firmware version, the flash size, where the volume starts, whether a volume is there, "
                           "total, used and free bytes, and list entries and folders used of the total."),
                   {}, 0, 0, false});
-    table.append({QStringLiteral("ls"), QStringLiteral("[-l] [-R] [PATH...]"), Cli::tr("List folders."),
+    table.append({QStringLiteral("ls"), QStringLiteral("[-l] [-R] [--rom] [PATH...]"), Cli::tr("List folders."),
                   Cli::tr("Lists the entries of each PATH (default /). Folders end with /."),
                   {flag({QStringLiteral("l")}, Cli::tr("Show the type and the size in bytes.")),
-                   flag({QStringLiteral("R"), QStringLiteral("recursive")}, Cli::tr("List folders inside, too."))},
+                   flag({QStringLiteral("R"), QStringLiteral("recursive")}, Cli::tr("List folders inside, too.")),
+                   flag({QStringLiteral("rom")},
+                        Cli::tr("Add the title and region of each ROM image (from its first sector and the game database)."))},
                   0, -1, false});
     table.append({QStringLiteral("df"), QStringLiteral("[-h]"), Cli::tr("Show total, used and free bytes."), Cli::tr("Shows total, used and free bytes of the volume."),
                   {flag({QStringLiteral("h"), QStringLiteral("human-readable")}, Cli::tr("Show sizes as KiB, MiB and GiB."))},

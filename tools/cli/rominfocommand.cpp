@@ -72,9 +72,10 @@ QJsonObject reportJson(const QString &path, const RomReport &report)
     json.insert(QStringLiteral("cic_found"), QString::fromLatin1(bootChipSourceText(report.chip.source)));
     json.insert(QStringLiteral("checksum"), QStringLiteral("%1 %2").arg(header.crc1, 8, 16, QLatin1Char('0')).arg(header.crc2, 8, 16, QLatin1Char('0')).toUpper());
     // Known only where the check code could be computed: null for a short image or another chip.
-    const bool known = report.checkCode == CheckCodeStatus::Valid || report.checkCode == CheckCodeStatus::Invalid;
-    json.insert(QStringLiteral("checksum_valid"), known ? QJsonValue(report.checkCode == CheckCodeStatus::Valid) : QJsonValue());
-    json.insert(QStringLiteral("checksum_status"), QString::fromLatin1(checkCodeStatusText(report.checkCode)));
+    const CheckCodeStatus checkCode = report.checkCode.value_or(CheckCodeStatus::ImageTooShort);
+    const bool known = checkCode == CheckCodeStatus::Valid || checkCode == CheckCodeStatus::Invalid;
+    json.insert(QStringLiteral("checksum_valid"), known ? QJsonValue(checkCode == CheckCodeStatus::Valid) : QJsonValue());
+    json.insert(QStringLiteral("checksum_status"), QString::fromLatin1(checkCodeStatusText(checkCode)));
     const GameEntry *entry = report.game.entry;
     json.insert(QStringLiteral("save_type"), entry ? optionalJson(entry->saveType) : QJsonValue());
     if (entry) {
@@ -117,7 +118,7 @@ void printReport(const Output &out, const QString &path, const RomReport &report
              + (found.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(found)));
     const QString stored = QStringLiteral("%1 %2").arg(header.crc1, 8, 16, QLatin1Char('0')).arg(header.crc2, 8, 16, QLatin1Char('0')).toUpper();
     out.line(QStringLiteral("  ") + Cli::tr("Check code: %1").arg(stored)
-             + QStringLiteral(", %1").arg(QString::fromLatin1(checkCodeStatusText(report.checkCode))));
+             + QStringLiteral(", %1").arg(QString::fromLatin1(checkCodeStatusText(report.checkCode.value_or(CheckCodeStatus::ImageTooShort)))));
     if (entry && entry->saveType)
         out.line(QStringLiteral("  ") + Cli::tr("Save type: %1").arg(QString::fromStdString(*entry->saveType)));
     if (!report.md5.isEmpty())
@@ -130,7 +131,7 @@ int runRomInfo(const GlobalOptions &global, const QCommandLineParser &parser, co
                const Output &out)
 {
     Q_UNUSED(global);
-    const bool whole = parser.isSet(QStringLiteral("md5"));
+    const RomReader::Extent extent = parser.isSet(QStringLiteral("md5")) ? RomReader::Whole : RomReader::CheckedPart;
     QString why;
     const GameDatabase *database = gameDatabase(&why);
     if (!database && !out.json())
@@ -138,7 +139,7 @@ int runRomInfo(const GlobalOptions &global, const QCommandLineParser &parser, co
     QJsonArray reports;
     int status = ExitOk;
     for (const QString &arg : args) {
-        RomReader reader(whole);
+        RomReader reader(extent);
         QString error;
         const QString path = device ? remotePath(arg) : arg;
         const bool read = device ? device->readFile(path, reader.limit(), [&](QByteArrayView chunk) { return reader.add(chunk); }, &error)
