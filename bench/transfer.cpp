@@ -11,6 +11,7 @@
 #include "proxyprocess.h"
 #include "remotetransport.h"
 #include "romfsdevice.h"
+#include "romreport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -143,7 +144,19 @@ struct HardwareFigures {
     qint64 uploadPauseMs = 0;
     qint64 stallPauseMs = 0;
     qint64 stallEndMs = 0;
+    qint64 romHeadersMs = 0;
 };
+
+// A small ROM image (Z64, a header with a name) whose bytes differ from SEED to SEED.
+QByteArray romImage(int seed)
+{
+    QByteArray image(8 * 1024, char(seed));
+    const QByteArray head = QByteArray::fromHex("80371240");
+    image.replace(0, 4, head);
+    image.replace(0x20, 20, QStringLiteral("BENCH GAME %1").arg(seed).toLatin1().leftJustified(20, ' '));
+    image.replace(0x3B, 4, "NBGE");
+    return image;
+}
 
 // The window's actions against a proxy with the flash timing of real hardware (45 ms erase,
 // 11 ms write, 1 ms read per sector): each command with the reload that follows it, in one action.
@@ -180,6 +193,31 @@ bool measureHardware(const QString &proxyPath, const QString &folder, quint64 up
     figures->deleteMs = timed([&] { return device.removeEntries(paths, error); });
     figures->newFolderMs = timed([&] { return device.makeDirectory(QStringLiteral("/new"), error); });
     if (figures->deleteMs < 0 || figures->newFolderMs < 0)
+        return false;
+
+    // A folder of 60 ROM images listed with their headers, as ls --rom reads them: one sector each.
+    const QString rom = folder + QStringLiteral("/rom.z64");
+    QStringList roms;
+    for (int i = 0; i < 60; ++i) {
+        QFile file(rom);
+        if (!file.open(QIODevice::WriteOnly) || file.write(romImage(i)) != 8 * 1024)
+            return false;
+        file.close();
+        roms << QStringLiteral("/new/game%1.z64").arg(i);
+        if (!device.uploadFile(rom, roms.last(), false, -1, error))
+            return false;
+    }
+    int titled = 0;
+    figures->romHeadersMs = timed([&] {
+        for (const QString &path : std::as_const(roms)) {
+            RomReader reader(RomReader::Header);
+            if (!device.readFile(path, reader.limit(), [&](QByteArrayView chunk) { return reader.add(chunk); }, error))
+                return false;
+            titled += reader.report(nullptr).header ? 1 : 0;
+        }
+        return true;
+    });
+    if (figures->romHeadersMs < 0 || titled != roms.size())
         return false;
 
     const QString big = folder + QStringLiteral("/upload.bin");
@@ -311,5 +349,6 @@ int main(int argc, char **argv)
                 static_cast<long long>(hardware.uploadPauseMs));
     std::printf("%-44s %8lld ms\n", "longest event-loop pause, stalled proxy", static_cast<long long>(hardware.stallPauseMs));
     std::printf("%-44s %8lld ms\n", "stalled call ended after Cancel", static_cast<long long>(hardware.stallEndMs));
+    std::printf("%-44s %8lld ms\n", "headers of 60 ROM files, with the listing", static_cast<long long>(hardware.romHeadersMs));
     return 0;
 }
