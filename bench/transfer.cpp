@@ -195,7 +195,10 @@ bool measureHardware(const QString &proxyPath, const QString &folder, quint64 up
     if (figures->deleteMs < 0 || figures->newFolderMs < 0)
         return false;
 
-    // A folder of 60 ROM images listed with their headers, as ls --rom reads them: one sector each.
+    // 60 ROM images listed with their headers, as ls --rom reads them: one sector each. On a
+    // fresh volume: with the deleted entries above, 60 more would not fit in its list.
+    if (!device.format(error))
+        return false;
     const QString rom = folder + QStringLiteral("/rom.z64");
     QStringList roms;
     for (int i = 0; i < 60; ++i) {
@@ -203,7 +206,7 @@ bool measureHardware(const QString &proxyPath, const QString &folder, quint64 up
         if (!file.open(QIODevice::WriteOnly) || file.write(romImage(i)) != 8 * 1024)
             return false;
         file.close();
-        roms << QStringLiteral("/new/game%1.z64").arg(i);
+        roms << QStringLiteral("/game%1.z64").arg(i);
         if (!device.uploadFile(rom, roms.last(), false, -1, error))
             return false;
     }
