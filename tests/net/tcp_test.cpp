@@ -1,3 +1,4 @@
+#include "linkwait.h"
 #include "tcp.h"
 
 #include <gtest/gtest.h>
@@ -50,33 +51,6 @@ struct LoopbackPair : ::testing::Test {
     int port = 0;
 };
 
-// Waits until COUNT bytes are queued for reading on CONNECTION, or the deadline passes.
-bool waitForQueued(const tcp_connection *connection, int count, std::chrono::milliseconds limit = 5s)
-{
-    const auto deadline = Clock::now() + limit;
-    for (;;) {
-        int queued = 0;
-        if (::ioctl(connection->socket, FIONREAD, &queued) == 0 && queued >= count)
-            return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        if (queued > 0) {
-            std::this_thread::sleep_for(1ms);  // part has come: look again shortly for the rest
-            continue;
-        }
-        pollfd entry{connection->socket, POLLIN, 0};
-        if (::poll(&entry, 1, int(left.count())) < 0 && errno != EINTR)
-            return false;
-    }
-}
-
-// Waits until CONNECTION hears that its peer has closed, or the deadline passes.
-bool waitForPeerClose(const tcp_connection *connection, std::chrono::milliseconds limit = 5s)
-{
-    pollfd entry{connection->socket, POLLRDHUP, 0};
-    return ::poll(&entry, 1, int(limit.count())) == 1 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR));
-}
 
 // A port where nothing listens: bound to pick a free number, then closed.
 int deadPort()

@@ -1,5 +1,6 @@
 // The proxy server in-process: time limits, stopping, addresses, and what reaches the backend.
 
+#include "linkwait.h"
 #include "proxyserver.h"
 #include "tcp.h"
 
@@ -93,9 +94,8 @@ TEST_F(RunningServer, AnIdleClientKeepsItsConnection)
 {
     tcp_connection *link = connect();
     ASSERT_NE(link, nullptr);
-    // Not a wait for anything: the idleness between requests is what is tested. A slow machine
-    // only makes it longer, which makes the test no weaker.
-    std::this_thread::sleep_for(2 * StallLimit + 100ms);
+    // Idle between requests for well past the stall limit: the proxy must not close the link.
+    EXPECT_FALSE(waitForPeerClose(link, 2 * StallLimit + 100ms));
     ASSERT_EQ(tcp_write(link, InfoRequest, 8), 8);
     uint8_t reply[14];
     ASSERT_TRUE(readExactly(link, reply, 14));
