@@ -12,32 +12,6 @@ FolderListing readListing(RomfsDevice &device, const QString &folder)
     return listing;
 }
 
-CommandOutcome runCommand(RomfsDevice &device, const QString &folder,
-                          const std::function<bool(QString *error)> &command, bool alwaysList)
-{
-    CommandOutcome outcome;
-    {
-        const RomfsDevice::ActionScope scope(device);
-        outcome.ok = command(&outcome.error);
-        if (!outcome.ok && outcome.error.isEmpty())
-            outcome.error = device.lastError();
-        if (device.isConnected() && (outcome.ok || alwaysList))
-            outcome.listing = readListing(device, folder);
-    }
-    if (!outcome.ok)
-        settleLostLink(device);
-    return outcome;
-}
-
-CommandOutcome runAlone(RomfsDevice &device, const std::function<bool(QString *error)> &command)
-{
-    CommandOutcome outcome;
-    outcome.ok = command(&outcome.error);
-    if (!outcome.ok)
-        settleLostLink(device);
-    return outcome;
-}
-
 void settleLostLink(RomfsDevice &device)
 {
     if (!device.isConnected() || !device.linkLost())

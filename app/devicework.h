@@ -29,18 +29,41 @@ struct CommandOutcome {
 
 FolderListing readListing(RomfsDevice &device, const QString &folder);
 
-// COMMAND alone, with no listing after it; a failure that lost the link is settled.
-CommandOutcome runAlone(RomfsDevice &device, const std::function<bool(QString *error)> &command);
-
-// COMMAND and the listing of FOLDER after it in one action (one mount); the listing is read
-// after a failure too when ALWAYSLIST. A failure that lost the link is settled (settleLostLink).
-CommandOutcome runCommand(RomfsDevice &device, const QString &folder,
-                          const std::function<bool(QString *error)> &command, bool alwaysList);
-
 // After a failure: when the link to the cartridge is gone, one more try (the remote link
 // reconnects by itself when the proxy is back), and when it is still gone the device lets go of
 // it, so that the window shows it disconnected.
 void settleLostLink(RomfsDevice &device);
+
+// COMMAND alone, with no listing after it: it fills an OUTCOME (ok and error, and whatever else
+// that kind of outcome gathers) and says whether it worked. A failure that lost the link is settled.
+template <typename Outcome = CommandOutcome, typename Command>
+Outcome runAlone(RomfsDevice &device, Command command)
+{
+    Outcome outcome;
+    outcome.ok = command(outcome);
+    if (!outcome.ok && outcome.error.isEmpty())
+        outcome.error = device.lastError();
+    if (!outcome.ok)
+        settleLostLink(device);
+    return outcome;
+}
+
+// COMMAND, as runAlone, and the listing of FOLDER after it (into OUTCOME.listing) in one action,
+// one mount; the listing is read after a failure too when ALWAYSLIST.
+template <typename Outcome = CommandOutcome, typename Command>
+Outcome runCommand(RomfsDevice &device, const QString &folder, Command command, bool alwaysList)
+{
+    const RomfsDevice::ActionScope scope(device);
+    return runAlone<Outcome>(device, [&](Outcome &outcome) {
+        const bool ok = command(outcome);
+        // The command's own failure, before the listing has its say in lastError.
+        if (!ok && outcome.error.isEmpty())
+            outcome.error = device.lastError();
+        if (device.isConnected() && (ok || alwaysList))
+            outcome.listing = readListing(device, folder);
+        return ok;
+    });
+}
 
 // Entries below the folder PATH, folders among them, or -1 when it cannot be listed.
 int countEntriesBelow(RomfsDevice &device, const QString &path);

@@ -320,7 +320,8 @@ void MainWindow::runCommandOperation(std::function<bool(RomfsDevice &, QString *
     beginOperation(QString(), false);
     runJob(
         [device = &m_device, folder = m_currentPath, command = std::move(command), alwaysList] {
-            return runCommand(*device, folder, [&](QString *error) { return command(*device, error); }, alwaysList);
+            return runCommand(*device, folder, [&](CommandOutcome &outcome) { return command(*device, &outcome.error); },
+                              alwaysList);
         },
         [this](const CommandOutcome &outcome) {
             endOperation();

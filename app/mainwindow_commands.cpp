@@ -256,7 +256,7 @@ void MainWindow::runCartridgeCommand(std::function<bool(RomfsDevice &, QString *
     beginOperation(QString(), false);
     runJob(
         [device = &m_device, command = std::move(command)] {
-            return runAlone(*device, [&](QString *error) { return command(*device, error); });
+            return runAlone(*device, [&](CommandOutcome &outcome) { return command(*device, &outcome.error); });
         },
         [this, done](const CommandOutcome &outcome) {
             endOperation();
@@ -285,11 +285,9 @@ void MainWindow::checkVolume()
     beginOperation(QString(), false);
     runJob(
         [device = &m_device] {
-            CheckOutcome outcome;
-            outcome.ok = device->checkVolume(&outcome.findings, &outcome.error);
-            if (!outcome.ok)
-                settleLostLink(*device);
-            return outcome;
+            return runAlone<CheckOutcome>(*device, [&](CheckOutcome &outcome) {
+                return device->checkVolume(&outcome.findings, &outcome.error);
+            });
         },
         [this](const CheckOutcome &outcome) {
             endOperation();
@@ -321,11 +319,9 @@ void MainWindow::repairVolume()
     beginOperation(QString(), false);
     runJob(
         [device = &m_device] {
-            RepairOutcome outcome;
-            outcome.ok = device->planRepair(&outcome.steps, &outcome.error);
-            if (!outcome.ok)
-                settleLostLink(*device);
-            return outcome;
+            return runAlone<RepairOutcome>(*device, [&](RepairOutcome &outcome) {
+                return device->planRepair(&outcome.steps, &outcome.error);
+            });
         },
         [this](const RepairOutcome &planned) {
             endOperation();
@@ -354,11 +350,9 @@ void MainWindow::repairVolume()
             beginOperation(QString(), false);
             runJob(
                 [device = &m_device, folder] {
-                    SalvageOutcome outcome;
-                    outcome.ok = device->salvageFiles(folder, &outcome.saved, &outcome.error);
-                    if (!outcome.ok)
-                        settleLostLink(*device);
-                    return outcome;
+                    return runAlone<SalvageOutcome>(*device, [&](SalvageOutcome &outcome) {
+                        return device->salvageFiles(folder, &outcome.saved, &outcome.error);
+                    });
                 },
                 [this, folder, plan = planned.steps](const SalvageOutcome &outcome) {
                     endOperation();
@@ -377,15 +371,9 @@ void MainWindow::runRepair(const QList<RepairStep> &plan)
     beginOperation(QString(), false);
     runJob(
         [device = &m_device, folder = m_currentPath, plan] {
-            RepairOutcome outcome;
-            {
-                const RomfsDevice::ActionScope scope(*device);
-                outcome.ok = device->repairVolume(&outcome.steps, &outcome.error, &plan);
-                outcome.listing = readListing(*device, folder);
-            }
-            if (!outcome.ok)
-                settleLostLink(*device);
-            return outcome;
+            return runCommand<RepairOutcome>(
+                *device, folder,
+                [&](RepairOutcome &outcome) { return device->repairVolume(&outcome.steps, &outcome.error, &plan); }, true);
         },
         [this](const RepairOutcome &outcome) {
             endOperation();
@@ -408,7 +396,7 @@ void MainWindow::reportStaleJournal(const QString &message)
     beginOperation(QString(), false);
     runJob(
         [device = &m_device] {
-            return runAlone(*device, [&](QString *error) { return device->discardJournal(error); });
+            return runAlone(*device, [&](CommandOutcome &outcome) { return device->discardJournal(&outcome.error); });
         },
         [this](const CommandOutcome &outcome) {
             endOperation();
@@ -470,7 +458,8 @@ void MainWindow::runDelete(const QList<RomfsEntry> &entries, int inside)
     runJob(
         [device = &m_device, folder = m_currentPath, paths] {
             // The listing shows what is there now, whatever happened.
-            return runCommand(*device, folder, [&](QString *error) { return device->removeEntries(paths, error); }, true);
+            return runCommand(
+                *device, folder, [&](CommandOutcome &outcome) { return device->removeEntries(paths, &outcome.error); }, true);
         },
         [this](const CommandOutcome &outcome) {
             const bool canceled = !outcome.ok && m_operation.cancelPressed;

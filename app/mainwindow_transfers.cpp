@@ -60,14 +60,7 @@ void MainWindow::uploadLocalPaths(const QStringList &paths)
     // The whole batch is measured against the volume before its first byte is written.
     runJob(
         [device = &m_device, plan] {
-            CommandOutcome outcome;
-            outcome.ok = device->checkUploadPlan(plan, &outcome.error);
-            if (!outcome.ok) {
-                if (outcome.error.isEmpty())
-                    outcome.error = device->lastError();
-                settleLostLink(*device);
-            }
-            return outcome;
+            return runAlone(*device, [&](CommandOutcome &outcome) { return device->checkUploadPlan(plan, &outcome.error); });
         },
         [this, plan, destination](const CommandOutcome &checked) {
             if (!checked.ok || m_operation.cancelPressed) {

@@ -264,8 +264,8 @@ void TransferBatch::uploadFile(const Step &step)
     const auto job = m_device.start([device = &m_device, local = step.localPath, remote = step.remotePath,
                                      folder = m_listedFolder, convert = *convert] {
         return runCommand(
-            *device, folder, [&](QString *error) { return device->uploadFile(local, remote, convert, -1, error); },
-            true);
+            *device, folder,
+            [&](CommandOutcome &outcome) { return device->uploadFile(local, remote, convert, -1, &outcome.error); }, true);
     });
     m_jobId = job.id;
     whenDone<CommandOutcome>(&m_jobContext, job, [this, size](const CommandOutcome &outcome) { stepDone(outcome, size); });
@@ -276,22 +276,20 @@ void TransferBatch::makeRemoteFolder(const Step &step)
     // The listing waits for the next file (or the batch's end): a folder alone is not worth one.
     m_listingStale = true;
     const auto job = m_device.start([device = &m_device, remote = step.remotePath, folder = m_listedFolder] {
-        CommandOutcome outcome;
         const RomfsDevice::ActionScope scope(*device);
-        QString makeError;
-        outcome.ok = device->makeDirectory(remote, &makeError);
-        if (!outcome.ok) {
+        return runAlone(*device, [&](CommandOutcome &outcome) {
+            QString makeError;
+            if (device->makeDirectory(remote, &makeError))
+                return true;
             // Making an existing folder fails; merging into it is what the user wants.
             QString listError;
             device->list(remote, &listError);
-            outcome.ok = listError.isEmpty();
+            if (listError.isEmpty())
+                return true;
             outcome.error = makeError.isEmpty() ? listError : makeError;
-        }
-        if (!outcome.ok) {
             outcome.listing = readListing(*device, folder);
-            settleLostLink(*device);
-        }
-        return outcome;
+            return false;
+        });
     });
     m_jobId = job.id;
     whenDone<CommandOutcome>(&m_jobContext, job, [this](const CommandOutcome &outcome) { stepDone(outcome, NoFile); });
@@ -359,7 +357,7 @@ void TransferBatch::downloadFile(const Step &step)
         return;
     }
     const auto job = m_device.start([device = &m_device, remote = step.remotePath, local = step.localPath] {
-        return runAlone(*device, [&](QString *error) { return device->downloadFile(remote, local, error); });
+        return runAlone(*device, [&](CommandOutcome &outcome) { return device->downloadFile(remote, local, &outcome.error); });
     });
     m_jobId = job.id;
     whenDone<CommandOutcome>(&m_jobContext, job, [this, size = step.size](const CommandOutcome &outcome) { stepDone(outcome, size); });
