@@ -213,10 +213,10 @@ bool measureHardware(const QString &proxyPath, const QString &folder, quint64 up
     int titled = 0;
     figures->romHeadersMs = timed([&] {
         for (const QString &path : std::as_const(roms)) {
-            RomReader reader(RomReader::Header);
-            if (!device.readFile(path, reader.limit(), [&](QByteArrayView chunk) { return reader.add(chunk); }, error))
+            RomReport report;
+            if (!readRomReport(device, path, RomReader::Header, nullptr, &report, error))
                 return false;
-            titled += reader.report(nullptr).header ? 1 : 0;
+            titled += report.header ? 1 : 0;
         }
         return true;
     });

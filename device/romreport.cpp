@@ -1,5 +1,6 @@
 #include "romreport.h"
 
+#include "romfsdevice.h"
 #include "romimage.h"
 
 #include <QCoreApplication>
@@ -83,6 +84,16 @@ RomReport RomReader::report(const GameDatabase *database)
             report.game = database->findByCheckCode(CheckCode{report.header->crc1, report.header->crc2});
     }
     return report;
+}
+
+bool readRomReport(RomfsDevice &device, const QString &path, RomReader::Extent extent, const GameDatabase *database,
+                   RomReport *report, QString *error)
+{
+    RomReader reader(extent);
+    if (!device.readFile(path, reader.limit(), [&](QByteArrayView chunk) { return reader.add(chunk); }, error))
+        return false;
+    *report = reader.report(database);
+    return true;
 }
 
 const GameDatabase *gameDatabase(QString *whyNot)

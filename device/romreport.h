@@ -52,6 +52,13 @@ private:
     quint64 m_total = 0;
 };
 
+class RomfsDevice;
+
+// The file at PATH on the cartridge, read as far as EXTENT asks, told by its bytes and DATABASE
+// (which may be null). False, with the reason in ERROR, when the file cannot be read.
+bool readRomReport(RomfsDevice &device, const QString &path, RomReader::Extent extent, const GameDatabase *database,
+                   RomReport *report, QString *error);
+
 // The database, read once per process from its place (defaultGameDatabasePath); null with the
 // reason in *WHYNOT when it is not installed or cannot be read.
 const GameDatabase *gameDatabase(QString *whyNot = nullptr);

@@ -267,10 +267,9 @@ bool readRomHeads(RomfsDevice &device, const QList<RomfsEntry> &entries, QHash<Q
     for (const RomfsEntry &entry : entries) {
         if (entry.isDirectory)
             continue;
-        RomReader reader(RomReader::Header);
-        if (!device.readFile(entry.path, reader.limit(), [&](QByteArrayView chunk) { return reader.add(chunk); }, error))
+        RomReport report;
+        if (!readRomReport(device, entry.path, RomReader::Header, database, &report, error))
             return false;
-        RomReport report = reader.report(database);
         if (report.header)
             reports->insert(entry.path, report);
     }

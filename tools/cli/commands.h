@@ -42,8 +42,7 @@ int runReboot(CommandContext &c);
 int runBootloader(CommandContext &c);
 int runRomInfoOnCartridge(CommandContext &c);
 // With a null DEVICE, the files are local ones (--local) and no cartridge is needed.
-int runRomInfo(const GlobalOptions &global, const QCommandLineParser &parser, const QStringList &args, RomfsDevice *device,
-               const Output &out);
+int runRomInfo(const QCommandLineParser &parser, const QStringList &args, RomfsDevice *device, const Output &out);
 // Needs no cartridge.
 int runJournal(const GlobalOptions &global, const QCommandLineParser &parser, const Output &out);
 

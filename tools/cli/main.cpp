@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     if (!chosen->needsCartridge)
         return runJournal(global, parser, Output(global.json));
     if (chosen->name == QLatin1String("rominfo") && parser.isSet(QStringLiteral("local")))
-        return runRomInfo(global, parser, args, nullptr, Output(global.json));
+        return runRomInfo(parser, args, nullptr, Output(global.json));
 
     Interrupt interrupt;
     Target target(global);

@@ -13,9 +13,11 @@
 
 namespace {
 
-// The local file read through READER; false with the reason in ERROR.
-bool readLocal(const QString &path, RomReader *reader, QString *error)
+// The local file at PATH, as readRomReport tells one on the cartridge.
+bool readLocalReport(const QString &path, RomReader::Extent extent, const GameDatabase *database, RomReport *report,
+                     QString *error)
 {
+    RomReader reader(extent);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = Cli::tr("Cannot open %1: %2").arg(path, file.errorString());
@@ -26,13 +28,14 @@ bool readLocal(const QString &path, RomReader *reader, QString *error)
         const QByteArray chunk = file.read(ChunkSize);
         if (chunk.isEmpty())
             break;
-        if (!reader->add(chunk))
-            return true;
+        if (!reader.add(chunk))
+            break;
     }
     if (file.error() != QFileDevice::NoError) {
         *error = Cli::tr("Cannot read %1: %2").arg(path, file.errorString());
         return false;
     }
+    *report = reader.report(database);
     return true;
 }
 
@@ -49,6 +52,12 @@ QJsonValue optionalJson(const std::optional<int> &value)
 QJsonValue optionalJson(const std::optional<std::string> &value)
 {
     return value ? QJsonValue(QString::fromStdString(*value)) : QJsonValue();
+}
+
+// The stored check code as the database writes it: "CRC1 CRC2" in upper-case hex.
+QString checkCodeText(const RomHeader &header)
+{
+    return QStringLiteral("%1 %2").arg(header.crc1, 8, 16, QLatin1Char('0')).arg(header.crc2, 8, 16, QLatin1Char('0')).toUpper();
 }
 
 QJsonObject reportJson(const QString &path, const RomReport &report)
@@ -70,7 +79,7 @@ QJsonObject reportJson(const QString &path, const RomReport &report)
     json.insert(QStringLiteral("byte_order"), QString::fromLatin1(romOrderName(report.order)));
     json.insert(QStringLiteral("cic"), QString::fromLatin1(bootChipName(report.chip.chip)));
     json.insert(QStringLiteral("cic_found"), QString::fromLatin1(bootChipSourceText(report.chip.source)));
-    json.insert(QStringLiteral("checksum"), QStringLiteral("%1 %2").arg(header.crc1, 8, 16, QLatin1Char('0')).arg(header.crc2, 8, 16, QLatin1Char('0')).toUpper());
+    json.insert(QStringLiteral("checksum"), checkCodeText(header));
     // Known only where the check code could be computed: null for a short image or another chip.
     const CheckCodeStatus checkCode = report.checkCode.value_or(CheckCodeStatus::ImageTooShort);
     const bool known = checkCode == CheckCodeStatus::Valid || checkCode == CheckCodeStatus::Invalid;
@@ -116,8 +125,7 @@ void printReport(const Output &out, const QString &path, const RomReport &report
     const QString found = QString::fromLatin1(bootChipSourceText(report.chip.source));
     out.line(QStringLiteral("  ") + Cli::tr("Boot chip: %1").arg(QString::fromLatin1(bootChipName(report.chip.chip)))
              + (found.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(found)));
-    const QString stored = QStringLiteral("%1 %2").arg(header.crc1, 8, 16, QLatin1Char('0')).arg(header.crc2, 8, 16, QLatin1Char('0')).toUpper();
-    out.line(QStringLiteral("  ") + Cli::tr("Check code: %1").arg(stored)
+    out.line(QStringLiteral("  ") + Cli::tr("Check code: %1").arg(checkCodeText(header))
              + QStringLiteral(", %1").arg(QString::fromLatin1(checkCodeStatusText(report.checkCode.value_or(CheckCodeStatus::ImageTooShort)))));
     if (entry && entry->saveType)
         out.line(QStringLiteral("  ") + Cli::tr("Save type: %1").arg(QString::fromStdString(*entry->saveType)));
@@ -127,10 +135,8 @@ void printReport(const Output &out, const QString &path, const RomReport &report
 
 } // namespace
 
-int runRomInfo(const GlobalOptions &global, const QCommandLineParser &parser, const QStringList &args, RomfsDevice *device,
-               const Output &out)
+int runRomInfo(const QCommandLineParser &parser, const QStringList &args, RomfsDevice *device, const Output &out)
 {
-    Q_UNUSED(global);
     const RomReader::Extent extent = parser.isSet(QStringLiteral("md5")) ? RomReader::Whole : RomReader::CheckedPart;
     QString why;
     const GameDatabase *database = gameDatabase(&why);
@@ -139,16 +145,14 @@ int runRomInfo(const GlobalOptions &global, const QCommandLineParser &parser, co
     QJsonArray reports;
     int status = ExitOk;
     for (const QString &arg : args) {
-        RomReader reader(extent);
         QString error;
         const QString path = device ? remotePath(arg) : arg;
-        const bool read = device ? device->readFile(path, reader.limit(), [&](QByteArrayView chunk) { return reader.add(chunk); }, &error)
-                                 : readLocal(path, &reader, &error);
-        if (!read) {
+        RomReport report;
+        if (!(device ? readRomReport(*device, path, extent, database, &report, &error)
+                     : readLocalReport(path, extent, database, &report, &error))) {
             status = failWith(error);
             continue;
         }
-        const RomReport report = reader.report(database);
         reports.append(reportJson(path, report));
         printReport(out, path, report);
     }
@@ -159,5 +163,5 @@ int runRomInfo(const GlobalOptions &global, const QCommandLineParser &parser, co
 
 int runRomInfoOnCartridge(CommandContext &c)
 {
-    return runRomInfo(c.global, c.parser, c.args, &c.target.device(), c.out);
+    return runRomInfo(c.parser, c.args, &c.target.device(), c.out);
 }
