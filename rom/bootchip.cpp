@@ -16,6 +16,7 @@ struct CheckRecipe
     uint32_t multiplier;
     Combine combine;
     bool mixesBootCode;  // x105 adds words of its own boot code instead of the running sum
+    bool operator==(const CheckRecipe &) const = default;
 };
 
 struct Chip
@@ -185,8 +186,18 @@ BootChipFinding identifyBootChip(const uint8_t *image, size_t length)
     const auto stored = storedCheckCode(image, length);
     BootChipFinding found;
     int matches = 0;
+    // Chips that share a recipe stand next to each other in the table: each recipe's megabyte
+    // is worked through once.
+    std::optional<CheckRecipe> recipe;
+    std::optional<CheckCode> code;
     for (const Chip &c : Chips) {
-        if (c.recipe && computeCheckCode(c.chip, image, length) == stored) {
+        if (!c.recipe)
+            continue;
+        if (c.recipe != recipe) {
+            recipe = c.recipe;
+            code = computeCheckCode(c.chip, image, length);
+        }
+        if (code == stored) {
             found = {c.chip, BootChipSource::CheckCode};
             ++matches;
         }
