@@ -1,5 +1,7 @@
 #include "bootchip.h"
 
+#include "romfixture.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,16 +10,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-void putWord(Bytes &b, size_t at, uint32_t value)
-{
-    b[at] = uint8_t(value >> 24);
-    b[at + 1] = uint8_t(value >> 16);
-    b[at + 2] = uint8_t(value >> 8);
-    b[at + 3] = uint8_t(value);
-}
 
 void storeCheckCode(Bytes &image, CheckCode code)
 {

@@ -1,5 +1,7 @@
 #include "romheader.h"
 
+#include "romfixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,16 +9,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-void putWord(Bytes &b, size_t at, uint32_t value)
-{
-    b[at] = uint8_t(value >> 24);
-    b[at + 1] = uint8_t(value >> 16);
-    b[at + 2] = uint8_t(value >> 8);
-    b[at + 3] = uint8_t(value);
-}
 
 // A Z64 header as a game's would look, with the name given as its 20 raw bytes.
 Bytes makeHeader(const std::string &name20, const char *gameCode = "NSME", uint8_t version = 2)
