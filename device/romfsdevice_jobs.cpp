@@ -105,7 +105,7 @@ void RomfsDevice::cancelJob(quint64 id)
 
 void RomfsDevice::requestCancel()
 {
-    // The running job, and those queued behind it by the same caller before it heard of the stop.
+    // The running job, and every job queued behind it: a stop is for all the caller has set going.
     const QMutexLocker locker(&m_cancelMutex);
     for (const std::shared_ptr<QueuedJob> &job : std::as_const(m_jobs)) {
         if (job != m_runningJob)
