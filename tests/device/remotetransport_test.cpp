@@ -450,14 +450,23 @@ private slots:
 
     void sendFailureGivesWriteErrorAndReconnects()
     {
-        FakeProxy proxy({[](Peer &peer) { peer.reset(); },
+        // The reset waits until the client has its connection: one sent while the client is
+        // still connecting would fail the connect instead of the command.
+        std::promise<void> connected;
+        std::shared_future<void> clientConnected = connected.get_future().share();
+        FakeProxy proxy({[clientConnected](Peer &peer) {
+                             clientConnected.wait();
+                             peer.reset();
+                         },
                          [](Peer &peer) {
                              peer.take(8);
                              peer.send(hex("5432" "00000000" "00000000" "00000000"));
                              peer.clientClosed();
                          }});
         RemoteTransport transport(QHostAddress::LocalHost, proxy.port());
-        QVERIFY(transport.connectDevice());
+        const bool opened = transport.connectDevice();
+        connected.set_value();
+        QVERIFY(opened);
         QVERIFY(proxy.waitForClosed(1));  // the reset has been sent
         QString error;
         QVERIFY(!transport.sendCommand(CMD_SPI_MODE, nullptr, &error));
