@@ -39,3 +39,12 @@ int countEntriesBelow(RomfsDevice &device, const QString &path)
     }
     return count;
 }
+
+RomOutcome readRomOutcome(RomfsDevice &device, const QString &path, RomReader::Extent extent,
+                          const QString &databasePath)
+{
+    return runAlone<RomOutcome>(device, [&](RomOutcome &outcome) {
+        const GameDatabase *database = gameDatabase(databasePath, &outcome.databaseMissing);
+        return readRomReport(device, path, extent, database, &outcome.report, &outcome.error);
+    });
+}

@@ -4,6 +4,7 @@
 // RomfsDevice::start), that gather what the window shows next. They touch no widget.
 
 #include "romfsdevice.h"
+#include "romreport.h"
 
 #include <QList>
 #include <QString>
@@ -67,3 +68,17 @@ Outcome runCommand(RomfsDevice &device, const QString &folder, Command command, 
 
 // Entries below the folder PATH, folders among them, or -1 when it cannot be listed.
 int countEntriesBelow(RomfsDevice &device, const QString &path);
+
+// One file told as a ROM image (see readRomReport), with the reason the game database is
+// missing, if it is.
+struct RomOutcome {
+    bool ok = false;
+    QString error;
+    RomReport report;
+    QString databaseMissing;
+};
+
+// The file at PATH read as far as EXTENT asks and looked up in the database at DATABASEPATH
+// (empty: its usual place); a failure that lost the link is settled.
+RomOutcome readRomOutcome(RomfsDevice &device, const QString &path, RomReader::Extent extent,
+                          const QString &databasePath);

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "propertiesdialog.h"
 #include "romfsiconview.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
@@ -34,6 +35,8 @@ MainWindow::MainWindow(QWidget *parent)
         if (!connected) {
             m_usageKnown = false;
             m_model->setEntries({});
+            // The next cartridge may hold other files under the same names.
+            m_model->forgetRomSummaries();
         }
         updateActions();
         updateStatus();
@@ -87,7 +90,8 @@ void MainWindow::setupUi()
     m_treeView->setTextElideMode(Qt::ElideMiddle);
     m_treeView->setSortingEnabled(true);
     const auto [column, order] = WindowSettings::loadSortOrder();
-    m_treeView->sortByColumn(column, order);
+    m_treeView->sortByColumn(std::min<int>(column, RomfsModel::ColumnCount - 1), order);
+    setupGameColumns();
     connect(m_treeView->header(), &QHeaderView::sortIndicatorChanged, this, &WindowSettings::saveSortOrder);
 
     m_iconView = m_ui->iconView;
@@ -163,6 +167,7 @@ void MainWindow::setupActions()
     m_actionDelete = m_ui->actionDelete;
     m_actionNewFolder = m_ui->actionNewFolder;
     m_actionRename = m_ui->actionRename;
+    m_actionProperties = m_ui->actionProperties;
     m_actionFormat = m_ui->actionFormat;
     m_actionCheckVolume = m_ui->actionCheckVolume;
     m_actionReboot = m_ui->actionReboot;
@@ -189,6 +194,7 @@ void MainWindow::setupActions()
     connect(m_actionDelete, &QAction::triggered, this, &MainWindow::deleteSelection);
     connect(m_actionNewFolder, &QAction::triggered, this, &MainWindow::createDirectory);
     connect(m_actionRename, &QAction::triggered, this, &MainWindow::renameSelection);
+    connect(m_actionProperties, &QAction::triggered, this, &MainWindow::showProperties);
     connect(m_actionFormat, &QAction::triggered, this, &MainWindow::formatRomfs);
     connect(m_actionCheckVolume, &QAction::triggered, this, &MainWindow::checkVolume);
     connect(m_actionSettings, &QAction::triggered, this, &MainWindow::openSettingsDialog);
@@ -228,6 +234,8 @@ void MainWindow::setupActions()
 
 void MainWindow::beginOperation(const QString &statusText, bool cancelable)
 {
+    // The operation's job queues behind the scan, which stops at its current sector.
+    stopRomScan();
     m_operation = Operation{};
     m_operation.running = true;
     m_operation.showsProgress = cancelable;
@@ -252,6 +260,8 @@ void MainWindow::endOperation()
     // After the code that ended the operation has shown its own result.
     if (!m_toldWhenIdle.isEmpty())
         QMetaObject::invokeMethod(this, &MainWindow::tellWhatWaits, Qt::QueuedConnection);
+    // After the listing the operation read has been shown.
+    QMetaObject::invokeMethod(this, &MainWindow::startRomScan, Qt::QueuedConnection);
 }
 
 void MainWindow::tellWhenIdle(std::function<void()> message)
@@ -272,8 +282,13 @@ bool MainWindow::refuseWhileRunning()
 {
     if (!m_operation.running)
         return false;
-    showNotice(tr("Another operation is running: wait for it to end, or press Cancel."));
+    showNotice(busyText());
     return true;
+}
+
+QString MainWindow::busyText()
+{
+    return tr("Another operation is running: wait for it to end, or press Cancel.");
 }
 
 void MainWindow::cancelOperation()
@@ -305,6 +320,8 @@ void MainWindow::handleOperationProgress(const QString &description, quint64 pro
     // Reports of calls the window did not start (a script, a test) are not the window's to show.
     if (!m_operation.running || !m_operation.showsProgress)
         return;
+    if (m_identifying)
+        m_identifying->showIdentifyProgress(processed, total);
     if (m_batch) {
         m_status->showProgress(m_batch->progressText(description, processed, total),
                                m_batch->progressPercent(processed, total));
@@ -357,6 +374,7 @@ void MainWindow::updateActions()
     m_actionDelete->setEnabled(idle && !selection.isEmpty() && !anyVolumeEntry);
     m_actionNewFolder->setEnabled(idle && connected);
     m_actionRename->setEnabled(idle && selection.size() == 1);
+    m_actionProperties->setEnabled(idle && selection.size() == 1 && !selection.first().isDirectory);
     m_actionSettings->setEnabled(idle);
     m_pathEdit->setReadOnly(!idle || !connected);
     // The keys stay live: what they would start says why it does not (refuseWhileRunning).
@@ -412,6 +430,7 @@ void MainWindow::onContextMenuRequested(const QPoint &pos)
         menu.addAction(m_actionDownload);
         menu.addAction(m_actionRename);
         menu.addAction(m_actionDelete);
+        menu.addAction(m_actionProperties);
         menu.addSeparator();
     }
     menu.addAction(m_actionNewFolder);

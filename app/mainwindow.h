@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QModelIndexList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,8 @@ class QAbstractItemView;
 class QAction;
 class QCloseEvent;
 class QLineEdit;
+class QMenu;
+class PropertiesDialog;
 class RomfsIconView;
 class RomfsModel;
 class RomfsSortModel;
@@ -84,6 +87,8 @@ private slots:
     void deleteSelection();
     void createDirectory();
     void renameSelection();
+    // The Properties dialog of the one file selected.
+    void showProperties();
     void formatRomfs();
     // Tools > Check Volume: what is wrong with the volume, and Repair when it can be put right.
     void checkVolume();
@@ -107,6 +112,19 @@ private:
     void setupActions();
     void wireView(QAbstractItemView *view);
 
+    // The game columns of the list view, and which of them the user shows.
+    void setupGameColumns();
+    void applyGameColumns();
+    void saveShownGameColumns() const;
+
+    // The header scan: after an operation, in the background, the game of each ROM image on
+    // show whose game is not known yet. Any operation stops it first; the next one's end
+    // starts it again for what is left.
+    void startRomScan();
+    void stopRomScan();
+    // Reads the whole file of DIALOG for its MD5, with the dialog's progress and Cancel.
+    void identifyExactly(PropertiesDialog *dialog);
+
     // Frame: actions, status bar, icons.
     void updateActions();
     void updateStatus();
@@ -128,6 +146,7 @@ private:
     void endOperation();
     // Refuses what the user tried during an operation, with a word in the status bar.
     bool refuseWhileRunning();
+    static QString busyText();
     // Runs WORK as the operation's job; DONE gets its result on this thread.
     template <typename Work, typename Done>
     void runJob(Work work, Done done)
@@ -222,6 +241,7 @@ private:
     QAction *m_actionDelete = nullptr;
     QAction *m_actionNewFolder = nullptr;
     QAction *m_actionRename = nullptr;
+    QAction *m_actionProperties = nullptr;
     QAction *m_actionFormat = nullptr;
     QAction *m_actionCheckVolume = nullptr;
     QAction *m_actionReboot = nullptr;
@@ -246,4 +266,12 @@ private:
     // What the device told during the operation, told after it.
     QList<std::function<void()>> m_toldWhenIdle;
     bool m_closeWhenIdle = false;
+
+    // The list view's header menu of game columns.
+    QMenu *m_columnsMenu = nullptr;
+    // The header scan's job, 0 when none runs.
+    quint64 m_romScanJob = 0;
+    bool m_romScanStopped = false;
+    // The dialog whose file is being read whole, while that runs.
+    QPointer<PropertiesDialog> m_identifying;
 };

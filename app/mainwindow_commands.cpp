@@ -275,6 +275,7 @@ void MainWindow::formatRomfs()
         return;
     if (!confirm(tr("Format"), tr("This will erase the entire cartridge. Continue?")))
         return;
+    m_model->forgetRomSummaries();
     runCommandOperation([](RomfsDevice &device, QString *error) { return device.format(error); }, false);
 }
 
@@ -369,6 +370,8 @@ void MainWindow::repairVolume()
 void MainWindow::runRepair(const QList<RepairStep> &plan)
 {
     beginOperation(QString(), false);
+    // A repair copies and moves file data.
+    m_model->forgetRomSummaries();
     runJob(
         [device = &m_device, folder = m_currentPath, plan] {
             return runCommand<RepairOutcome>(
@@ -542,6 +545,7 @@ void MainWindow::openSettingsDialog()
     dialog.setFixRomEnabled(m_settings.fixRomEnabled);
     dialog.setVerifyUploads(m_settings.verifyUploads);
     dialog.setReconnectAtStart(m_settings.reconnectAtStart);
+    dialog.setGameDatabasePath(m_settings.gameDatabasePath);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (dialog.resetRequested())
@@ -550,6 +554,12 @@ void MainWindow::openSettingsDialog()
     m_settings.verifyUploads = dialog.verifyUploads();
     m_settings.reconnectAtStart = dialog.reconnectAtStart();
     m_device.setVerifyUploads(m_settings.verifyUploads);
+    if (dialog.gameDatabasePath() != m_settings.gameDatabasePath) {
+        m_settings.gameDatabasePath = dialog.gameDatabasePath();
+        // The titles came from the other file.
+        m_model->forgetRomSummaries();
+        startRomScan();
+    }
     m_settings.save();
 }
 

@@ -57,6 +57,8 @@ void MainWindow::uploadLocalPaths(const QStringList &paths)
         return;
     }
     beginOperation(tr("Uploading"), true);
+    // New data may start at a sector that a file of the same name and size left free.
+    m_model->forgetRomSummaries();
     // The whole batch is measured against the volume before its first byte is written.
     runJob(
         [device = &m_device, plan] {
@@ -121,6 +123,7 @@ void MainWindow::runBatch(const std::function<void(TransferBatch &)> &start, boo
     TransferHost &host = *this;
     m_batch = std::make_unique<TransferBatch>(m_device, host, fixRomSettings(),
                                               [this, upload](bool ok, const QString &error) { finishBatch(ok, error, upload); });
+    m_batch->setGameDatabasePath(m_settings.gameDatabasePath);
     start(*m_batch);
 }
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int ColumnCount = 2;
-
 QIcon volumeEntryIcon()
 {
     if (QIcon::hasThemeIcon(QStringLiteral("emblem-system")))
@@ -120,18 +118,20 @@ QVariant RomfsModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         // Control characters and bytes that are not UTF-8 would show as nothing or as boxes.
-        if (index.column() == 0)
+        if (index.column() == NameColumn)
             return escapedVolumeName(entry.name);
-        if (index.column() == 1)
+        if (index.column() == SizeColumn)
             return entry.isDirectory ? QStringLiteral("-") : QString::number(entry.size);
-        return {};
+        return romColumnText(entry, index.column());
     case Qt::DecorationRole:
-        if (index.column() == 0)
+        if (index.column() == NameColumn)
             return isVolumeEntry(entry) ? volumeEntryIcon() : entryIcon(entry.isDirectory);
         return {};
     case Qt::ToolTipRole: {
         // The name may be cut off in either view; the tooltip always has it whole.
         QStringList lines{escapedVolumeName(entry.name)};
+        if (const RomSummary *rom = romSummary(entry); rom && rom->isRom)
+            lines << rom->title;
         if (isVolumeEntry(entry))
             lines << volumeEntryToolTip(entry.name);
         if (!entry.isDirectory)
@@ -139,7 +139,7 @@ QVariant RomfsModel::data(const QModelIndex &index, int role) const
         return lines.join(QLatin1Char('\n'));
     }
     case Qt::TextAlignmentRole:
-        if (index.column() == 1)
+        if (index.column() == SizeColumn)
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     case PathRole:
@@ -156,11 +156,22 @@ QVariant RomfsModel::data(const QModelIndex &index, int role) const
 QVariant RomfsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
-        if (section == 0)
+        switch (section) {
+        case NameColumn:
             return tr("Name");
-        if (section == 1)
+        case SizeColumn:
             return tr("Size");
-        return {};
+        case TitleColumn:
+            return tr("Title");
+        case RegionColumn:
+            return tr("Region");
+        case SaveTypeColumn:
+            return tr("Save type");
+        case BootChipColumn:
+            return tr("Boot chip");
+        default:
+            return {};
+        }
     }
     return QAbstractItemModel::headerData(section, orientation, role);
 }
@@ -186,6 +197,60 @@ RomfsEntry RomfsModel::entryAt(int row) const
     return m_entries.at(row);
 }
 
+const RomSummary *RomfsModel::romSummary(const RomfsEntry &entry) const
+{
+    const auto known = m_roms.constFind(entry.path);
+    if (known == m_roms.cend() || entry.isDirectory || known->size != entry.size || known->start != entry.start)
+        return nullptr;
+    return &known->summary;
+}
+
+QVariant RomfsModel::romColumnText(const RomfsEntry &entry, int column) const
+{
+    const RomSummary *rom = romSummary(entry);
+    if (!rom || !rom->isRom)
+        return {};
+    switch (column) {
+    case TitleColumn:
+        return rom->title;
+    case RegionColumn:
+        return rom->region;
+    case SaveTypeColumn:
+        return rom->saveType;
+    case BootChipColumn:
+        return rom->bootChip;
+    default:
+        return {};
+    }
+}
+
+void RomfsModel::setRomSummary(const RomfsEntry &entry, const RomSummary &summary)
+{
+    m_roms.insert(entry.path, KnownRom{entry.size, entry.start, summary});
+    for (int row = 0; row < m_entries.size(); ++row) {
+        const RomfsEntry &shown = m_entries.at(row);
+        if (shown.path == entry.path && shown.size == entry.size && shown.start == entry.start)
+            emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
+    }
+}
+
+QList<RomfsEntry> RomfsModel::filesToScan() const
+{
+    QList<RomfsEntry> files;
+    for (const RomfsEntry &entry : m_entries) {
+        if (mayBeRom(entry) && !isVolumeEntry(entry) && !romSummary(entry))
+            files.append(entry);
+    }
+    return files;
+}
+
+void RomfsModel::forgetRomSummaries()
+{
+    m_roms.clear();
+    if (!m_entries.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_entries.size()) - 1, ColumnCount - 1));
+}
+
 RomfsSortModel::RomfsSortModel(QObject *parent)
     : QSortFilterProxyModel(parent)
 {
@@ -208,13 +273,21 @@ bool RomfsSortModel::lessThan(const QModelIndex &left, const QModelIndex &right)
     if (leftFolder != rightFolder)
         return (sortOrder() == Qt::AscendingOrder) == leftFolder;
 
-    const QString leftName = left.siblingAtColumn(0).data(Qt::DisplayRole).toString();
-    const QString rightName = right.siblingAtColumn(0).data(Qt::DisplayRole).toString();
-    if (left.column() == 1) {
+    const QString leftName = left.siblingAtColumn(RomfsModel::NameColumn).data(Qt::DisplayRole).toString();
+    const QString rightName = right.siblingAtColumn(RomfsModel::NameColumn).data(Qt::DisplayRole).toString();
+    if (left.column() == RomfsModel::SizeColumn) {
         const quint64 leftSize = left.data(RomfsModel::SizeRole).toULongLong();
         const quint64 rightSize = right.data(RomfsModel::SizeRole).toULongLong();
         if (leftSize != rightSize)
             return leftSize < rightSize;
+    } else if (left.column() != RomfsModel::NameColumn) {
+        // Files that are no ROM image (empty here) come after the games either way round.
+        const QString leftText = left.data(Qt::DisplayRole).toString();
+        const QString rightText = right.data(Qt::DisplayRole).toString();
+        if (leftText.isEmpty() != rightText.isEmpty())
+            return (sortOrder() == Qt::AscendingOrder) == rightText.isEmpty();
+        if (const int order = naturalCompare(leftText, rightText); order != 0)
+            return order < 0;
     }
     const int order = naturalCompare(leftName, rightName);
     // Names equal but for case still get a fixed order.

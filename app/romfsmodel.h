@@ -1,8 +1,10 @@
 #pragma once
 
 #include "romfsdevice.h"
+#include "romscan.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QList>
 #include <QSortFilterProxyModel>
 
@@ -12,12 +14,14 @@ bool isVolumeEntry(const RomfsEntry &entry);
 
 
 // The entries of the one directory on show, in the order the volume lists them.
-// A flat table: column 0 the name, column 1 the size.
+// A flat table: the name, the size, and what the files that are ROM images tell of their game.
 class RomfsModel : public QAbstractItemModel
 {
     Q_OBJECT
 
 public:
+    enum Column { NameColumn, SizeColumn, TitleColumn, RegionColumn, SaveTypeColumn, BootChipColumn, ColumnCount };
+
     // Data roles beyond the display ones.
     static constexpr int PathRole = Qt::UserRole;
     static constexpr int IsDirectoryRole = Qt::UserRole + 1;
@@ -36,8 +40,25 @@ public:
     void setEntries(const QList<RomfsEntry> &entries);
     RomfsEntry entryAt(int row) const;
 
+    // What ENTRY holds as a ROM image, kept for as long as a listing shows it unchanged (the
+    // same path, size and first sector), in whichever folder.
+    void setRomSummary(const RomfsEntry &entry, const RomSummary &summary);
+    // The files on show whose summary is not known yet, in the volume's order.
+    QList<RomfsEntry> filesToScan() const;
+    // Another cartridge, or a lost one: nothing known is kept.
+    void forgetRomSummaries();
+
 private:
+    struct KnownRom {
+        quint64 size = 0;
+        quint32 start = 0;
+        RomSummary summary;
+    };
+    const RomSummary *romSummary(const RomfsEntry &entry) const;
+    QVariant romColumnText(const RomfsEntry &entry, int column) const;
+
     QList<RomfsEntry> m_entries;
+    QHash<QString, KnownRom> m_roms;  // by path
 };
 
 // What the views show: the model's entries sorted by the column the user picked, folders first

@@ -6,7 +6,8 @@
 
 class Ui_SettingsDialog;
 
-// Edits the ROM byte-order choice of uploads and can bring back the per-file question.
+// Edits the ROM byte-order choice of uploads (and can bring back the per-file question), the
+// read-back of uploads, the reconnection at start and where the game database is.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -22,9 +23,13 @@ public:
     bool verifyUploads() const;
     void setReconnectAtStart(bool reconnect);
     bool reconnectAtStart() const;
+    // Empty for the file's usual place, which the field shows greyed.
+    void setGameDatabasePath(const QString &path);
+    QString gameDatabasePath() const;
 
 private slots:
     void handleResetClicked();
+    void browseGameDatabase();
 
 private:
     std::unique_ptr<Ui_SettingsDialog> m_ui;

@@ -3,6 +3,7 @@
 #include "jobwatch.h"
 #include "localwalk.h"
 #include "romimage.h"
+#include "romreport.h"
 #include "volumename.h"
 
 #include <QDir>
@@ -260,6 +261,10 @@ void TransferBatch::uploadFile(const Step &step)
         return;
     }
     const quint64 size = quint64(QFileInfo(step.localPath).size());
+    RomReport report;
+    m_uploadTitle = readLocalRomReport(step.localPath, RomReader::Header, gameDatabase(m_gameDatabasePath), &report)
+        ? romTitle(report)
+        : QString();
     // The file and the listing after it share one mount.
     const auto job = m_device.start([device = &m_device, local = step.localPath, remote = step.remotePath,
                                      folder = m_listedFolder, convert = *convert] {
@@ -398,7 +403,8 @@ BatchBytes TransferBatch::batchBytes() const
 QString TransferBatch::progressText(const QString &description, quint64 processed, quint64 total) const
 {
     const std::optional<qint64> clock = m_clock.isValid() ? std::optional<qint64>(elapsed()) : std::nullopt;
-    return ::progressText(description, m_countdown, clock, processed, total, batchBytes());
+    const QString what = m_uploadTitle.isEmpty() ? description : tr("%1: %2").arg(description, m_uploadTitle);
+    return ::progressText(what, m_countdown, clock, processed, total, batchBytes());
 }
 
 int TransferBatch::progressPercent(quint64 processed, quint64 total) const

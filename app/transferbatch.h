@@ -94,6 +94,9 @@ public:
     void startUpload(const QList<PlannedUpload> &plan, const QString &listedFolder);
     void startDownload(const DownloadPlan &plan);
 
+    // Where the titles of uploaded ROM images are looked up (empty: the database's usual place).
+    void setGameDatabasePath(const QString &path) { m_gameDatabasePath = path; }
+
     // Stops the batch: the running transfer after its current chunk, no further file after it.
     void requestCancel();
 
@@ -145,6 +148,9 @@ private:
     QObject m_jobContext;
     bool m_upload = true;
     QString m_listedFolder;
+    QString m_gameDatabasePath;
+    // The game of the ROM image being uploaded, shown beside its name; empty for other files.
+    QString m_uploadTitle;
     QList<Step> m_steps;
     qsizetype m_nextStep = 0;
     // The job running for the batch (0 between jobs), which Cancel stops.

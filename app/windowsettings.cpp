@@ -16,6 +16,8 @@ const char *const ReconnectAtStartKey = "reconnectAtStart";
 const char *const LastConnectionKey = "lastConnection";
 const char *const SortColumnKey = "sortColumn";
 const char *const SortOrderKey = "sortOrder";
+const char *const GameDatabasePathKey = "gameDatabasePath";
+const char *const GameColumnsKey = "gameColumns";
 
 // Older versions wrote an IPv6 host without brackets ("::1:6464"), which cannot be read back.
 // Such a value becomes the bracketed form when the part before its last ':' is an IPv6 address;
@@ -47,6 +49,7 @@ WindowSettings WindowSettings::load()
         upgradedRemoteAddress(settings.value(LastRemoteAddressKey, loaded.lastRemoteAddress).toString());
     loaded.reconnectAtStart = settings.value(ReconnectAtStartKey, loaded.reconnectAtStart).toBool();
     loaded.lastConnection = settings.value(LastConnectionKey).toString();
+    loaded.gameDatabasePath = settings.value(GameDatabasePathKey).toString();
     return loaded;
 }
 
@@ -60,12 +63,13 @@ void WindowSettings::save() const
     settings.setValue(ReconnectAtStartKey, reconnectAtStart);
     if (!lastConnection.isEmpty())
         settings.setValue(LastConnectionKey, lastConnection);
+    settings.setValue(GameDatabasePathKey, gameDatabasePath);
 }
 
 std::pair<int, Qt::SortOrder> WindowSettings::loadSortOrder()
 {
     const QSettings settings;
-    const int column = std::clamp(settings.value(SortColumnKey, 0).toInt(), 0, 1);
+    const int column = std::max(settings.value(SortColumnKey, 0).toInt(), 0);
     const auto order = settings.value(SortOrderKey, 0).toInt() == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
     return {column, order};
 }
@@ -75,4 +79,17 @@ void WindowSettings::saveSortOrder(int column, Qt::SortOrder order)
     QSettings settings;
     settings.setValue(SortColumnKey, column);
     settings.setValue(SortOrderKey, order == Qt::DescendingOrder ? 1 : 0);
+}
+
+QStringList WindowSettings::loadShownGameColumns()
+{
+    const QSettings settings;
+    return settings.value(GameColumnsKey, QStringList{QStringLiteral("title")}).toStringList();
+}
+
+void WindowSettings::saveShownGameColumns(const QStringList &keys)
+{
+    QSettings settings;
+    // An empty list is stored as such, not as "never chosen".
+    settings.setValue(GameColumnsKey, keys.isEmpty() ? QStringList{QString()} : keys);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include <utility>
@@ -15,6 +16,8 @@ struct WindowSettings {
     bool reconnectAtStart = true;
     // "usb" or "remote": the kind of the last connection made, for Reconnect at start.
     QString lastConnection;
+    // The game database file; empty for its usual place.
+    QString gameDatabasePath;
 
     static WindowSettings load();
     void save() const;
@@ -22,6 +25,9 @@ struct WindowSettings {
     // The list view's sort order: the column (0 or 1) and its direction.
     static std::pair<int, Qt::SortOrder> loadSortOrder();
     static void saveSortOrder(int column, Qt::SortOrder order);
+    // The game columns of the list view on show, by their keys ("title", "region", ...).
+    static QStringList loadShownGameColumns();
+    static void saveShownGameColumns(const QStringList &keys);
 };
 
 // The kinds of connection lastConnection names.

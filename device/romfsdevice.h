@@ -35,6 +35,9 @@ struct RomfsEntry {
     quint64 size = 0;
     quint16 mode = 0;      // attr bits 2..0
     quint16 type = 0;      // attr bits 7..3
+    // The first sector of its data: a file rewritten in place of another gets a new one, so
+    // PATH, SIZE and START together tell whether a file seen before is still the same.
+    quint32 start = 0;
 };
 
 // One thing a volume check found, in words for the user.
@@ -186,11 +189,15 @@ public:
     // The operation frame. The operation always receives a valid error string.
     bool runRomfsOperation(const std::function<bool(QString *)> &operation, QString *error = nullptr);
 
+    // Whether a job's calls report operationProgress: work in the background that the user did
+    // not ask for keeps quiet.
+    enum class JobProgress { Reported, Silent };
+
     // Queues WORK on the device's thread and returns at once. WORK runs there after the jobs
     // queued before it, calling the device directly; it must capture only what outlives it
     // (values, shared pointers, the device). Each job starts with no Cancel pending.
     template <typename Work>
-    auto start(Work work) -> DeviceJob<std::invoke_result_t<Work &>>
+    auto start(Work work, JobProgress progress = JobProgress::Reported) -> DeviceJob<std::invoke_result_t<Work &>>
     {
         using Result = std::invoke_result_t<Work &>;
         auto promise = std::make_shared<QPromise<Result>>();
@@ -204,9 +211,12 @@ public:
                     promise->addResult(work());
                 promise->finish();
             },
-            false);
+            JobCaller::Started, progress);
         return job;
     }
+    // Inside a job, on the device's thread: a Cancel has been asked for it. Work made of many
+    // calls checks it between them.
+    bool cancelRequested() const { return m_cancelRequested; }
     // Stops the job with this number, queued or running, as requestCancel stops a running one;
     // any other job goes on. Safe from any thread, and for a job that has ended.
     void cancelJob(quint64 id);
@@ -256,9 +266,11 @@ private:
         bool canceled = false;
         // Its caller waits for it (the blocking form) and runs the progress slots meanwhile.
         bool callerWaits = false;
+        bool silent = false;
     };
+    enum class JobCaller { Started, Waits };
     // Queues BODY on the device's thread; returns the job's number.
-    quint64 enqueue(std::function<void()> body, bool callerWaits);
+    quint64 enqueue(std::function<void()> body, JobCaller caller, JobProgress progress = JobProgress::Reported);
     void runJob(const std::shared_ptr<QueuedJob> &job, const std::function<void()> &body);
     // Runs WORK on the device's thread and returns its result: the blocking form. Called on the
     // device's thread (inside a job), it just runs WORK.

@@ -29,6 +29,7 @@ RomfsEntry toEntry(const romfs_list_entry &listed, const QString &directory)
     entry.type = listed.attr >> 3;
     entry.isDirectory = entry.type == DirectoryType;
     entry.size = listed.size;
+    entry.start = listed.start;
     return entry;
 }
 

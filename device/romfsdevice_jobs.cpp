@@ -43,10 +43,11 @@ RomfsDevice::~RomfsDevice()
     delete m_thread;
 }
 
-quint64 RomfsDevice::enqueue(std::function<void()> body, bool callerWaits)
+quint64 RomfsDevice::enqueue(std::function<void()> body, JobCaller caller, JobProgress progress)
 {
     auto job = std::make_shared<QueuedJob>();
-    job->callerWaits = callerWaits;
+    job->callerWaits = caller == JobCaller::Waits;
+    job->silent = progress == JobProgress::Silent;
     {
         const QMutexLocker locker(&m_cancelMutex);
         job->id = ++m_lastJobId;
@@ -85,7 +86,7 @@ void RomfsDevice::runOnWorker(const std::function<void()> &work)
             work();
             QMetaObject::invokeMethod(this, [&done] { done = true; }, Qt::QueuedConnection);
         },
-        true);
+        JobCaller::Waits);
     // The blocking form: the caller's timers, signal handlers and progress slots run meanwhile.
     // Jobs started from those slots queue behind this one.
     while (!done)
@@ -134,9 +135,12 @@ void RomfsDevice::reportProgress(const QString &description, quint64 processed, 
     constexpr qint64 ProgressIntervalMs = 50;
     if (m_progressStarted && processed < total && m_progressClock.elapsed() < ProgressIntervalMs)
         return;
+    const bool onJob = QThread::currentThread() == m_thread && m_runningJob;
+    if (onJob && m_runningJob->silent)
+        return;
     m_progressStarted = true;
     m_progressClock.start();
-    const bool callerWaits = QThread::currentThread() == m_thread && m_runningJob && m_runningJob->callerWaits;
+    const bool callerWaits = onJob && m_runningJob->callerWaits;
     if (!callerWaits) {
         // Slots on other threads hear it queued; the job goes on.
         emit operationProgress(description, processed, total);

@@ -3,11 +3,15 @@
 #include "romfsdevice.h"
 #include "romimage.h"
 
-#include <QCoreApplication>
+#include "volumetexts.h"
+
+#include <QFile>
 #include <QMutex>
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <memory>
 
 RomReader::RomReader(Extent extent)
     : m_extent(extent)
@@ -96,27 +100,59 @@ bool readRomReport(RomfsDevice &device, const QString &path, RomReader::Extent e
     return true;
 }
 
-const GameDatabase *gameDatabase(QString *whyNot)
+bool readLocalRomReport(const QString &path, RomReader::Extent extent, const GameDatabase *database,
+                        RomReport *report, QString *error)
 {
-    static QMutex mutex;
-    static std::optional<GameDatabase> database;
-    static QString failure;
-    static bool loaded = false;
-    const QMutexLocker locker(&mutex);
-    if (!loaded) {
-        loaded = true;
-        GameDatabase candidate;
-        std::string error;
-        const std::string path = defaultGameDatabasePath();
-        if (candidate.load(path, &error))
-            database = std::move(candidate);
-        else
-            failure = QCoreApplication::translate("RomfsDevice", "The game database is not installed (%1).")
-                          .arg(QString::fromStdString(path));
+    RomReader reader(extent);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = DeviceText::tr("Cannot open %1: %2").arg(path, file.errorString());
+        return false;
     }
-    if (!database && whyNot)
-        *whyNot = failure;
-    return database ? &*database : nullptr;
+    constexpr qint64 ChunkSize = 64 * 1024;
+    for (;;) {
+        const QByteArray chunk = file.read(std::min<quint64>(ChunkSize, reader.limit()));
+        if (chunk.isEmpty() || !reader.add(chunk))
+            break;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = DeviceText::tr("Cannot read %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    *report = reader.report(database);
+    return true;
+}
+
+const GameDatabase *gameDatabase(const QString &path, QString *whyNot)
+{
+    struct Loaded {
+        std::optional<GameDatabase> database;
+        QString failure;
+    };
+    // Each file is read once per process; the window may be pointed at another one meanwhile.
+    static QMutex mutex;
+    static std::map<std::string, std::unique_ptr<Loaded>> loaded;
+    const std::string file = path.isEmpty() ? defaultGameDatabasePath() : path.toStdString();
+    const QMutexLocker locker(&mutex);
+    std::unique_ptr<Loaded> &slot = loaded[file];
+    if (!slot) {
+        slot = std::make_unique<Loaded>();
+        GameDatabase candidate;
+        if (candidate.load(file))
+            slot->database = std::move(candidate);
+        else
+            slot->failure = DeviceText::tr("The game database is not installed (%1).").arg(QString::fromStdString(file));
+    }
+    if (!slot->database && whyNot)
+        *whyNot = slot->failure;
+    return slot->database ? &*slot->database : nullptr;
+}
+
+QString romCheckCodeText(const RomHeader &header)
+{
+    return QStringLiteral("%1 %2").arg(header.crc1, 8, 16, QLatin1Char('0')).arg(header.crc2, 8, 16, QLatin1Char('0')).toUpper();
 }
 
 QString romImageName(const RomHeader &header)

@@ -59,11 +59,17 @@ class RomfsDevice;
 bool readRomReport(RomfsDevice &device, const QString &path, RomReader::Extent extent, const GameDatabase *database,
                    RomReport *report, QString *error);
 
-// The database, read once per process from its place (defaultGameDatabasePath); null with the
-// reason in *WHYNOT when it is not installed or cannot be read.
-const GameDatabase *gameDatabase(QString *whyNot = nullptr);
+// The file at PATH on this computer, as readRomReport tells one on the cartridge.
+bool readLocalRomReport(const QString &path, RomReader::Extent extent, const GameDatabase *database,
+                        RomReport *report, QString *error = nullptr);
+
+// The database at PATH (empty: its usual place, defaultGameDatabasePath), read once per process;
+// null with the reason in *WHYNOT when it is not installed or cannot be read.
+const GameDatabase *gameDatabase(const QString &path = QString(), QString *whyNot = nullptr);
 
 // The title users know the game by: the database's name, else the header's image name.
 QString romTitle(const RomReport &report);
+// The stored check code as users quote it: "CRC1 CRC2" in upper-case hex.
+QString romCheckCodeText(const RomHeader &header);
 // The header's image name as text: ASCII as it is, other bytes as \xNN.
 QString romImageName(const RomHeader &header);

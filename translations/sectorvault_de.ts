@@ -462,6 +462,30 @@ Den Eintrag verwerfen?</translation>
             <numerusform>%n Dateien heruntergeladen, %1, in %2</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Properties</source>
+        <translation>Eigenschaften</translation>
+    </message>
+    <message>
+        <source>The game behind the selected ROM image: its header, boot chip, check code and database entry</source>
+        <translation>Das Spiel hinter dem gewählten ROM-Abbild: Kopf, Boot-Chip, Prüfcode und Eintrag in der Datenbank</translation>
+    </message>
+    <message>
+        <source>Alt+Return</source>
+        <translation>Alt+Return</translation>
+    </message>
+    <message>
+        <source>Reading %1</source>
+        <translation>%1 wird gelesen</translation>
+    </message>
+    <message>
+        <source>Identifying %1</source>
+        <translation>%1 wird erkannt</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>RomfsDevice</name>
@@ -1008,6 +1032,10 @@ Den Eintrag verwerfen?</translation>
         <source>The game database is not installed (%1).</source>
         <translation>Die Spieldatenbank ist nicht installiert (%1).</translation>
     </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>%1 kann nicht gelesen werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>RomfsModel</name>
@@ -1035,6 +1063,22 @@ Den Eintrag verwerfen?</translation>
         <source>Size</source>
         <translation>Größe</translation>
     </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>Region</translation>
+    </message>
+    <message>
+        <source>Save type</source>
+        <translation>Speicherart</translation>
+    </message>
+    <message>
+        <source>Boot chip</source>
+        <translation>Boot-Chip</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -1057,6 +1101,26 @@ Den Eintrag verwerfen?</translation>
     <message>
         <source>Reset to Defaults</source>
         <translation>Auf Standardwerte zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Game database:</source>
+        <translation>Spieledatenbank:</translation>
+    </message>
+    <message>
+        <source>The mupen64plus.ini file the game titles come from; empty for the one the system installs</source>
+        <translation>Die Datei mupen64plus.ini, aus der die Spieletitel kommen; leer für die vom System installierte</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>Durchsuchen…</translation>
+    </message>
+    <message>
+        <source>Game database</source>
+        <translation>Spieledatenbank</translation>
+    </message>
+    <message>
+        <source>Game database (*.ini);;All files (*)</source>
+        <translation>Spieledatenbank (*.ini);;Alle Dateien (*)</translation>
     </message>
 </context>
 <context>
@@ -1774,14 +1838,6 @@ Den Eintrag verwerfen?</translation>
         <translation>Boot-Chip: %1</translation>
     </message>
     <message>
-        <source>Cannot open %1: %2</source>
-        <translation>%1 kann nicht geöffnet werden: %2</translation>
-    </message>
-    <message>
-        <source>Cannot read %1: %2</source>
-        <translation>%1 kann nicht gelesen werden: %2</translation>
-    </message>
-    <message>
         <source>Check code: %1</source>
         <translation>Prüfcode: %1</translation>
     </message>
@@ -1878,6 +1934,153 @@ Free folders: %5 of %6</source>
         <translation>Belegt: %1 von %2
 Freie Listeneinträge: %3 von %4
 Freie Ordner: %5 von %6</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesDialog</name>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Game database:</source>
+        <translation>Spieledatenbank:</translation>
+    </message>
+    <message>
+        <source>No entry for this image</source>
+        <translation>Kein Eintrag für dieses Abbild</translation>
+    </message>
+    <message>
+        <source>%1 (exact)</source>
+        <translation>%1 (genau)</translation>
+    </message>
+    <message>
+        <source>%1 (probable: %2 entries share this check code)</source>
+        <translation>%1 (wahrscheinlich: %2 Einträge teilen diesen Prüfcode)</translation>
+    </message>
+    <message>
+        <source>Save type:</source>
+        <translation>Speicherart:</translation>
+    </message>
+    <message>
+        <source>Players:</source>
+        <translation>Spieler:</translation>
+    </message>
+    <message>
+        <source>Rumble Pak</source>
+        <translation>Rumble Pak</translation>
+    </message>
+    <message>
+        <source>Controller Pak</source>
+        <translation>Controller Pak</translation>
+    </message>
+    <message>
+        <source>Transfer Pak</source>
+        <translation>Transfer Pak</translation>
+    </message>
+    <message>
+        <source>Accessories:</source>
+        <translation>Zubehör:</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keines</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Name:</translation>
+    </message>
+    <message>
+        <source>Location:</source>
+        <translation>Ort:</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Größe:</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 Bytes)</translation>
+    </message>
+    <message>
+        <source>Kind:</source>
+        <translation>Art:</translation>
+    </message>
+    <message>
+        <source>Not a ROM image</source>
+        <translation>Kein ROM-Abbild</translation>
+    </message>
+    <message>
+        <source>Title:</source>
+        <translation>Titel:</translation>
+    </message>
+    <message>
+        <source>Image name:</source>
+        <translation>Name im Abbild:</translation>
+    </message>
+    <message>
+        <source>Game code:</source>
+        <translation>Spielcode:</translation>
+    </message>
+    <message>
+        <source>Region:</source>
+        <translation>Region:</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>libultra:</source>
+        <translation>libultra:</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Byte order:</source>
+        <translation>Bytereihenfolge:</translation>
+    </message>
+    <message>
+        <source>Clock rate:</source>
+        <translation>Taktrate:</translation>
+    </message>
+    <message>
+        <source>The console's default</source>
+        <translation>Vorgabe der Konsole</translation>
+    </message>
+    <message>
+        <source>Boot address:</source>
+        <translation>Startadresse:</translation>
+    </message>
+    <message>
+        <source>Boot chip:</source>
+        <translation>Boot-Chip:</translation>
+    </message>
+    <message>
+        <source>Check code:</source>
+        <translation>Prüfcode:</translation>
+    </message>
+    <message>
+        <source>Properties of %1</source>
+        <translation>Eigenschaften von %1</translation>
+    </message>
+    <message>
+        <source>Identify exactly</source>
+        <translation>Genau erkennen</translation>
+    </message>
+    <message>
+        <source>Reads the whole file from the cartridge and looks its MD5 up in the game database.</source>
+        <translation>Liest die ganze Datei vom Modul und sucht ihre MD5 in der Spieledatenbank.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
     </message>
 </context>
 </TS>

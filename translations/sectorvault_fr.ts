@@ -462,6 +462,30 @@ Abandonner l’enregistrement ?</translation>
             <numerusform>%n fichiers téléchargés, %1, en %2</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Properties</source>
+        <translation>Propriétés</translation>
+    </message>
+    <message>
+        <source>The game behind the selected ROM image: its header, boot chip, check code and database entry</source>
+        <translation>Le jeu derrière l’image ROM choisie : en-tête, puce de démarrage, code de contrôle et entrée de la base</translation>
+    </message>
+    <message>
+        <source>Alt+Return</source>
+        <translation>Alt+Return</translation>
+    </message>
+    <message>
+        <source>Reading %1</source>
+        <translation>Lecture de %1</translation>
+    </message>
+    <message>
+        <source>Identifying %1</source>
+        <translation>Identification de %1</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1 : %2</translation>
+    </message>
 </context>
 <context>
     <name>RomfsDevice</name>
@@ -1008,6 +1032,10 @@ Abandonner l’enregistrement ?</translation>
         <source>The game database is not installed (%1).</source>
         <translation>La base de jeux n’est pas installée (%1).</translation>
     </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Impossible de lire %1 : %2</translation>
+    </message>
 </context>
 <context>
     <name>RomfsModel</name>
@@ -1035,6 +1063,22 @@ Abandonner l’enregistrement ?</translation>
         <source>Size</source>
         <translation>Taille</translation>
     </message>
+    <message>
+        <source>Title</source>
+        <translation>Titre</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>Région</translation>
+    </message>
+    <message>
+        <source>Save type</source>
+        <translation>Sauvegarde</translation>
+    </message>
+    <message>
+        <source>Boot chip</source>
+        <translation>Puce de démarrage</translation>
+    </message>
 </context>
 <context>
     <name>SettingsDialog</name>
@@ -1057,6 +1101,26 @@ Abandonner l’enregistrement ?</translation>
     <message>
         <source>Reset to Defaults</source>
         <translation>Rétablir les valeurs par défaut</translation>
+    </message>
+    <message>
+        <source>Game database:</source>
+        <translation>Base de jeux :</translation>
+    </message>
+    <message>
+        <source>The mupen64plus.ini file the game titles come from; empty for the one the system installs</source>
+        <translation>Le fichier mupen64plus.ini d’où viennent les titres des jeux ; vide pour celui que le système installe</translation>
+    </message>
+    <message>
+        <source>Browse…</source>
+        <translation>Parcourir…</translation>
+    </message>
+    <message>
+        <source>Game database</source>
+        <translation>Base de jeux</translation>
+    </message>
+    <message>
+        <source>Game database (*.ini);;All files (*)</source>
+        <translation>Base de jeux (*.ini);;Tous les fichiers (*)</translation>
     </message>
 </context>
 <context>
@@ -1774,14 +1838,6 @@ Abandonner l’enregistrement ?</translation>
         <translation>Puce d’amorçage : %1</translation>
     </message>
     <message>
-        <source>Cannot open %1: %2</source>
-        <translation>Impossible d’ouvrir %1 : %2</translation>
-    </message>
-    <message>
-        <source>Cannot read %1: %2</source>
-        <translation>Impossible de lire %1 : %2</translation>
-    </message>
-    <message>
         <source>Check code: %1</source>
         <translation>Code de contrôle : %1</translation>
     </message>
@@ -1878,6 +1934,153 @@ Free folders: %5 of %6</source>
         <translation>Utilisé : %1 sur %2
 Entrées de liste libres : %3 sur %4
 Dossiers libres : %5 sur %6</translation>
+    </message>
+</context>
+<context>
+    <name>PropertiesDialog</name>
+    <message>
+        <source>Yes</source>
+        <translation>Oui</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Non</translation>
+    </message>
+    <message>
+        <source>Game database:</source>
+        <translation>Base de jeux :</translation>
+    </message>
+    <message>
+        <source>No entry for this image</source>
+        <translation>Aucune entrée pour cette image</translation>
+    </message>
+    <message>
+        <source>%1 (exact)</source>
+        <translation>%1 (exact)</translation>
+    </message>
+    <message>
+        <source>%1 (probable: %2 entries share this check code)</source>
+        <translation>%1 (probable : %2 entrées partagent ce code de contrôle)</translation>
+    </message>
+    <message>
+        <source>Save type:</source>
+        <translation>Type de sauvegarde :</translation>
+    </message>
+    <message>
+        <source>Players:</source>
+        <translation>Joueurs :</translation>
+    </message>
+    <message>
+        <source>Rumble Pak</source>
+        <translation>Rumble Pak</translation>
+    </message>
+    <message>
+        <source>Controller Pak</source>
+        <translation>Controller Pak</translation>
+    </message>
+    <message>
+        <source>Transfer Pak</source>
+        <translation>Transfer Pak</translation>
+    </message>
+    <message>
+        <source>Accessories:</source>
+        <translation>Accessoires :</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Aucun</translation>
+    </message>
+    <message>
+        <source>Name:</source>
+        <translation>Nom :</translation>
+    </message>
+    <message>
+        <source>Location:</source>
+        <translation>Emplacement :</translation>
+    </message>
+    <message>
+        <source>Size:</source>
+        <translation>Taille :</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 octets)</translation>
+    </message>
+    <message>
+        <source>Kind:</source>
+        <translation>Type :</translation>
+    </message>
+    <message>
+        <source>Not a ROM image</source>
+        <translation>Pas une image ROM</translation>
+    </message>
+    <message>
+        <source>Title:</source>
+        <translation>Titre :</translation>
+    </message>
+    <message>
+        <source>Image name:</source>
+        <translation>Nom dans l’image :</translation>
+    </message>
+    <message>
+        <source>Game code:</source>
+        <translation>Code du jeu :</translation>
+    </message>
+    <message>
+        <source>Region:</source>
+        <translation>Région :</translation>
+    </message>
+    <message>
+        <source>Version:</source>
+        <translation>Version :</translation>
+    </message>
+    <message>
+        <source>libultra:</source>
+        <translation>libultra :</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Inconnue</translation>
+    </message>
+    <message>
+        <source>Byte order:</source>
+        <translation>Ordre des octets :</translation>
+    </message>
+    <message>
+        <source>Clock rate:</source>
+        <translation>Fréquence d’horloge :</translation>
+    </message>
+    <message>
+        <source>The console's default</source>
+        <translation>Celle de la console</translation>
+    </message>
+    <message>
+        <source>Boot address:</source>
+        <translation>Adresse de démarrage :</translation>
+    </message>
+    <message>
+        <source>Boot chip:</source>
+        <translation>Puce de démarrage :</translation>
+    </message>
+    <message>
+        <source>Check code:</source>
+        <translation>Code de contrôle :</translation>
+    </message>
+    <message>
+        <source>Properties of %1</source>
+        <translation>Propriétés de %1</translation>
+    </message>
+    <message>
+        <source>Identify exactly</source>
+        <translation>Identifier exactement</translation>
+    </message>
+    <message>
+        <source>Reads the whole file from the cartridge and looks its MD5 up in the game database.</source>
+        <translation>Lit tout le fichier depuis la cartouche et cherche son MD5 dans la base de jeux.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
     </message>
 </context>
 </TS>

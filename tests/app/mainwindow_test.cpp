@@ -363,7 +363,8 @@ void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
     QCOMPARE(actionTexts(menu("menuFile")),
              (QStringList{"Connect USB", "Connect Remote", "Disconnect", "|", "Reboot", "Bootloader", "|", "Quit"}));
     QCOMPARE(actionTexts(menu("menuEdit")),
-             (QStringList{"Refresh", "Upload", "Upload Folder…", "Download", "New Folder", "Rename", "Delete"}));
+             (QStringList{"Refresh", "Upload", "Upload Folder…", "Download", "New Folder", "Rename", "Delete", "|",
+                          "Properties"}));
     QCOMPARE(actionTexts(menu("menuTools")), (QStringList{"Format", "Check Volume...", "Settings..."}));
     QCOMPARE(actionTexts(menu("menuView")), (QStringList{"Icon View", "List View"}));
     QCOMPARE(actionTexts(menu("menuHelp")), (QStringList{"How to Use", "About"}));
@@ -384,6 +385,7 @@ void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
     QCOMPARE(shortcut("actionUploadFolder"), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
     QCOMPARE(shortcut("actionDownload"), QKeySequence(QKeySequence::Save));
     QCOMPARE(shortcut("actionNewFolder"), QKeySequence(QStringLiteral("Ctrl+Shift+N")));
+    QCOMPARE(shortcut("actionProperties"), QKeySequence(QStringLiteral("Alt+Return")));
 
     QCOMPARE(window.findChild<QLabel *>(QStringLiteral("pathLabel"))->text(), QStringLiteral("Path:"));
     QCOMPARE(window.findChild<QToolButton *>(QStringLiteral("upButton"))->text(), QStringLiteral("Up"));
@@ -1565,8 +1567,9 @@ void MainWindowTest::contextMenuOffersTheEntryActions()
     readAndCloseMenu();
     emit listView(window)->customContextMenuRequested(onEntry);
     QCOMPARE(menusShown, 1);
-    QCOMPARE(texts, (QStringList{"Open", "Download", "Rename", "Delete", "|", "New Folder", "Refresh"}));
-    QCOMPARE(enabled, (QList<bool>{false, true, false, true, true, true, true}));
+    QCOMPARE(texts, (QStringList{"Open", "Download", "Rename", "Delete", "Properties", "|", "New Folder", "Refresh"}));
+    // Two files selected: Properties is for one.
+    QCOMPARE(enabled, (QList<bool>{false, true, false, true, false, true, true, true}));
 
     // Beside the entries: only the folder's commands.
     const QPoint below(5, listView(window)->viewport()->height() - 3);

@@ -53,6 +53,11 @@ private slots:
     void toolTips();
     void sortsFoldersFirstAndNamesNaturally_data();
     void sortsFoldersFirstAndNamesNaturally();
+
+    void gameColumnsShowWhatIsKnownOfTheSameFile_data();
+    void gameColumnsShowWhatIsKnownOfTheSameFile();
+    void scansOnlyFilesWhoseGameIsUnknown();
+    void sortsByTitleWithOtherFilesLast();
 };
 
 void RomfsModelTest::conformsToTheItemModelRules()
@@ -125,7 +130,8 @@ void RomfsModelTest::rejectsIndexesOutsideTheTable_data()
     QTest::addColumn<bool>("valid");
     QTest::newRow("first cell") << 0 << 0 << false << true;
     QTest::newRow("last cell") << 2 << 1 << false << true;
-    QTest::newRow("column 2") << 0 << 2 << false << false;
+    QTest::newRow("last game column") << 0 << int(RomfsModel::BootChipColumn) << false << true;
+    QTest::newRow("past the columns") << 0 << int(RomfsModel::ColumnCount) << false << false;
     QTest::newRow("negative column") << 0 << -1 << false << false;
     QTest::newRow("negative row") << -1 << 0 << false << false;
     QTest::newRow("row equal to count") << 3 << 0 << false << false;
@@ -157,8 +163,7 @@ void RomfsModelTest::answersNothingForInvalidIndexesAndOtherRoles()
     QVERIFY(!model.data(model.index(0, 0), Qt::StatusTipRole).isValid());
     QVERIFY(!model.data(model.index(0, 0), Qt::UserRole + 3).isValid());
     QCOMPARE(model.rowCount(), 3);
-    QCOMPARE(model.columnCount(), 2);
-    QCOMPARE(model.columnCount(model.index(0, 0)), 2);
+    QCOMPARE(model.columnCount(), int(RomfsModel::ColumnCount));
 }
 
 void RomfsModelTest::namesTheColumns()
@@ -166,7 +171,9 @@ void RomfsModelTest::namesTheColumns()
     RomfsModel model;
     QCOMPARE(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Name"));
     QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Size"));
-    QVERIFY(model.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty());
+    QCOMPARE(model.headerData(RomfsModel::TitleColumn, Qt::Horizontal).toString(), QStringLiteral("Title"));
+    QCOMPARE(model.headerData(RomfsModel::BootChipColumn, Qt::Horizontal).toString(), QStringLiteral("Boot chip"));
+    QVERIFY(model.headerData(RomfsModel::ColumnCount, Qt::Horizontal, Qt::DisplayRole).toString().isEmpty());
 }
 
 void RomfsModelTest::leavesOtherHeadersToTheBase()
@@ -288,6 +295,102 @@ void RomfsModelTest::sortsFoldersFirstAndNamesNaturally()
     QCOMPARE(shown, sorted);
     // The model itself keeps the volume's order.
     QCOMPARE(model.entryAt(0).name, QString(names.first()).remove(QLatin1Char('/')));
+}
+
+namespace {
+
+RomfsEntry romFile(const QString &name, quint64 size, quint32 start)
+{
+    RomfsEntry entry = makeEntry(name, QLatin1Char('/') + name, false, size);
+    entry.start = start;
+    return entry;
+}
+
+RomSummary game(const QString &title)
+{
+    return RomSummary{true, title, QStringLiteral("Europe"), QStringLiteral("SRAM"), QStringLiteral("6102/7101")};
+}
+
+} // namespace
+
+void RomfsModelTest::gameColumnsShowWhatIsKnownOfTheSameFile_data()
+{
+    // What a later listing shows at the path the summary was read for.
+    QTest::addColumn<quint64>("size");
+    QTest::addColumn<quint32>("start");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("the same file") << quint64(1 << 20) << quint32(40) << true;
+    QTest::newRow("another size") << quint64(2 << 20) << quint32(40) << false;
+    QTest::newRow("rewritten elsewhere") << quint64(1 << 20) << quint32(41) << false;
+}
+
+void RomfsModelTest::gameColumnsShowWhatIsKnownOfTheSameFile()
+{
+    QFETCH(quint64, size);
+    QFETCH(quint32, start);
+    QFETCH(bool, shown);
+    RomfsModel model;
+    model.setEntries({romFile(QStringLiteral("a.z64"), 1 << 20, 40)});
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.setRomSummary(model.entryAt(0), game(QStringLiteral("Test Game (E) [!]")));
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(model.index(0, RomfsModel::TitleColumn).data().toString(), QStringLiteral("Test Game (E) [!]"));
+    QVERIFY(model.index(0, 0).data(Qt::ToolTipRole).toString().contains(QStringLiteral("Test Game (E) [!]")));
+
+    model.setEntries({romFile(QStringLiteral("a.z64"), size, start)});
+    const QStringList expected = shown ? QStringList{"Test Game (E) [!]", "Europe", "SRAM", "6102/7101"}
+                                       : QStringList{"", "", "", ""};
+    QStringList cells;
+    for (int column = RomfsModel::TitleColumn; column < RomfsModel::ColumnCount; ++column)
+        cells << model.index(0, column).data().toString();
+    QCOMPARE(cells, expected);
+    QCOMPARE(model.filesToScan().size(), shown ? 0 : 1);
+
+    // Another cartridge: nothing is kept.
+    model.forgetRomSummaries();
+    QVERIFY(model.index(0, RomfsModel::TitleColumn).data().toString().isEmpty());
+    QCOMPARE(model.filesToScan().size(), 1);
+}
+
+void RomfsModelTest::scansOnlyFilesWhoseGameIsUnknown()
+{
+    RomfsModel model;
+    const RomfsEntry known = romFile(QStringLiteral("known.z64"), 1 << 20, 10);
+    const RomfsEntry notRom = romFile(QStringLiteral("notes.txt"), 5000, 20);
+    model.setEntries({known, makeEntry(QStringLiteral("games"), QStringLiteral("/games"), true, 0), notRom,
+                      romFile(QStringLiteral("tiny"), 63, 30), romFile(QStringLiteral("new.z64"), 1 << 20, 50)});
+    model.setRomSummary(known, game(QStringLiteral("Known")));
+    // A file that is no ROM image is known too: it is not read again.
+    model.setRomSummary(notRom, RomSummary{});
+    QStringList names;
+    for (const RomfsEntry &entry : model.filesToScan())
+        names << entry.name;
+    // Folders and files too short for a header are never read.
+    QCOMPARE(names, QStringList{QStringLiteral("new.z64")});
+    QVERIFY(model.index(2, RomfsModel::TitleColumn).data().toString().isEmpty());
+}
+
+void RomfsModelTest::sortsByTitleWithOtherFilesLast()
+{
+    RomfsModel model;
+    const QList<RomfsEntry> files = {romFile(QStringLiteral("a.bin"), 100, 1), romFile(QStringLiteral("b.z64"), 100, 2),
+                                     romFile(QStringLiteral("c.z64"), 100, 3), romFile(QStringLiteral("d.z64"), 100, 4)};
+    model.setEntries(files);
+    model.setRomSummary(files[1], game(QStringLiteral("Zelda 10")));
+    model.setRomSummary(files[2], game(QStringLiteral("Zelda 9")));
+    model.setRomSummary(files[3], game(QStringLiteral("Mario")));
+    RomfsSortModel view;
+    view.setSourceModel(&model);
+    const auto order = [&view] {
+        QStringList shown;
+        for (int row = 0; row < view.rowCount(); ++row)
+            shown << view.entryAt(view.index(row, 0)).name;
+        return shown;
+    };
+    view.sort(RomfsModel::TitleColumn, Qt::AscendingOrder);
+    QCOMPARE(order(), (QStringList{"d.z64", "c.z64", "b.z64", "a.bin"}));
+    view.sort(RomfsModel::TitleColumn, Qt::DescendingOrder);
+    QCOMPARE(order(), (QStringList{"b.z64", "c.z64", "d.z64", "a.bin"}));
 }
 
 QTEST_MAIN(RomfsModelTest)

@@ -163,7 +163,9 @@ void DragDropTest::dragOutDownloadsEachRowOnce()
     trigger(window(), "actionRefresh");
     QVERIFY(m_cart->selectRows(names));
     QAbstractItemView *view = listView(window());
-    QCOMPARE(view->selectionModel()->selectedIndexes().size(), 6); // two columns a row
+    // Each row is selected in several columns: the drag gets an index for each.
+    QCOMPARE(view->selectionModel()->selectedRows().size(), 3);
+    QVERIFY(view->selectionModel()->selectedIndexes().size() > 3);
 
     QStringList descriptions;
     QStringList texts;

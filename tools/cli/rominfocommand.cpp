@@ -7,37 +7,10 @@
 #include "romreport.h"
 #include "target.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 
 namespace {
-
-// The local file at PATH, as readRomReport tells one on the cartridge.
-bool readLocalReport(const QString &path, RomReader::Extent extent, const GameDatabase *database, RomReport *report,
-                     QString *error)
-{
-    RomReader reader(extent);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = Cli::tr("Cannot open %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    constexpr qint64 ChunkSize = 64 * 1024;
-    for (;;) {
-        const QByteArray chunk = file.read(ChunkSize);
-        if (chunk.isEmpty())
-            break;
-        if (!reader.add(chunk))
-            break;
-    }
-    if (file.error() != QFileDevice::NoError) {
-        *error = Cli::tr("Cannot read %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    *report = reader.report(database);
-    return true;
-}
 
 QJsonValue optionalJson(const std::optional<bool> &value)
 {
@@ -55,11 +28,6 @@ QJsonValue optionalJson(const std::optional<std::string> &value)
 }
 
 // The stored check code as the database writes it: "CRC1 CRC2" in upper-case hex.
-QString checkCodeText(const RomHeader &header)
-{
-    return QStringLiteral("%1 %2").arg(header.crc1, 8, 16, QLatin1Char('0')).arg(header.crc2, 8, 16, QLatin1Char('0')).toUpper();
-}
-
 QJsonObject reportJson(const QString &path, const RomReport &report)
 {
     QJsonObject json{{QStringLiteral("path"), path}};
@@ -79,7 +47,7 @@ QJsonObject reportJson(const QString &path, const RomReport &report)
     json.insert(QStringLiteral("byte_order"), QString::fromLatin1(romOrderName(report.order)));
     json.insert(QStringLiteral("cic"), QString::fromLatin1(bootChipName(report.chip.chip)));
     json.insert(QStringLiteral("cic_found"), QString::fromLatin1(bootChipSourceText(report.chip.source)));
-    json.insert(QStringLiteral("checksum"), checkCodeText(header));
+    json.insert(QStringLiteral("checksum"), romCheckCodeText(header));
     // Known only where the check code could be computed: null for a short image or another chip.
     const CheckCodeStatus checkCode = report.checkCode.value_or(CheckCodeStatus::ImageTooShort);
     const bool known = checkCode == CheckCodeStatus::Valid || checkCode == CheckCodeStatus::Invalid;
@@ -125,7 +93,7 @@ void printReport(const Output &out, const QString &path, const RomReport &report
     const QString found = QString::fromLatin1(bootChipSourceText(report.chip.source));
     out.line(QStringLiteral("  ") + Cli::tr("Boot chip: %1").arg(QString::fromLatin1(bootChipName(report.chip.chip)))
              + (found.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(found)));
-    out.line(QStringLiteral("  ") + Cli::tr("Check code: %1").arg(checkCodeText(header))
+    out.line(QStringLiteral("  ") + Cli::tr("Check code: %1").arg(romCheckCodeText(header))
              + QStringLiteral(", %1").arg(QString::fromLatin1(checkCodeStatusText(report.checkCode.value_or(CheckCodeStatus::ImageTooShort)))));
     if (entry && entry->saveType)
         out.line(QStringLiteral("  ") + Cli::tr("Save type: %1").arg(QString::fromStdString(*entry->saveType)));
@@ -139,7 +107,7 @@ int runRomInfo(const QCommandLineParser &parser, const QStringList &args, RomfsD
 {
     const RomReader::Extent extent = parser.isSet(QStringLiteral("md5")) ? RomReader::Whole : RomReader::CheckedPart;
     QString why;
-    const GameDatabase *database = gameDatabase(&why);
+    const GameDatabase *database = gameDatabase(QString(), &why);
     if (!database && !out.json())
         Output::warning(why);
     QJsonArray reports;
@@ -149,7 +117,7 @@ int runRomInfo(const QCommandLineParser &parser, const QStringList &args, RomfsD
         const QString path = device ? remotePath(arg) : arg;
         RomReport report;
         if (!(device ? readRomReport(*device, path, extent, database, &report, &error)
-                     : readLocalReport(path, extent, database, &report, &error))) {
+                     : readLocalRomReport(path, extent, database, &report, &error))) {
             status = failWith(error);
             continue;
         }
