@@ -301,6 +301,9 @@ private:
     QString engineText(uint32_t status) const;
     bool runPathOperation(const QString &messageTemplate, const std::function<uint32_t()> &engineCall,
                           QString *error);
+    // uploadFile and replaceFile on the device's thread.
+    bool uploadNow(const QString &localPath, const QString &remotePath, bool convert, int piBusFix, bool replace,
+                   QString *error);
     bool uploadBody(const QString &localPath, const QFileInfo &localInfo, const QString &remotePath,
                     bool convert, int piBusFix, bool replace, QString *error);
     // Entries that an earlier version's replace left under a passing name when it was stopped

@@ -56,35 +56,26 @@ QList<quint32> fileChain(romfs_file *file)
 bool RomfsDevice::uploadFile(const QString &localPath, const QString &remotePath, bool convertByteOrder,
                              int piBusFix, QString *error)
 {
-    return call([&] {
-        const QFileInfo localInfo(localPath);
-        if (!localInfo.exists()) {
-            setError(tr("Local file does not exist: %1").arg(localPath), error);
-            return false;
-        }
-        return runRomfsOperation(
-            [&](QString *err) {
-                return uploadBody(localPath, localInfo, remotePath, convertByteOrder, piBusFix, false, err);
-            },
-            error);
-    });
+    return call([&] { return uploadNow(localPath, remotePath, convertByteOrder, piBusFix, false, error); });
 }
 
 bool RomfsDevice::replaceFile(const QString &localPath, const QString &remotePath, bool convertByteOrder,
                               int piBusFix, QString *error)
 {
-    return call([&] {
-        const QFileInfo localInfo(localPath);
-        if (!localInfo.exists()) {
-            setError(tr("Local file does not exist: %1").arg(localPath), error);
-            return false;
-        }
-        return runRomfsOperation(
-            [&](QString *err) {
-                return uploadBody(localPath, localInfo, remotePath, convertByteOrder, piBusFix, true, err);
-            },
-            error);
-    });
+    return call([&] { return uploadNow(localPath, remotePath, convertByteOrder, piBusFix, true, error); });
+}
+
+bool RomfsDevice::uploadNow(const QString &localPath, const QString &remotePath, bool convert, int piBusFix,
+                            bool replace, QString *error)
+{
+    const QFileInfo localInfo(localPath);
+    if (!localInfo.exists()) {
+        setError(tr("Local file does not exist: %1").arg(localPath), error);
+        return false;
+    }
+    return runRomfsOperation(
+        [&](QString *err) { return uploadBody(localPath, localInfo, remotePath, convert, piBusFix, replace, err); },
+        error);
 }
 
 // Nothing reaches the volume's tables unless the whole file was read, checked and written: a
