@@ -70,6 +70,7 @@ bool RomfsDevice::connectTransportNow(std::unique_ptr<RomfsTransport> transport,
     const quint32 flashSize = info.size, volumeStart = info.start;
     m_engineLink = std::make_unique<EngineLink>(m_transport.get(), &m_journal, flashSize, volumeStart);
     m_staleJournalReported = false;
+    m_strayPartsChecked = false;
     registerRomfsTransport(m_engineLink.get());
     romfs_set_table_write_hook(&RomfsDevice::tableWriteHook, this);
     notify([this] { emit connectionStateChanged(true); });

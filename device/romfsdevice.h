@@ -164,6 +164,12 @@ public:
     // piBusFix < 0: no PI bus fix; otherwise its low 8 bits go into byte 2 of the ROM header.
     bool uploadFile(const QString &localPath, const QString &remotePath, bool convertByteOrder,
                     int piBusFix, QString *error = nullptr);
+    // As uploadFile, in place of the file at REMOTEPATH (a new file when there is none): the new
+    // data goes to free sectors under a passing entry, and one table write drops the old entry
+    // and gives the new one its name. An interruption at any point leaves the old file or the new
+    // one, never both and never a part.
+    bool replaceFile(const QString &localPath, const QString &remotePath, bool convertByteOrder, int piBusFix,
+                     QString *error = nullptr);
     bool downloadFile(const QString &remotePath, const QString &localPath, QString *error = nullptr);
     // Hands the file at REMOTEPATH to TAKE chunk by chunk (4096 bytes each, the last shorter),
     // at most LIMIT bytes of it, with "Reading NAME" progress and Cancel ("Read canceled").
@@ -307,8 +313,14 @@ private:
     QString engineText(uint32_t status) const;
     bool runPathOperation(const QString &messageTemplate, const std::function<uint32_t()> &engineCall,
                           QString *error);
+    // uploadFile and replaceFile on the device's thread.
+    bool uploadNow(const QString &localPath, const QString &remotePath, bool convert, int piBusFix, bool replace,
+                   QString *error);
     bool uploadBody(const QString &localPath, const QFileInfo &localInfo, const QString &remotePath,
-                    bool convert, int piBusFix, QString *error);
+                    bool convert, int piBusFix, bool replace, QString *error);
+    // Entries that an earlier version's replace left under a passing name when it was stopped
+    // half way; removed in one change on the first mount of a connection.
+    bool removeStrayParts(QString *error);
     bool downloadBody(const QString &remotePath, const QString &localPath, QString *error);
     // What a reader of a file's chunks wants next.
     enum ReadStep { ReadOn, ReadEnough, ReadFailed };
@@ -353,6 +365,7 @@ private:
     QByteArray m_mapShadow;
     QByteArray m_listShadow;
     bool m_staleJournalReported = false;
+    bool m_strayPartsChecked = false;
     bool m_formatting = false;
 
     // The upload whose close is under way, to be read back before its table write.

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint16_t DirectoryType = 3;
-
 RomfsEntry toEntry(const romfs_list_entry &listed, const QString &directory)
 {
     RomfsEntry entry;

@@ -12,6 +12,9 @@
 // Files move to and from the volume in whole sectors.
 inline constexpr qsizetype ChunkSize = ROMFS_SECTOR_SIZE;
 
+// An entry's type (attr bits 7..3) of a folder; the types below it are the volume's own areas.
+inline constexpr uint16_t DirectoryType = 3;
+
 // Path bytes for the engine: empty means the root, one trailing slash is dropped.
 inline QByteArray toPathBytes(const QString &path)
 {
@@ -29,4 +32,23 @@ inline QByteArray toPathBytes(const QString &path)
 inline bool hasEmbeddedZero(const QByteArray &bytes)
 {
     return bytes.contains('\0');
+}
+
+// The name a replacing file has until it takes the old one's: ".fkpart-" and eight hex digits.
+// Earlier versions left such entries on the volume when a replace was stopped half way.
+inline QByteArray passingName(quint32 number)
+{
+    return QByteArrayLiteral(".fkpart-") + QByteArray::number(number, 16).rightJustified(8, '0');
+}
+
+inline bool isPassingName(QByteArrayView name)
+{
+    constexpr QByteArrayView prefix(".fkpart-");
+    if (name.size() != prefix.size() + 8 || !name.startsWith(prefix))
+        return false;
+    for (const char c : name.sliced(prefix.size())) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
 }

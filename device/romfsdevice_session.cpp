@@ -5,6 +5,7 @@
 #include "romfsdevice_private.h"
 
 #include "enginelink.h"
+#include "volumename.h"
 #include "volumetexts.h"
 
 #include "romfs.h"
@@ -120,7 +121,7 @@ bool RomfsDevice::openFrame(QString *error)
         return true;
     if (!enterSpiMode(error))
         return false;
-    if ((!m_mounted && !restartRomfs(error)) || !settleInterruptedChange(error)) {
+    if ((!m_mounted && !restartRomfs(error)) || !settleInterruptedChange(error) || !removeStrayParts(error)) {
         leaveSpiMode();
         return false;
     }
@@ -169,6 +170,53 @@ bool RomfsDevice::settleInterruptedChange(QString *error)
     }
     setError(message, error);
     return false;
+}
+
+bool RomfsDevice::removeStrayParts(QString *error)
+{
+    if (m_formatting || m_strayPartsChecked)
+        return true;
+    // Nothing is written onto tables that are not whole; a repair comes first.
+    if (!romfs_is_formatted() || romfs_check(nullptr, nullptr) != 0) {
+        m_strayPartsChecked = true;
+        return true;
+    }
+    QList<QByteArray> paths;
+    romfs_file cursor{};
+    for (bool restart = true; romfs_list(&cursor, restart) == ROMFS_NOERR; restart = false) {
+        const auto *name = reinterpret_cast<const char *>(cursor.entry.name);
+        if ((cursor.entry.attr >> 3) <= DirectoryType
+            || !isPassingName(QByteArrayView(name, qstrnlen(name, sizeof(cursor.entry.name)))))
+            continue;
+        char path[1024];
+        if (romfs_entry_path(cursor.index - 1, path, sizeof path) == ROMFS_NOERR)
+            paths.append(QByteArray(path));
+    }
+    QStringList names;
+    // All of them go in one table write, or none.
+    romfs_begin_change();
+    uint32_t status = ROMFS_NOERR;
+    for (const QByteArray &path : std::as_const(paths)) {
+        names.append(escapedVolumeName(volumeNameFromBytes(path)));
+        status = romfs_delete_path(path.constData());
+        if (status != ROMFS_NOERR)
+            break;
+    }
+    const uint32_t committed = romfs_end_change(status == ROMFS_NOERR);
+    if (status == ROMFS_NOERR)
+        status = committed;
+    const QString list = names.join(QStringLiteral(", "));
+    if (status != ROMFS_NOERR) {
+        setError(tr("Cannot remove %1, left by an interrupted replace: %2").arg(list, engineText(status)), error);
+        return false;
+    }
+    m_strayPartsChecked = true;
+    if (!paths.isEmpty()) {
+        const QString message =
+            tr("Removed %1, left on the cartridge by an earlier version when replacing a file was interrupted.").arg(list);
+        notify([this, message] { emit volumeNotice(message); });
+    }
+    return true;
 }
 
 bool RomfsDevice::enterSpiMode(QString *error)

@@ -56,25 +56,36 @@ QList<quint32> fileChain(romfs_file *file)
 bool RomfsDevice::uploadFile(const QString &localPath, const QString &remotePath, bool convertByteOrder,
                              int piBusFix, QString *error)
 {
-    return call([&] {
-        const QFileInfo localInfo(localPath);
-        if (!localInfo.exists()) {
-            setError(tr("Local file does not exist: %1").arg(localPath), error);
-            return false;
-        }
-        return runRomfsOperation(
-            [&](QString *err) {
-                return uploadBody(localPath, localInfo, remotePath, convertByteOrder, piBusFix, err);
-            },
-            error);
-    });
+    return call([&] { return uploadNow(localPath, remotePath, convertByteOrder, piBusFix, false, error); });
+}
+
+bool RomfsDevice::replaceFile(const QString &localPath, const QString &remotePath, bool convertByteOrder,
+                              int piBusFix, QString *error)
+{
+    return call([&] { return uploadNow(localPath, remotePath, convertByteOrder, piBusFix, true, error); });
+}
+
+bool RomfsDevice::uploadNow(const QString &localPath, const QString &remotePath, bool convert, int piBusFix,
+                            bool replace, QString *error)
+{
+    const QFileInfo localInfo(localPath);
+    if (!localInfo.exists()) {
+        setError(tr("Local file does not exist: %1").arg(localPath), error);
+        return false;
+    }
+    return runRomfsOperation(
+        [&](QString *err) { return uploadBody(localPath, localInfo, remotePath, convert, piBusFix, replace, err); },
+        error);
 }
 
 // Nothing reaches the volume's tables unless the whole file was read, checked and written: a
 // stopped upload abandons the file (the engine's close commits nothing while the record holds a
 // nonzero status) and removes the directories it created for it.
+// A replace writes the new file under a passing name beside the old one, then drops the old entry
+// and renames the new one, all in the same group: the tables reach flash once, after the data, so
+// the old file stays whole until the one table write that swaps them.
 bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInfo, const QString &remotePath,
-                             bool convert, int piBusFix, QString *err)
+                             bool convert, int piBusFix, bool replace, QString *err)
 {
     // Unbuffered: the chunks are whole sectors already, and a file that changes under the
     // upload is seen at once rather than from a stale read-ahead.
@@ -127,6 +138,21 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         setError(tr("ROMFS create failed: %1").arg(engineText(ROMFS_ERR_NO_ENTRY)), err);
         return false;
     }
+    // Only a file is replaced: anything else at that path makes the create below fail as it would.
+    romfs_list_entry existing{};
+    replace = replace && romfs_get_entry_path(remoteBytes.constData(), &existing) == ROMFS_NOERR
+              && (existing.attr >> 3) > DirectoryType;
+    QByteArray writtenBytes = remoteBytes;
+    if (replace) {
+        const qsizetype slash = remoteBytes.lastIndexOf('/');
+        const QByteArray parent = remoteBytes.left(slash + 1);
+        romfs_list_entry taken{};
+        quint32 number = 0;
+        do
+            writtenBytes = parent + passingName(number++);
+        while (romfs_get_entry_path(writtenBytes.constData(), &taken) == ROMFS_NOERR);
+    }
+
     // The folders made for the file and the file itself reach flash in one table write, after
     // the file's data: either all of them or none.
     romfs_begin_change();
@@ -141,7 +167,7 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
     const bool verify = m_verifyUploads;
     QCryptographicHash written(QCryptographicHash::Sha256);
     romfs_file file{};
-    const uint32_t created = romfs_create_path(remoteBytes.constData(), &file, 0, FileType,
+    const uint32_t created = romfs_create_path(writtenBytes.constData(), &file, 0, FileType,
                                                reinterpret_cast<uint8_t *>(m_ioBuffer.data()), true);
     if (created != ROMFS_NOERR) {
         setError(tr("ROMFS create failed: %1").arg(engineText(created)), err);
@@ -200,6 +226,18 @@ bool RomfsDevice::uploadBody(const QString &localPath, const QFileInfo &localInf
         romfs_end_change(false);
         setError(withTransportReason(tr("Unable to close remote file")), err);
         return false;
+    }
+    // The old entry goes only now, after the new data: a sector it frees cannot have been
+    // written over while the tables on flash still point at it.
+    if (replace) {
+        uint32_t swapped = romfs_delete_path(remoteBytes.constData());
+        if (swapped == ROMFS_NOERR)
+            swapped = romfs_rename_path(writtenBytes.constData(), remoteBytes.constData(), false);
+        if (swapped != ROMFS_NOERR) {
+            romfs_end_change(false);
+            setError(tr("Delete failed: %1").arg(engineText(swapped)), err);
+            return false;
+        }
     }
     // The read-back runs from the table-write hook: after the last data sector is on flash,
     // before anything links to it.

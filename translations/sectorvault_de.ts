@@ -608,6 +608,14 @@ Den Eintrag verwerfen?</translation>
         <translation>Ordner entfernen fehlgeschlagen: %1</translation>
     </message>
     <message>
+        <source>Cannot remove %1, left by an interrupted replace: %2</source>
+        <translation>%1 kann nicht entfernt werden, übrig geblieben von einem unterbrochenen Ersetzen: %2</translation>
+    </message>
+    <message>
+        <source>Removed %1, left on the cartridge by an earlier version when replacing a file was interrupted.</source>
+        <translation>%1 entfernt: eine frühere Version hatte das auf der Kartusche zurückgelassen, als das Ersetzen einer Datei unterbrochen wurde.</translation>
+    </message>
+    <message>
         <source>Delete failed: %1</source>
         <translation>Löschen fehlgeschlagen: %1</translation>
     </message>

@@ -608,6 +608,14 @@ Abandonner l’enregistrement ?</translation>
         <translation>Échec de la suppression du dossier : %1</translation>
     </message>
     <message>
+        <source>Cannot remove %1, left by an interrupted replace: %2</source>
+        <translation>Impossible de supprimer %1, laissé par un remplacement interrompu : %2</translation>
+    </message>
+    <message>
+        <source>Removed %1, left on the cartridge by an earlier version when replacing a file was interrupted.</source>
+        <translation>%1 supprimé : une version antérieure l’avait laissé sur la cartouche lorsque le remplacement d’un fichier a été interrompu.</translation>
+    </message>
+    <message>
         <source>Delete failed: %1</source>
         <translation>Échec de la suppression : %1</translation>
     </message>

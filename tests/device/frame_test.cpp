@@ -468,6 +468,72 @@ private slots:
         QVERIFY(!device.hasStaleJournal());
         QCOMPARE(stale.size(), 1);
     }
+
+    // Entries an earlier version left under a replace's passing name go on the first mount of a
+    // connection, all in one table write and with one notice; names that only look alike, and
+    // folders, stay.
+    void strayPassingEntriesGoOnConnecting()
+    {
+        QTemporaryDir dir;
+        const QString local = dir.filePath(QStringLiteral("part.bin"));
+        {
+            QFile file(local);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(5000, 'p'));
+        }
+        {
+            auto device = formattedDevice();
+            QVERIFY(device);
+            for (const char *path : {"/.fkpart-0a1b2c3d", "/games/.fkpart-00000001", "/.fkpart-notes", "/.fkpart-0A1B2C3D",
+                                     "/keep.bin"})
+                QVERIFY2(device->uploadFile(local, QString::fromLatin1(path), false, -1), path);
+            QVERIFY(device->makeDirectory(QStringLiteral("/.fkpart-12345678")));
+        }
+
+        const std::vector<uint8_t> before = m_cartridge->flash();
+        const uint64_t erasesBefore = m_cartridge->counters().erases;
+        TestDevice device;
+        QVERIFY(device.connectCartridge(*m_cartridge, &m_log));
+        QSignalSpy notices(&device, &RomfsDevice::volumeNotice);
+        QString error;
+        QStringList names;
+        for (const RomfsEntry &entry : device.list(QStringLiteral("/"), &error))
+            names << entry.name;
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        names.sort();
+        QCOMPARE(names, (QStringList{".fkpart-0A1B2C3D", ".fkpart-12345678", ".fkpart-notes", "firmware", "flashlist",
+                                     "flashmap", "games", "keep.bin"}));
+        QVERIFY(device.list(QStringLiteral("/games"), &error).isEmpty());
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first().toString(),
+                 QStringLiteral("Removed /.fkpart-0a1b2c3d, /games/.fkpart-00000001, left on the cartridge by an earlier "
+                                "version when replacing a file was interrupted."));
+
+        // One table write: each table sector that changed was erased once, and nothing else.
+        const std::vector<uint8_t> after = m_cartridge->flash();
+        const quint64 tables = romfs_tables_offset(smallFlash().volumeStart);
+        uint64_t changed = 0;
+        for (int i = 0; i < mountReads(smallFlash().flashSize); ++i) {
+            const auto at = before.begin() + qsizetype(tables + quint64(i) * ROMFS_SECTOR_SIZE);
+            changed += !std::equal(at, at + ROMFS_SECTOR_SIZE, after.begin() + (at - before.begin()));
+        }
+        QVERIFY(changed > 0);
+        QCOMPARE(m_cartridge->counters().erases - erasesBefore, changed);
+
+        QList<VolumeFinding> findings;
+        QVERIFY(device.checkVolume(&findings, &error));
+        for (const VolumeFinding &finding : findings)
+            QVERIFY2(!finding.damage, qPrintable(finding.text));
+        // Said once: neither this connection nor the next has more to say.
+        QVERIFY(device.makeDirectory(QStringLiteral("/music"), &error));
+        QCOMPARE(notices.size(), 1);
+        TestDevice again;
+        QVERIFY(again.connectCartridge(*m_cartridge));
+        QSignalSpy noticesAgain(&again, &RomfsDevice::volumeNotice);
+        QCOMPARE(again.list(QStringLiteral("/"), &error).size(), 9);
+        QCOMPARE(noticesAgain.size(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(FrameTest)

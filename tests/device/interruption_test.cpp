@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -196,8 +197,20 @@ bool uploadNew(RomfsDevice &device, const QString &scratch, QString *error)
     return device.uploadFile(local, QStringLiteral("/newdir/file.bin"), false, -1, error);
 }
 
+// /a.bin in place: a file of another size, so that old and new tell apart.
+bool replaceExisting(RomfsDevice &device, const QString &scratch, QString *error)
+{
+    const QString local = QDir(scratch).filePath(QStringLiteral("replacement.bin"));
+    QFile file(local);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pattern(3 * 4096 + 7, 6)) != 3 * 4096 + 7)
+        return false;
+    file.close();
+    return device.replaceFile(local, QStringLiteral("/a.bin"), false, -1, error);
+}
+
 const Operation Operations[] = {
     {"upload into a new folder", uploadNew},
+    {"replace a file", replaceExisting},
     {"make folder", [](RomfsDevice &d, const QString &, QString *e) { return d.makeDirectory("/music", e); }},
     {"rename", [](RomfsDevice &d, const QString &, QString *e) { return d.renameEntry("/a.bin", "/saves/b.bin", false, e); }},
     {"delete file", [](RomfsDevice &d, const QString &, QString *e) { return d.removeEntry("/a.bin", e); }},
@@ -276,18 +289,23 @@ private:
     }
 
 private slots:
+    // One row per change and flash size, so that each stays well inside a test's time.
     void everyStepOfEveryChange_data()
     {
         QTest::addColumn<quint32>("flashSize");
         QTest::addColumn<quint32>("volumeStart");
-        QTest::newRow("64 MiB") << (64u << 20) << (1u << 20);
-        QTest::newRow("8 MiB") << (8u << 20) << (64u << 10);
+        QTest::addColumn<int>("operation");
+        for (int i = 0; i < int(std::size(Operations)); ++i) {
+            QTest::addRow("64 MiB, %s", Operations[i].name) << (64u << 20) << (1u << 20) << i;
+            QTest::addRow("8 MiB, %s", Operations[i].name) << (8u << 20) << (64u << 10) << i;
+        }
     }
 
     void everyStepOfEveryChange()
     {
         QFETCH(quint32, flashSize);
         QFETCH(quint32, volumeStart);
+        QFETCH(int, operation);
         sim::CartridgeConfig config;
         config.flashSize = flashSize;
         config.volumeStart = volumeStart;
@@ -295,65 +313,64 @@ private slots:
         QVERIFY(!base.empty());
         QTemporaryDir scratch;
 
-        for (const Operation &op : Operations) {
-            // The volume before and after, and how many requests the operation makes.
-            std::optional<Snapshot> before, after;
-            int requests = 0, sectorRequests = 0;
-            {
+        const Operation &op = Operations[operation];
+        // The volume before and after, and how many requests the operation makes.
+        std::optional<Snapshot> before, after;
+        int requests = 0, sectorRequests = 0;
+        {
+            sim::VirtualCartridge cartridge(config);
+            cartridge.flash() = base;
+            FaultyDevice device;
+            FaultyTransport *link = nullptr;
+            QVERIFY(device.connect(cartridge, Fault::None, 0, &link));
+            before = snapshotOf(device);
+            link->arm(Fault::None, 0);
+            QString error;
+            QVERIFY2(op.run(device, scratch.path(), &error), qPrintable(error));
+            requests = link->requests();
+            sectorRequests = link->sectorRequests();
+            after = snapshotOf(device);
+        }
+        QVERIFY(before && after);
+        QVERIFY2(!(*before == *after), op.name);
+
+        for (Fault fault : {Fault::Refuse, Fault::Cut}) {
+            for (int k = 1; k <= (fault == Fault::Cut ? requests : sectorRequests); ++k) {
+                const QByteArray where = QByteArray(op.name) + (fault == Fault::Refuse ? " refused at " : " cut at ")
+                                         + QByteArray::number(k);
+                QDir(journalFolder()).removeRecursively();
                 sim::VirtualCartridge cartridge(config);
                 cartridge.flash() = base;
-                FaultyDevice device;
-                FaultyTransport *link = nullptr;
-                QVERIFY(device.connect(cartridge, Fault::None, 0, &link));
-                before = snapshotOf(device);
-                link->arm(Fault::None, 0);
+                bool ok = false;
                 QString error;
-                QVERIFY2(op.run(device, scratch.path(), &error), qPrintable(error));
-                requests = link->requests();
-                sectorRequests = link->sectorRequests();
-                after = snapshotOf(device);
-            }
-            QVERIFY(before && after);
-            QVERIFY2(!(*before == *after), op.name);
-
-            for (Fault fault : {Fault::Refuse, Fault::Cut}) {
-                for (int k = 1; k <= (fault == Fault::Cut ? requests : sectorRequests); ++k) {
-                    const QByteArray where = QByteArray(op.name) + (fault == Fault::Refuse ? " refused at " : " cut at ")
-                                             + QByteArray::number(k);
-                    QDir(journalFolder()).removeRecursively();
-                    sim::VirtualCartridge cartridge(config);
-                    cartridge.flash() = base;
-                    bool ok = false;
-                    QString error;
-                    {
-                        FaultyDevice device;
-                        FaultyTransport *link = nullptr;
-                        QVERIFY(device.connect(cartridge, Fault::None, 0, &link));
-                        link->arm(fault, k);
-                        ok = op.run(device, scratch.path(), &error);
-                    }
-                    QCOMPARE(cartridge.counters().norViolations, 0u);
-
-                    FaultyDevice again;
+                {
+                    FaultyDevice device;
                     FaultyTransport *link = nullptr;
-                    QVERIFY(again.connect(cartridge, Fault::None, 0, &link));
-                    const QString problem = judgeOutcome(again, *before, *after, ok, error);
-                    QVERIFY2(problem.isEmpty(), (where + ": " + problem.toUtf8()).constData());
-
-                    // Still usable.
-                    const QString local = QDir(scratch.path()).filePath(QStringLiteral("later.bin"));
-                    QFile file(local);
-                    QVERIFY(file.open(QIODevice::WriteOnly));
-                    file.write(pattern(5000, 9));
-                    file.close();
-                    QString laterError;
-                    QVERIFY2(again.uploadFile(local, "/later.bin", false, -1, &laterError),
-                             (where + ": " + laterError.toUtf8()).constData());
-                    QVERIFY(again.downloadFile("/later.bin", local + ".back", &laterError));
-                    QFile back(local + ".back");
-                    QVERIFY(back.open(QIODevice::ReadOnly));
-                    QCOMPARE(back.readAll(), pattern(5000, 9));
+                    QVERIFY(device.connect(cartridge, Fault::None, 0, &link));
+                    link->arm(fault, k);
+                    ok = op.run(device, scratch.path(), &error);
                 }
+                QCOMPARE(cartridge.counters().norViolations, 0u);
+
+                FaultyDevice again;
+                FaultyTransport *link = nullptr;
+                QVERIFY(again.connect(cartridge, Fault::None, 0, &link));
+                const QString problem = judgeOutcome(again, *before, *after, ok, error);
+                QVERIFY2(problem.isEmpty(), (where + ": " + problem.toUtf8()).constData());
+
+                // Still usable.
+                const QString local = QDir(scratch.path()).filePath(QStringLiteral("later.bin"));
+                QFile file(local);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(pattern(5000, 9));
+                file.close();
+                QString laterError;
+                QVERIFY2(again.uploadFile(local, "/later.bin", false, -1, &laterError),
+                         (where + ": " + laterError.toUtf8()).constData());
+                QVERIFY(again.downloadFile("/later.bin", local + ".back", &laterError));
+                QFile back(local + ".back");
+                QVERIFY(back.open(QIODevice::ReadOnly));
+                QCOMPARE(back.readAll(), pattern(5000, 9));
             }
         }
     }
@@ -376,7 +393,7 @@ private slots:
                 && file.write(reinterpret_cast<const char *>(base.data()), qint64(base.size())) == qint64(base.size());
         };
 
-        for (const Operation &op : {Operations[0], Operations[1], Operations[3]}) {
+        for (const Operation &op : {Operations[0], Operations[1], Operations[2], Operations[4]}) {
             std::optional<Snapshot> before, after;
             {
                 QVERIFY(restoreImage());

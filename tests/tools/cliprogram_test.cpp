@@ -579,6 +579,31 @@ private slots:
                  3 * 4096);
     }
 
+    // What an earlier version's interrupted put --force left (a file under a passing name) goes
+    // at the next command, which says so once; a name that only looks alike stays.
+    void strayPassingEntries_data() { bothTargets(); }
+    void strayPassingEntries()
+    {
+        QFETCH(int, kind);
+        Cartridge cartridge(Cartridge::Kind(kind), fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QString part = fresh("part");
+        QVERIFY(writeFile(part, pattern(6000, 3)));
+        // The stray last: the next command to connect removes it.
+        RUN_OK(cartridge, "put", part, "/.fkpart-draft");
+        RUN_OK(cartridge, "put", part, "/.fkpart-0123abcd");
+
+        Run run = cartridge.run({"ls", "/"});
+        QVERIFY2(run.exitCode == 0, qPrintable(describe({"ls", "/"}, run)));
+        QCOMPARE(run.out, QStringLiteral(".fkpart-draft\nfirmware\nflashlist\nflashmap\n"));
+        QCOMPARE(run.err, QStringLiteral("flashkeep-cli: warning: Removed /.fkpart-0123abcd, left on the cartridge by an earlier "
+                                         "version when replacing a file was interrupted.\n"));
+        run = cartridge.run({"check"});
+        QVERIFY2(run.exitCode == 0, qPrintable(describe({"check"}, run)));
+        QCOMPARE(run.err, QString());
+    }
+
     // Names on a volume written elsewhere never lead a download out of its folder.
     void hostileNames_data()
     {

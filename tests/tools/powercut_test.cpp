@@ -321,8 +321,10 @@ private:
     // MakeFolder, made with no record about.
     QString m_freshImage;
     QByteArray m_freshWithFolder;
-    QMap<QString, QByteArray> m_contents;  // every file the tests put, by its path on the volume
+    // Every file the tests put, by its path on the volume (a replaced one: old and new).
+    QMultiMap<QString, QByteArray> m_contents;
     QString m_big;
+    QString m_newKeep;  // replaces /keep.bin
 
     // A folder of its own for one run or case.
     QString fresh(const QString &name)
@@ -352,7 +354,7 @@ private:
         for (const QString &file : files) {
             QVERIFY2(m_contents.contains(file), qPrintable(QStringLiteral("%1: %2 was never put").arg(where, file)));
             const QByteArray bytes = readFile(QDir(local).filePath(QFileInfo(file).fileName()));
-            QVERIFY2(bytes == m_contents.value(file),
+            QVERIFY2(m_contents.values(file).contains(bytes),
                      qPrintable(QStringLiteral("%1: %2 holds other bytes (%3 bytes, %4 of them 0xFF)")
                                     .arg(where, file)
                                     .arg(bytes.size())
@@ -411,6 +413,10 @@ private slots:
                       // Twelve sectors: enough data writes to cut between the first and the last.
                       {"/big.bin", pattern(12 * Sector - 300, 4)}};
         m_big = source("big.bin", m_contents.value("/big.bin"));
+        // Another size than the old one, so that the listing tells them apart; enough sectors to
+        // cut between its first and last data write.
+        const QByteArray newKeep = pattern(6 * Sector + 100, 5);
+        m_newKeep = source("new-keep.bin", newKeep);
 
         const QString folder = fresh("base");
         m_base = QDir(folder).filePath("base.img");
@@ -427,6 +433,7 @@ private slots:
             const ProgramRun run = base.run(args);
             QVERIFY2(run.exitCode == 0, qPrintable(describe(args, run)));
         }
+        m_contents.insert("/keep.bin", newKeep);
 
         const QString other = fresh("fresh-base");
         m_freshImage = QDir(other).filePath("fresh.img");
@@ -450,6 +457,8 @@ private slots:
         QTest::addColumn<QStringList>("change");
         const QList<std::pair<const char *, QStringList>> changes{
             {"put", {"put", m_big, "/big.bin"}},
+            // The new file under a passing name, the old entry dropped and the name taken over.
+            {"put --force", {"put", "--force", m_newKeep, "/keep.bin"}},
             {"mkdir", {"mkdir", "/m"}},
             {"rm", {"rm", "/keep.bin"}},
             // Collects the deleted entries of /gone.bin.
