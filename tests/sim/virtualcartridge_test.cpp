@@ -399,17 +399,6 @@ TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
         std::ofstream out(wrongSize, std::ios::binary);
         out << "not a flash image";
     }
-    // A sysfs attribute claims a page in its size but holds a few bytes: a read that ends half way.
-    std::string endsEarly;
-    for (const char *candidate : {"/sys/kernel/uevent_seqnum", "/sys/devices/system/cpu/online"}) {
-        struct stat info {};
-        if (::stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) == Sector
-            && fileBytes(candidate).size() < Sector) {
-            endsEarly = candidate;
-            break;
-        }
-    }
-
     struct Case {
         const char *what;
         std::string path;
@@ -418,7 +407,6 @@ TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
     const Case cases[] = {
         {"wrong size", wrongSize, "expected 4096"},
         {"not a file", dir.path(), "is not a regular file"},
-        {"ends early", endsEarly, "ended before 4096 bytes"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -606,4 +594,31 @@ TEST(VirtualCartridgeImage, ReadingALargeImageReadsOnlyWhatIsAskedFor)
     const uint64_t read = bytesReadByProcess() - before;
     EXPECT_GE(read, buffer.size());
     EXPECT_LT(read, 64u * 1024) << "bytes read from files";
+}
+
+// A file that ends before the size it claims (a sysfs attribute) reads as erased flash past its end.
+TEST(VirtualCartridgeImage, PastTheFileEndTheFlashReadsErased)
+{
+    CartridgeConfig config = smallFlash();
+    config.flashSize = Sector;
+    // A sysfs attribute claims a page in its size but holds a few bytes: a read that ends half way.
+    std::string endsEarly;
+    for (const char *candidate : {"/sys/kernel/uevent_seqnum", "/sys/devices/system/cpu/online"}) {
+        struct stat info {};
+        if (::stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) == Sector
+            && fileBytes(candidate).size() < Sector) {
+            endsEarly = candidate;
+            break;
+        }
+    }
+
+    if (endsEarly.empty())
+        GTEST_SKIP() << "no file here ends before its size";
+    const auto bytes = fileBytes(endsEarly);
+    VirtualCartridge cart(config);
+    std::string error;
+    ASSERT_TRUE(cart.openImage(endsEarly, &error)) << error;
+    std::vector<uint8_t> expected(Sector, 0xFF);
+    std::copy(bytes.begin(), bytes.end(), expected.begin());
+    EXPECT_EQ(cart.contents(), expected);
 }
