@@ -5,6 +5,7 @@
 #include "cli.h"
 #include "interrupt.h"
 #include "localwalk.h"
+#include "replaceupload.h"
 #include "romimage.h"
 #include "target.h"
 #include "volumename.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include <algorithm>
@@ -130,38 +130,6 @@ private:
     QHash<QString, QList<RomfsEntry>> m_listings;
 };
 
-// Writes the new file beside the old one under a passing name, then swaps them in one table
-// write: the old file stays whole until the new one is.
-bool uploadReplacing(RomfsDevice &device, const UploadItem &item, QString *error)
-{
-    const QString temporary =
-        remoteChild(remoteParent(item.remote), QStringLiteral(".fkpart-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-    if (!device.uploadFile(item.local, temporary, item.convert, -1, error))
-        return false;
-    const QByteArray from = volumeNameToBytes(temporary);
-    const QByteArray to = volumeNameToBytes(item.remote);
-    uint32_t status = ROMFS_NOERR;
-    const bool swapped = device.runRomfsOperation(
-        [&](QString *) {
-            romfs_begin_change();
-            status = romfs_delete_path(to.constData());
-            if (status == ROMFS_NOERR)
-                status = romfs_rename_path(from.constData(), to.constData(), false);
-            const uint32_t committed = romfs_end_change(status == ROMFS_NOERR);
-            if (status == ROMFS_NOERR)
-                status = committed;
-            return status == ROMFS_NOERR;
-        },
-        error);
-    if (swapped)
-        return true;
-    if (error->isEmpty())
-        *error = Cli::tr("Cannot replace %1: %2").arg(escapedVolumeName(item.remote), QString::fromUtf8(romfs_strerror(status)));
-    QString ignored;
-    device.removeEntries({temporary}, &ignored);
-    return false;
-}
-
 } // namespace
 
 int runPut(CommandContext &c)
@@ -244,7 +212,7 @@ int runPut(CommandContext &c)
             continue;
         }
         c.progress.startFile(QFileInfo(item.local).fileName(), item.size);
-        const bool ok = item.replace ? uploadReplacing(device, item, &error)
+        const bool ok = item.replace ? uploadReplacing(device, item.local, item.remote, item.convert, &error)
                                      : device.uploadFile(item.local, item.remote, item.convert, -1, &error);
         c.progress.finishFile();
         if (!ok)

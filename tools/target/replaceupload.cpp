@@ -1,0 +1,56 @@
+#include "replaceupload.h"
+
+#include "targettext.h"
+#include "volumename.h"
+
+#include "romfs.h"
+
+#include <QRandomGenerator>
+
+bool uploadReplacing(RomfsDevice &device, const QString &localPath, const QString &remotePath, bool convertByteOrder,
+                     QString *error)
+{
+    // The passing name sits in the same folder, so that the swap is a rename within it.
+    const QString folder = remotePath.left(remotePath.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString temporary =
+        folder + QStringLiteral(".fkpart-%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    if (!device.uploadFile(localPath, temporary, convertByteOrder, -1, error))
+        return false;
+    if (renameReplacing(device, temporary, remotePath, false, error))
+        return true;
+    QString ignored;
+    device.removeEntries({temporary}, &ignored);
+    return false;
+}
+
+bool renameReplacing(RomfsDevice &device, const QString &from, const QString &to, bool folder, QString *error)
+{
+    const QByteArray fromBytes = volumeNameToBytes(from);
+    const QByteArray toBytes = volumeNameToBytes(to);
+    uint32_t status = ROMFS_NOERR;
+    bool damaged = false;
+    const bool swapped = device.runRomfsOperation(
+        [&](QString *) {
+            // A change written onto damaged tables could spread the damage.
+            damaged = romfs_check(nullptr, nullptr) != 0;
+            if (damaged)
+                return false;
+            romfs_begin_change();
+            status = folder ? romfs_rmdir_path(toBytes.constData()) : romfs_delete_path(toBytes.constData());
+            if (status == ROMFS_NOERR)
+                status = romfs_rename_path(fromBytes.constData(), toBytes.constData(), false);
+            const uint32_t committed = romfs_end_change(status == ROMFS_NOERR);
+            if (status == ROMFS_NOERR)
+                status = committed;
+            return status == ROMFS_NOERR;
+        },
+        error);
+    if (swapped)
+        return true;
+    if (error->isEmpty()) {
+        *error = damaged ? QCoreApplication::translate(
+                             "RomfsDevice", "The volume on the cartridge is damaged; run Check Volume to see what is wrong.")
+                         : TargetText::tr("Cannot replace %1: %2").arg(escapedVolumeName(to), QString::fromUtf8(romfs_strerror(status)));
+    }
+    return false;
+}
