@@ -135,6 +135,7 @@ int runMount(int argc, char **argv, const MountOptions &options, Reporter &repor
     struct fuse_args args = FUSE_ARGS_INIT(int(pointers.size()), pointers.data());
     const struct fuse_operations operations = cartridgeOperations();
     struct fuse *fuse = fuse_new(&args, &operations, sizeof operations, &fs);
+    fuse_opt_free_args(&args);
     if (!fuse)
         return reporter.fail(QStringLiteral("the FUSE options (-o) were not accepted"));
     const QByteArray mountPoint = options.mountPoint.toLocal8Bit();
@@ -158,7 +159,8 @@ int runMount(int argc, char **argv, const MountOptions &options, Reporter &repor
         std::fprintf(stderr, "flashkeep-mount: %s\n", qPrintable(error));
         return ExitFailed;
     }
-    return status == 0 ? 0 : ExitFailed;
+    // A signal's number comes back as the loop's status; only a failure of the loop is negative.
+    return status < 0 ? ExitFailed : 0;
 }
 
 } // namespace
