@@ -81,7 +81,7 @@ QString mountHelp()
                            "then uploaded as one change: a file that is replaced stays whole until the new one is, "
                            "and a failed upload is reported by close() and leaves nothing behind. The volume stores "
                            "no times: every entry shows the time of the mount, and a time set on an entry lasts "
-                           "until the mount ends (rsync --size-only compares across mounts).\n");
+                           "until the mount ends (across mounts, have rsync compare sizes only).\n");
     text += QStringLiteral("\nExit status: 0 once mounted (with -f: once unmounted), 1 when the cartridge or the "
                            "mount failed, 2 a usage error.\n");
     return text;

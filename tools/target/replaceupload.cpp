@@ -7,6 +7,15 @@
 
 #include <QRandomGenerator>
 
+namespace {
+
+// The device's own words for a damaged volume.
+struct DeviceWords {
+    Q_DECLARE_TR_FUNCTIONS(RomfsDevice)
+};
+
+} // namespace
+
 bool uploadReplacing(RomfsDevice &device, const QString &localPath, const QString &remotePath, bool convertByteOrder,
                      QString *error)
 {
@@ -48,8 +57,7 @@ bool renameReplacing(RomfsDevice &device, const QString &from, const QString &to
     if (swapped)
         return true;
     if (error->isEmpty()) {
-        *error = damaged ? QCoreApplication::translate(
-                             "RomfsDevice", "The volume on the cartridge is damaged; run Check Volume to see what is wrong.")
+        *error = damaged ? DeviceWords::tr("The volume on the cartridge is damaged; run Check Volume to see what is wrong.")
                          : TargetText::tr("Cannot replace %1: %2").arg(escapedVolumeName(to), QString::fromUtf8(romfs_strerror(status)));
     }
     return false;
