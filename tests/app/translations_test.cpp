@@ -144,7 +144,7 @@ void TranslationsTest::initTestCase()
                    QStringLiteral("-extensions"), QStringLiteral("cpp,h,ui"),
                    sourceRoot + QStringLiteral("/app"), sourceRoot + QStringLiteral("/device"),
                    sourceRoot + QStringLiteral("/rom"),
-                   sourceRoot + QStringLiteral("/tools/cli"),
+                   sourceRoot + QStringLiteral("/tools/cli"), sourceRoot + QStringLiteral("/tools/target"),
                    sourceRoot + QStringLiteral("/tools/flashkeepformat.cpp"),
                    QStringLiteral("-ts"), extracted});
     QVERIFY2(lupdate.waitForFinished(120000), "lupdate did not finish");

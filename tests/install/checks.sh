@@ -7,7 +7,7 @@
 #               files with expected-files.txt; the checks below read that tree
 #   desktop metainfo icons udev systemd manpages completion catalogues
 #   package     makes the Debian package with CPack and reads it back with dpkg-deb
-# "cli" says that the tree builds flashkeep-cli. Exit status 77 means skipped: a tool is missing.
+# "cli" says that the tree builds flashkeep-cli, "mount" (the 5th argument) flashkeep-mount. Exit status 77 means skipped: a tool is missing.
 set -euo pipefail
 
 check=$1
@@ -15,6 +15,7 @@ build=$(cd "$2" && pwd)
 mkdir -p "$3"
 work=$(cd "$3" && pwd)
 cli=${4:-}
+mount=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 id=org.orlenta.Flashkeep
@@ -41,7 +42,7 @@ scratch() {
 # this tree builds it.
 expected_files() {
     sed -e '/^#/d' -e '/^$/d' "$here/expected-files.txt" | while read -r path tag; do
-        if [[ $tag == cli && -z $cli ]]; then
+        if [[ ($tag == cli && -z $cli) || ($tag == mount && -z $mount) ]]; then
             continue
         fi
         echo "$path"
@@ -225,6 +226,7 @@ check_manpages() {
 
     local programs=(flashkeep flashkeep-proxy flashkeep-format)
     [[ -n $cli ]] && programs+=(flashkeep-cli)
+    [[ -n $mount ]] && programs+=(flashkeep-mount)
     local program help status
     for program in "${programs[@]}"; do
         page=$usr/share/man/man1/$program.1

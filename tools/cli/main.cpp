@@ -150,7 +150,7 @@ int main(int argc, char **argv)
     const bool takesSize = std::any_of(chosen->options.cbegin(), chosen->options.cend(),
                                        [](const QCommandLineOption &o) { return o.names().contains(QStringLiteral("size")); });
     if (takesSize && parser.isSet(QStringLiteral("size"))) {
-        if (global.target != TargetKind::Image)
+        if (global.target.kind != TargetKind::Image)
             return usageError(Cli::tr("--size is for a new image (--image) only"), chosen->name);
         const std::optional<uint64_t> size = parseByteCount(parser.value(QStringLiteral("size")).toStdString());
         if (!size || *size % ROMFS_SECTOR_SIZE != 0 || *size < MinFlashSize || *size > MaxFlashSize)
@@ -165,7 +165,7 @@ int main(int argc, char **argv)
         return runRomInfo(parser, args, nullptr, Output(global.json));
 
     Interrupt interrupt;
-    Target target(global);
+    Target target(global.target);
     if (!target.open(newImageSize, &error))
         return failWith(error);
     interrupt.watch(&target.device());

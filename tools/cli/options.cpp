@@ -1,13 +1,10 @@
 #include "options.h"
 
-#include "address.h"
 #include "cli.h"
 
 #include <QCommandLineParser>
 
 namespace {
-
-constexpr quint16 DefaultProxyPort = 6464;
 
 QCommandLineOption flag(const QStringList &names, const QString &description)
 {
@@ -20,25 +17,11 @@ QCommandLineOption valued(const QStringList &names, const QString &description, 
     return QCommandLineOption(names, description, valueName, defaultValue);
 }
 
-struct GlobalOption {
-    QCommandLineOption option;
-    QString display;  // as --help shows it
-};
+using GlobalOption = OptionHelp;
 
 QList<GlobalOption> globalOptions()
 {
-    return {
-        {valued({QStringLiteral("remote")}, Cli::tr("The cartridge behind flashkeep-proxy at HOST (port 6464 unless given; IPv6 as [::1]:6464)."),
-                QStringLiteral("HOST[:PORT]")),
-         QStringLiteral("--remote HOST[:PORT]")},
-        {flag({QStringLiteral("usb")}, Cli::tr("The cartridge on USB (the default).")), QStringLiteral("--usb")},
-        {valued({QStringLiteral("image")},
-                Cli::tr("A flash image file (a virtual cartridge's image or a backup), changed in place and locked while in use."),
-                QStringLiteral("FILE")),
-         QStringLiteral("--image FILE")},
-        {valued({QStringLiteral("timeout")}, Cli::tr("Time limit of the link to the proxy for each step (default: the link's own)."),
-                QStringLiteral("SECONDS")),
-         QStringLiteral("--timeout SECONDS")},
+    return targetOptionList() + QList<GlobalOption>{
         {flag({QStringLiteral("q"), QStringLiteral("quiet")}, Cli::tr("Show no progress.")), QStringLiteral("-q, --quiet")},
         {flag({QStringLiteral("progress")},
               Cli::tr("Show progress even when standard error is no terminal, one line per update.")),
@@ -182,41 +165,8 @@ bool parseGlobalOptions(const QStringList &arguments, GlobalOptions *options, QS
     parsed.json = parser.isSet(QStringLiteral("json"));
     parsed.yes = parser.isSet(QStringLiteral("yes"));
 
-    const int targets = int(parser.isSet(QStringLiteral("usb"))) + int(parser.isSet(QStringLiteral("remote")))
-                        + int(parser.isSet(QStringLiteral("image")));
-    if (targets > 1) {
-        *error = Cli::tr("--usb, --remote and --image exclude each other");
+    if (!readTargetOptions(parser, &parsed.target, error))
         return false;
-    }
-    if (parser.isSet(QStringLiteral("remote"))) {
-        const tcp_address_rules rules{DefaultProxyPort, false};
-        tcp_address address;
-        const QString text = parser.value(QStringLiteral("remote"));
-        const tcp_address_error result = tcp_parse_address(text.toStdString(), &address, rules);
-        if (result != tcp_address_error::none) {
-            *error = Cli::tr("invalid address %1: %2")
-                         .arg(text, QString::fromStdString(tcp_address_problem(result, rules)));
-            return false;
-        }
-        parsed.target = TargetKind::Remote;
-        parsed.host = QString::fromStdString(address.host);
-        parsed.port = address.port;
-    } else if (parser.isSet(QStringLiteral("image"))) {
-        parsed.target = TargetKind::Image;
-        parsed.imagePath = parser.value(QStringLiteral("image"));
-        if (parsed.imagePath.isEmpty()) {
-            *error = Cli::tr("--image needs a file");
-            return false;
-        }
-    }
-    if (parser.isSet(QStringLiteral("timeout"))) {
-        bool ok = false;
-        parsed.timeoutSeconds = parser.value(QStringLiteral("timeout")).toInt(&ok);
-        if (!ok || parsed.timeoutSeconds < 1 || parsed.timeoutSeconds > 3600) {
-            *error = Cli::tr("--timeout takes a number of seconds from 1 to 3600");
-            return false;
-        }
-    }
 
     const QStringList positional = parser.positionalArguments();
     if (!positional.isEmpty()) {

@@ -3,6 +3,8 @@
 // The command line: global options before the command, then the command and its own options.
 // Both are described once here, for parsing and for --help.
 
+#include "targetoptions.h"
+
 #include <QCommandLineOption>
 #include <QList>
 #include <QString>
@@ -10,14 +12,8 @@
 
 #include <optional>
 
-enum class TargetKind { Usb, Remote, Image };
-
 struct GlobalOptions {
-    TargetKind target = TargetKind::Usb;
-    QString host;         // --remote
-    quint16 port = 0;
-    QString imagePath;    // --image
-    int timeoutSeconds = 0;  // 0: the link's own limits
+    TargetOptions target;  // --usb, --remote, --image, --timeout
     bool quiet = false;
     bool progress = false;   // progress also when standard error is no terminal
     bool json = false;

@@ -4,7 +4,7 @@
 // virtual cartridge in this process. Owns the device, and the image with its lock.
 
 #include "imagelock.h"
-#include "options.h"
+#include "targetoptions.h"
 #include "romfsdevice.h"
 #include "virtualcartridge.h"
 
@@ -51,7 +51,7 @@ public:
 class Target
 {
 public:
-    explicit Target(const GlobalOptions &options);
+    explicit Target(const TargetOptions &options);
     ~Target();
 
     // Locks and loads the image (NEWIMAGESIZE: make a new one of that size when it is missing)
@@ -62,13 +62,13 @@ public:
 
     RomfsDevice &device() { return m_device; }
     const ack_header &info() const { return m_info; }
-    bool isImage() const { return m_options.target == TargetKind::Image; }
+    bool isImage() const { return m_options.kind == TargetKind::Image; }
 
     // A link of its own for raw sector work, once the device has let the cartridge go.
     std::unique_ptr<RomfsTransport> openRawTransport(QString *error);
 
 private:
-    const GlobalOptions &m_options;
+    const TargetOptions &m_options;
     CliDevice m_device;
     ack_header m_info{};
     sim::ImageLock m_lock;

@@ -1,9 +1,9 @@
 #include "target.h"
 
-#include "cli.h"
 #include "proxyoptions.h"
 #include "proxyprogram.h"
 #include "remotetransport.h"
+#include "targettext.h"
 #include "tcp.h"
 #include "usbtransport.h"
 
@@ -65,7 +65,7 @@ bool ImageTransport::readSector(quint32 offset, quint8 *buffer, quint32 length, 
     return m_cartridge.read(offset, buffer, length) ? true : fail(QStringLiteral("Read failed at 0x%1").arg(offset, 0, 16), error);
 }
 
-Target::Target(const GlobalOptions &options)
+Target::Target(const TargetOptions &options)
     : m_options(options)
 {
 }
@@ -77,7 +77,7 @@ Target::~Target()
 
 bool Target::open(std::optional<quint32> newImageSize, QString *error)
 {
-    switch (m_options.target) {
+    switch (m_options.kind) {
     case TargetKind::Usb:
         if (!m_device.connectUsb()) {
             *error = m_device.lastError();
@@ -99,7 +99,7 @@ bool Target::open(std::optional<quint32> newImageSize, QString *error)
         case sim::ImageLock::Result::Locked:
             break;
         case sim::ImageLock::Result::InUse:
-            *error = Cli::tr("Image %1 is in use by another program").arg(path);
+            *error = TargetText::tr("Image %1 is in use by another program").arg(path);
             return false;
         case sim::ImageLock::Result::Failed:
             *error = QString::fromStdString(reason);
@@ -111,18 +111,18 @@ bool Target::open(std::optional<quint32> newImageSize, QString *error)
         if (file.exists()) {
             const quint64 size = quint64(file.size());
             if (size % ROMFS_SECTOR_SIZE != 0 || size < MinFlashSize || size > MaxFlashSize) {
-                *error = Cli::tr("%1 holds %2 bytes, which is not a flash size").arg(path).arg(size);
+                *error = TargetText::tr("%1 holds %2 bytes, which is not a flash size").arg(path).arg(size);
                 return false;
             }
             if (newImageSize && *newImageSize != size) {
-                *error = Cli::tr("%1 holds %2 bytes, not the %3 that --size asks for").arg(path).arg(size).arg(*newImageSize);
+                *error = TargetText::tr("%1 holds %2 bytes, not the %3 that --size asks for").arg(path).arg(size).arg(*newImageSize);
                 return false;
             }
             config.flashSize = quint32(size);
         } else if (newImageSize) {
             config.flashSize = *newImageSize;
         } else {
-            *error = Cli::tr("Image %1 does not exist (format --size BYTES makes a new one)").arg(path);
+            *error = TargetText::tr("Image %1 does not exist (format --size BYTES makes a new one)").arg(path);
             return false;
         }
         config.volumeStart = defaultVolumeStart(config.flashSize);
@@ -149,7 +149,7 @@ bool Target::close(QString *error)
     std::string reason;
     if (!m_cartridge || m_cartridge->sync(&reason))
         return true;
-    *error = Cli::tr("Cannot write the image %1: %2").arg(m_options.imagePath, QString::fromStdString(reason));
+    *error = TargetText::tr("Cannot write the image %1: %2").arg(m_options.imagePath, QString::fromStdString(reason));
     return false;
 }
 
@@ -157,7 +157,7 @@ std::unique_ptr<RomfsTransport> Target::openRawTransport(QString *error)
 {
     m_device.disconnect();
     std::unique_ptr<RomfsTransport> transport;
-    switch (m_options.target) {
+    switch (m_options.kind) {
     case TargetKind::Usb:
         transport = std::make_unique<UsbTransport>();
         break;
