@@ -1,8 +1,8 @@
 #include "imagelock.h"
 
-#include "imagefile.h"
-
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <fcntl.h>
@@ -14,7 +14,21 @@ namespace sim {
 
 std::string ImageLock::lockPathFor(const std::string &imagePath)
 {
-    return realImagePath(imagePath) + ".lock";
+    // A missing image (about to be made) is named by its real folder.
+    std::string real = imagePath;
+    if (char *resolved = ::realpath(imagePath.c_str(), nullptr)) {
+        real = resolved;
+        std::free(resolved);
+    } else {
+        const size_t slash = imagePath.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : imagePath.substr(0, slash == 0 ? 1 : slash);
+        const std::string name = slash == std::string::npos ? imagePath : imagePath.substr(slash + 1);
+        if (char *resolvedFolder = ::realpath(folder.c_str(), nullptr)) {
+            real = std::string(resolvedFolder) + (std::string(resolvedFolder) == "/" ? "" : "/") + name;
+            std::free(resolvedFolder);
+        }
+    }
+    return real + ".lock";
 }
 
 ImageLock::~ImageLock()

@@ -11,9 +11,7 @@
 #include <iterator>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using sim::CartridgeConfig;
 using sim::VirtualCartridge;
@@ -64,12 +62,6 @@ std::vector<uint8_t> fileBytes(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-uint64_t allocatedBytes(const std::string &path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? uint64_t(info.st_blocks) * 512 : ~uint64_t(0);
 }
 
 } // namespace
@@ -261,24 +253,15 @@ TEST_F(SpiCartridge, DelaysEachKindOfSectorOperation)
     }
 }
 
-// A new image is a hole the size of the flash, and reads as erased flash through its record.
-TEST(VirtualCartridgeImage, MissingFileIsCreatedBlankAndSparse)
+TEST(VirtualCartridgeImage, MissingFileIsCreatedBlank)
 {
     TempDir dir;
-    CartridgeConfig config = smallFlash();
-    config.flashSize = 4096 * Sector;
-    VirtualCartridge cart(config);
+    VirtualCartridge cart(smallFlash());
     std::string error;
     ASSERT_TRUE(cart.openImage(dir.file("cart.img"), &error)) << error;
-    EXPECT_EQ(cart.contents(), std::vector<uint8_t>(config.flashSize, 0xFF));
+    const auto bytes = fileBytes(dir.file("cart.img"));
+    EXPECT_EQ(bytes, std::vector<uint8_t>(16 * Sector, 0xFF));
     EXPECT_FALSE(cart.isDirty());
-    EXPECT_EQ(std::filesystem::file_size(dir.file("cart.img")), config.flashSize);
-    if (allocatedBytes(dir.file("cart.img")) != 0) {
-        std::fprintf(stderr, "this file system keeps no holes; the blank image was written out\n");
-        EXPECT_EQ(fileBytes(dir.file("cart.img")), std::vector<uint8_t>(config.flashSize, 0xFF));
-        return;
-    }
-    EXPECT_TRUE(std::filesystem::exists(dir.file("cart.img.blank")));
 }
 
 // Each acknowledged erase and write is in the file at once, before any flush, so a program killed
@@ -295,9 +278,7 @@ TEST(VirtualCartridgeImage, WritesReachTheFileBeforeTheyAreAnswered)
     const auto data = pattern(11);
     ASSERT_TRUE(cart.erase(3 * Sector));
     ASSERT_TRUE(cart.write(3 * Sector, data.data()));
-    const auto bytes = fileBytes(path);
-    ASSERT_EQ(bytes.size(), size_t(16 * Sector));
-    EXPECT_TRUE(std::equal(data.begin(), data.end(), bytes.begin() + 3 * Sector));
+    EXPECT_EQ(fileBytes(path), cart.flash());
     EXPECT_TRUE(cart.isDirty());
 
     // The end of an operation flushes it.
@@ -308,10 +289,9 @@ TEST(VirtualCartridgeImage, WritesReachTheFileBeforeTheyAreAnswered)
     EXPECT_EQ(after.st_ino, before.st_ino);
     VirtualCartridge again(smallFlash());
     ASSERT_TRUE(again.openImage(path, nullptr));
-    EXPECT_EQ(again.contents(), cart.contents());
-    // Only the image (and its record of blank sectors) is left in the folder: no temporary file.
-    for (const auto &entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_TRUE(entry.path().filename() == "cart.img" || entry.path().filename() == "cart.img.blank") << entry.path();
+    EXPECT_EQ(again.flash(), cart.flash());
+    // Only the image is left in the folder: no temporary file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 // An image reached through a link is changed where it lies: the link stays a link, a second name
@@ -399,6 +379,17 @@ TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
         std::ofstream out(wrongSize, std::ios::binary);
         out << "not a flash image";
     }
+    // A sysfs attribute claims a page in its size but holds a few bytes: a read that ends half way.
+    std::string endsEarly;
+    for (const char *candidate : {"/sys/kernel/uevent_seqnum", "/sys/devices/system/cpu/online"}) {
+        struct stat info {};
+        if (::stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) == Sector
+            && fileBytes(candidate).size() < Sector) {
+            endsEarly = candidate;
+            break;
+        }
+    }
+
     struct Case {
         const char *what;
         std::string path;
@@ -407,6 +398,7 @@ TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
     const Case cases[] = {
         {"wrong size", wrongSize, "expected 4096"},
         {"not a file", dir.path(), "is not a regular file"},
+        {"ends early", endsEarly, "ended before 4096 bytes"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -421,7 +413,7 @@ TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
         VirtualCartridge cart(config);
         std::string error;
         ASSERT_TRUE(cart.openImage(good, &error)) << error;
-        ASSERT_EQ(cart.contents(), content);
+        ASSERT_EQ(cart.flash(), content);
         cart.command(CMD_SPI_MODE);
         ASSERT_TRUE(cart.erase(0));  // a change that reaches the image before
 
@@ -437,188 +429,4 @@ TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
             return erased;
         }());
     }
-}
-
-namespace {
-
-// How many bytes this process has read from files so far.
-uint64_t bytesReadByProcess()
-{
-    std::ifstream io("/proc/self/io");
-    std::string key;
-    uint64_t value = 0;
-    while (io >> key >> value) {
-        if (key == "rchar:")
-            return value;
-    }
-    return 0;
-}
-
-struct SparseImage {
-    TempDir dir;
-    std::string path = dir.file("cart.img");
-    CartridgeConfig config = [] {
-        CartridgeConfig c = smallFlash();
-        c.flashSize = 64 * Sector;
-        return c;
-    }();
-
-    // False when the file system here keeps no holes: then there is nothing to tell apart.
-    bool make()
-    {
-        VirtualCartridge cart(config);
-        return cart.openImage(path, nullptr) && allocatedBytes(path) == 0;
-    }
-    std::vector<uint8_t> sector(VirtualCartridge &cart, uint32_t index)
-    {
-        std::vector<uint8_t> bytes(Sector);
-        EXPECT_TRUE(cart.read(index * Sector, bytes.data(), Sector));
-        return bytes;
-    }
-};
-
-} // namespace
-
-// Holes and erased flash told apart: only a hole the record lists reads as 0xFF; zeros written by
-// the cartridge, holes of a copy and bytes in a listed sector read as what they are.
-TEST(VirtualCartridgeImage, HolesReadAsErasedOnlyWhereTheRecordSaysSo)
-{
-    struct Case {
-        const char *what;
-        // Done to a fresh sparse image between two cartridges' lives; SECTOR 5 is looked at.
-        std::function<void(SparseImage &)> between;
-        std::vector<uint8_t> expected;
-        std::vector<uint8_t> neighbour;  // sector 6, never written by anyone
-    };
-    const std::vector<uint8_t> zeros(Sector, 0x00), erased(Sector, 0xFF), data = pattern(7);
-    auto writeThroughCartridge = [](const std::vector<uint8_t> &bytes) {
-        return [bytes](SparseImage &image) {
-            VirtualCartridge cart(image.config);
-            ASSERT_TRUE(cart.openImage(image.path, nullptr));
-            cart.command(CMD_SPI_MODE);
-            ASSERT_TRUE(cart.erase(5 * Sector));
-            ASSERT_TRUE(cart.write(5 * Sector, bytes.data()));
-            EXPECT_EQ(image.sector(cart, 5), bytes);
-        };
-    };
-    const Case cases[] = {
-        {"never written", [](SparseImage &) {}, erased, erased},
-        {"zeros written", writeThroughCartridge(zeros), zeros, erased},
-        {"data written", writeThroughCartridge(data), data, erased},
-        {"record gone, as for a copy", [](SparseImage &image) { std::filesystem::remove(image.path + ".blank"); },
-         zeros, zeros},
-        {"image replaced by a copy of itself",
-         [](SparseImage &image) {
-             std::filesystem::copy_file(image.path, image.path + ".copy");
-             std::filesystem::rename(image.path + ".copy", image.path);
-         },
-         zeros, zeros},
-        {"bytes reached a listed sector, and then the program was killed",
-         [&data](SparseImage &image) {
-             const int fd = ::open(image.path.c_str(), O_WRONLY);
-             ASSERT_GE(fd, 0);
-             EXPECT_EQ(::pwrite(fd, data.data(), Sector, 5 * Sector), ssize_t(Sector));
-             ::close(fd);
-         },
-         data, erased},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        SparseImage image;
-        if (!image.make()) {
-            std::fprintf(stderr, "this file system keeps no holes; nothing to tell apart\n");
-            return;
-        }
-        c.between(image);
-        VirtualCartridge cart(image.config);
-        std::string error;
-        ASSERT_TRUE(cart.openImage(image.path, &error)) << error;
-        EXPECT_EQ(image.sector(cart, 5), c.expected);
-        EXPECT_EQ(image.sector(cart, 6), c.neighbour);
-    }
-}
-
-// An erase of a sector that was never written changes nothing in the file; a sector stays a
-// hole until something other than 0xFF is written to it.
-TEST(VirtualCartridgeImage, BlankSectorsStayHolesUntilWritten)
-{
-    SparseImage image;
-    if (!image.make())
-        GTEST_SKIP() << "this file system keeps no holes";
-    VirtualCartridge cart(image.config);
-    ASSERT_TRUE(cart.openImage(image.path, nullptr));
-    cart.command(CMD_SPI_MODE);
-    for (uint32_t s = 0; s < 64; ++s)
-        ASSERT_TRUE(cart.erase(s * Sector));
-    const std::vector<uint8_t> erased(Sector, 0xFF);
-    ASSERT_TRUE(cart.write(9 * Sector, erased.data()));
-    EXPECT_FALSE(cart.isDirty());
-    EXPECT_EQ(allocatedBytes(image.path), 0u);
-
-    const auto data = pattern(3);
-    ASSERT_TRUE(cart.write(9 * Sector, data.data()));
-    EXPECT_TRUE(cart.isDirty());
-    EXPECT_GT(allocatedBytes(image.path), 0u);
-    EXPECT_LT(allocatedBytes(image.path), uint64_t(image.config.flashSize));
-    std::string error;
-    ASSERT_TRUE(cart.sync(&error)) << error;
-    EXPECT_EQ(image.sector(cart, 9), data);
-    EXPECT_EQ(image.sector(cart, 8), erased);
-    EXPECT_EQ(image.sector(cart, 10), erased);
-}
-
-// Opening a large image and reading its first sectors reads those from the file and the small
-// record, not the image: memory and time follow what is touched.
-TEST(VirtualCartridgeImage, ReadingALargeImageReadsOnlyWhatIsAskedFor)
-{
-    TempDir dir;
-    const std::string path = dir.file("large.img");
-    CartridgeConfig config;
-    config.flashSize = 1024u * 1024 * 1024;
-    {
-        // A dense image made by another tool: every byte is the file's.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, off_t(config.flashSize)), 0);
-        const auto data = pattern(1);
-        ASSERT_EQ(::pwrite(fd, data.data(), Sector, 1024 * Sector), ssize_t(Sector));
-        ::close(fd);
-    }
-    const uint64_t before = bytesReadByProcess();
-    VirtualCartridge cart(config);
-    std::string error;
-    ASSERT_TRUE(cart.openImage(path, &error)) << error;
-    std::vector<uint8_t> buffer(4 * Sector);
-    ASSERT_TRUE(cart.read(1024 * Sector, buffer.data(), uint32_t(buffer.size())));
-    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + Sector, pattern(1).begin()));
-    const uint64_t read = bytesReadByProcess() - before;
-    EXPECT_GE(read, buffer.size());
-    EXPECT_LT(read, 64u * 1024) << "bytes read from files";
-}
-
-// A file that ends before the size it claims (a sysfs attribute) reads as erased flash past its end.
-TEST(VirtualCartridgeImage, PastTheFileEndTheFlashReadsErased)
-{
-    CartridgeConfig config = smallFlash();
-    config.flashSize = Sector;
-    // A sysfs attribute claims a page in its size but holds a few bytes: a read that ends half way.
-    std::string endsEarly;
-    for (const char *candidate : {"/sys/kernel/uevent_seqnum", "/sys/devices/system/cpu/online"}) {
-        struct stat info {};
-        if (::stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) == Sector
-            && fileBytes(candidate).size() < Sector) {
-            endsEarly = candidate;
-            break;
-        }
-    }
-
-    if (endsEarly.empty())
-        GTEST_SKIP() << "no file here ends before its size";
-    const auto bytes = fileBytes(endsEarly);
-    VirtualCartridge cart(config);
-    std::string error;
-    ASSERT_TRUE(cart.openImage(endsEarly, &error)) << error;
-    std::vector<uint8_t> expected(Sector, 0xFF);
-    std::copy(bytes.begin(), bytes.end(), expected.begin());
-    EXPECT_EQ(cart.contents(), expected);
 }
