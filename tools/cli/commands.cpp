@@ -32,22 +32,6 @@ QString remotePath(const QString &text)
     return clean;
 }
 
-QString remoteParent(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString remoteName(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-QString remoteChild(const QString &folder, const QString &name)
-{
-    return folder == QLatin1String("/") ? QLatin1Char('/') + name : folder + QLatin1Char('/') + name;
-}
-
 bool lookupEntry(RomfsDevice &device, const QString &path, std::optional<RomfsEntry> *entry, QString *error)
 {
     entry->reset();

@@ -5,6 +5,7 @@
 #include "options.h"
 #include "output.h"
 #include "progress.h"
+#include "remotepath.h"
 #include "romfsdevice.h"
 
 #include <QCommandLineParser>
@@ -49,9 +50,6 @@ int runJournal(const GlobalOptions &global, const QCommandLineParser &parser, co
 // Paths on the volume as the user writes them (in the escaped form of volumename.h): absolute,
 // "." and ".." resolved, no trailing "/".
 QString remotePath(const QString &text);
-QString remoteParent(const QString &path);
-QString remoteName(const QString &path);
-QString remoteChild(const QString &folder, const QString &name);
 
 // The entry at PATH ("/" is the root folder), nothing when there is none. False only when the
 // volume cannot be read.

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "cli.h"
+#include "remotepath.h"
 
 #include <QCommandLineParser>
 
@@ -32,17 +33,6 @@ QList<GlobalOption> globalOptions()
          QStringLiteral("-h, --help")},
         {flag({QStringLiteral("version")}, Cli::tr("Show the program's version.")), QStringLiteral("--version")},
     };
-}
-
-QString columns(const QString &left, const QString &right)
-{
-    const int width = 24;
-    QString text = QStringLiteral("  ") + left;
-    if (text.size() >= width)
-        text += QLatin1Char('\n') + QString(width, QLatin1Char(' '));
-    else
-        text = text.leftJustified(width);
-    return text + right + QLatin1Char('\n');
 }
 
 } // namespace
@@ -186,10 +176,10 @@ QString programHelp()
     text += Cli::tr("Manages the files on a Zephrin cartridge from a shell or a script.") + QStringLiteral("\n\n");
     text += Cli::tr("Options (before the command):") + QLatin1Char('\n');
     for (const GlobalOption &global : globalOptions())
-        text += columns(global.display, global.option.description());
+        text += helpColumns(global.display, global.option.description());
     text += QLatin1Char('\n') + Cli::tr("Commands:") + QLatin1Char('\n');
     for (const CommandInfo &info : commandTable())
-        text += columns(info.name + (info.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + info.synopsis), info.summary);
+        text += helpColumns(info.name + (info.synopsis.isEmpty() ? QString() : QLatin1Char(' ') + info.synopsis), info.summary);
     text += QLatin1Char('\n') + Cli::tr("Exit status: 0 success, 1 the operation failed, 2 a usage error, 130 interrupted "
                                         "before anything was committed. A change that was past its point of no return when "
                                         "Ctrl+C came is finished and reported as done. A batch (put or get of several files) "
@@ -229,7 +219,7 @@ QString commandHelp(const CommandInfo &info)
             QString display = names.join(QStringLiteral(", "));
             if (!option.valueName().isEmpty())
                 display += QLatin1Char(' ') + option.valueName();
-            text += columns(display, option.description());
+            text += helpColumns(display, option.description());
         }
     }
     return text;

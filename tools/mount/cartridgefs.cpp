@@ -3,6 +3,7 @@
 
 #include "cartridgefs.h"
 
+#include "remotepath.h"
 #include "renamereplacing.h"
 #include "volumename.h"
 
@@ -13,17 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString nameOf(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 // PATH is BASE or inside it.
 bool within(const QString &path, const QString &base)
@@ -62,14 +52,14 @@ int CartridgeFs::lookup(const QString &path, RomfsEntry *entry)
         return 0;
     }
     RomfsEntry parent;
-    if (const int r = lookup(parentOf(path), &parent))
+    if (const int r = lookup(remoteParent(path), &parent))
         return r;
     if (!parent.isDirectory)
         return -ENOTDIR;
     QList<RomfsEntry> entries;
     if (const int r = m_cache.entries(parent.path, &entries))
         return r;
-    const QString name = nameOf(path);
+    const QString name = remoteName(path);
     for (const RomfsEntry &child : std::as_const(entries)) {
         if (child.name == name) {
             *entry = child;
@@ -141,10 +131,10 @@ int CartridgeFs::readdir(const QString &path, QList<QByteArray> *names, QList<st
     }
     // Files being written that the volume does not hold yet.
     for (const std::shared_ptr<OpenFile> &file : std::as_const(m_files)) {
-        if (file->removed || parentOf(file->path) != path || listed.contains(nameOf(file->path)))
+        if (file->removed || remoteParent(file->path) != path || listed.contains(remoteName(file->path)))
             continue;
         getattr(file->path, &st);
-        names->append(volumeNameToBytes(nameOf(file->path)));
+        names->append(volumeNameToBytes(remoteName(file->path)));
         stats->append(st);
     }
     return 0;
@@ -170,7 +160,7 @@ int CartridgeFs::statfs(struct statvfs *st)
 
 int CartridgeFs::nameCheck(const QString &path) const
 {
-    return volumeNameToBytes(nameOf(path)).size() > qsizetype(ROMFS_NAME_MAX) ? -ENAMETOOLONG : 0;
+    return volumeNameToBytes(remoteName(path)).size() > qsizetype(ROMFS_NAME_MAX) ? -ENAMETOOLONG : 0;
 }
 
 bool CartridgeFs::volumeDamaged()
@@ -205,7 +195,7 @@ int CartridgeFs::mkdir(const QString &path)
         return -EEXIST;
     if (r != -ENOENT)
         return r;
-    if ((r = lookup(parentOf(path), &entry)))
+    if ((r = lookup(remoteParent(path), &entry)))
         return r;
     if (!entry.isDirectory)
         return -ENOTDIR;
@@ -343,7 +333,7 @@ int CartridgeFs::rename(const QString &from, const QString &to, unsigned int fla
         }
     } else {
         RomfsEntry parent;
-        if ((r = lookup(parentOf(to), &parent)))
+        if ((r = lookup(remoteParent(to), &parent)))
             return r;
         if (!parent.isDirectory)
             return -ENOTDIR;

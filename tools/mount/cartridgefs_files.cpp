@@ -3,7 +3,7 @@
 
 #include "cartridgefs.h"
 
-
+#include "remotepath.h"
 #include "romfs.h"
 
 #include <cerrno>
@@ -22,12 +22,6 @@ constexpr quint64 FirstPart = 256 * 1024;
 quint64 sectorsOf(quint64 size)
 {
     return (size + ROMFS_SECTOR_SIZE - 1) / ROMFS_SECTOR_SIZE * ROMFS_SECTOR_SIZE;
-}
-
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 } // namespace
@@ -78,7 +72,7 @@ int CartridgeFs::create(const QString &path, quint64 *number)
         return 0;
     }
     RomfsEntry parent;
-    if (const int r = lookup(parentOf(path), &parent))
+    if (const int r = lookup(remoteParent(path), &parent))
         return r;
     if (!parent.isDirectory)
         return -ENOTDIR;

@@ -1,5 +1,7 @@
 #include "mountoptions.h"
 
+#include "remotepath.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -20,17 +22,6 @@ QList<OptionHelp> ownOptions()
         {QCommandLineOption({QStringLiteral("version")}, QStringLiteral("Show the program's version.")),
          QStringLiteral("--version")},
     };
-}
-
-QString columns(const QString &left, const QString &right)
-{
-    const int width = 24;
-    QString text = QStringLiteral("  ") + left;
-    if (text.size() >= width)
-        text += QLatin1Char('\n') + QString(width, QLatin1Char(' '));
-    else
-        text = text.leftJustified(width);
-    return text + right + QLatin1Char('\n');
 }
 
 } // namespace
@@ -76,7 +67,7 @@ QString mountHelp()
                            "SIGTERM end it, after the upload in progress.\n\n");
     text += QStringLiteral("Options:\n");
     for (const OptionHelp &option : targetOptionList() + ownOptions())
-        text += columns(option.display, option.option.description());
+        text += helpColumns(option.display, option.option.description());
     text += QStringLiteral("\nFiles written to the mount are kept in $XDG_CACHE_HOME/flashkeep until they are closed, "
                            "then uploaded as one change: a file that is replaced stays whole until the new one is, "
                            "and a failed upload is reported by close() and leaves nothing behind. The volume stores "
