@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "mountaction.h"
 #include "propertiesdialog.h"
 #include "romfsiconview.h"
 #include "romfsmodel.h"
@@ -227,6 +228,9 @@ void MainWindow::setupActions()
     m_actionListView->setIcon(getIcon(QStringLiteral("view_list")));
     m_ui->upButton->setIcon(getIcon(QStringLiteral("up")));
 
+    // A connection to a proxy is remembered as the last address once it is made.
+    m_mount = new MountAction(m_ui->actionMountFolder, m_device, this, [this] { return m_settings.lastRemoteAddress; });
+    connect(m_mount, &MountAction::notice, this, &MainWindow::showNotice);
     updateActions();
 }
 
@@ -312,6 +316,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A mounted folder goes first; the window closes once it has.
+    if (m_mount->holdClose()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 
@@ -381,6 +390,8 @@ void MainWindow::updateActions()
     m_ui->upButton->setEnabled(idle);
     m_treeView->setDragEnabled(idle);
     m_iconView->setDragEnabled(idle);
+    if (m_mount)
+        m_mount->update(idle);
 }
 
 void MainWindow::updateStatus()
