@@ -228,8 +228,7 @@ void MainWindow::setupActions()
     m_actionListView->setIcon(getIcon(QStringLiteral("view_list")));
     m_ui->upButton->setIcon(getIcon(QStringLiteral("up")));
 
-    // A connection to a proxy is remembered as the last address once it is made.
-    m_mount = new MountAction(m_ui->actionMountFolder, m_device, this, [this] { return m_settings.lastRemoteAddress; });
+    m_mount = new MountAction(m_ui->actionMountFolder, m_device, this);
     connect(m_mount, &MountAction::notice, this, &MainWindow::showNotice);
     updateActions();
 }

@@ -51,9 +51,8 @@ QByteArray unescapeMountPath(const QByteArray &field)
 
 } // namespace
 
-MountAction::MountAction(QAction *action, RomfsDevice &device, QWidget *window, std::function<QString()> remoteAddress)
-    : QObject(window), m_action(action), m_mountText(action->text()), m_device(device), m_window(window),
-      m_remoteAddress(std::move(remoteAddress))
+MountAction::MountAction(QAction *action, RomfsDevice &device, QWidget *window)
+    : QObject(window), m_action(action), m_mountText(action->text()), m_device(device), m_window(window)
 {
     m_unavailable = whyUnavailable();
     m_poll.setInterval(PollIntervalMs);
@@ -215,7 +214,8 @@ void MountAction::mount()
     if (point.isEmpty())
         return;
     // The device may have gone while the dialog was open.
-    if (m_device.transportType() != RomfsDevice::RemoteTransportType) {
+    const QString address = m_device.remoteAddress();
+    if (address.isEmpty()) {
         if (!m_madeFolder.isEmpty())
             QDir().rmdir(std::exchange(m_madeFolder, QString()));
         return;
@@ -230,7 +230,7 @@ void MountAction::mount()
     m_child = new QProcess(this);
     m_child->setStandardOutputFile(QProcess::nullDevice());
     // -f: the mount stays this process's child, so that the window decides when it ends.
-    m_child->setArguments({QStringLiteral("-f"), QStringLiteral("--remote"), m_remoteAddress(), point});
+    m_child->setArguments({QStringLiteral("-f"), QStringLiteral("--remote"), address, point});
     m_child->setProgram(mountProgram());
     connect(m_child, &QProcess::finished, this, &MountAction::onChildFinished);
     connect(m_child, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {

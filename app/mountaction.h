@@ -6,8 +6,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
-
 class QAction;
 class QWidget;
 class RomfsDevice;
@@ -23,9 +21,9 @@ class MountAction : public QObject
 
 public:
     // ACTION is the menu item this drives (its text turns to Unmount Folder while mounted); WINDOW
-    // is the parent of the dialogs, and is closed again by holdClose. REMOTEADDRESS tells the
-    // proxy ("host:port") DEVICE is connected to.
-    MountAction(QAction *action, RomfsDevice &device, QWidget *window, std::function<QString()> remoteAddress);
+    // is the parent of the dialogs, and is closed again by holdClose. The mount reaches the
+    // proxy DEVICE is connected to.
+    MountAction(QAction *action, RomfsDevice &device, QWidget *window);
     // A window destroyed without closing takes the folder with it, waiting a bounded time.
     ~MountAction() override;
 
@@ -75,7 +73,6 @@ private:
     QPointer<QWidget> m_window;
 
     State m_state = State::Idle;
-    std::function<QString()> m_remoteAddress;
     bool m_idle = true;
     // Recomputed whenever the window connects, so that a program installed meanwhile counts.
     QString m_unavailable;
