@@ -230,6 +230,8 @@ void MainWindow::setupActions()
 
     m_mount = new MountAction(m_ui->actionMountFolder, m_device, this);
     connect(m_mount, &MountAction::notice, this, &MainWindow::showNotice);
+    connect(m_mount, &MountAction::failed, this,
+            [this](const QString &message) { tellWhenIdle([this, message] { showError(message); }); });
     updateActions();
 }
 

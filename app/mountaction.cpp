@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
@@ -221,8 +220,7 @@ void MountAction::mount()
         return;
     }
     if (isMounted(point)) {
-        QMessageBox::warning(m_window, tr("Mount as Folder"),
-                             tr("Something is mounted at %1 already: choose another folder.").arg(point));
+        emit failed(tr("Something is mounted at %1 already: choose another folder.").arg(point));
         return;
     }
 
@@ -263,8 +261,7 @@ void MountAction::checkMounted()
     m_poll.stop();
     const QString point = m_mountPoint;
     unmount();
-    QMessageBox::warning(m_window, tr("Mount as Folder"),
-                         tr("The cartridge could not be mounted at %1: the folder did not appear in time.").arg(point));
+    emit failed(tr("The cartridge could not be mounted at %1: the folder did not appear in time.").arg(point));
 }
 
 void MountAction::onChildFinished()
@@ -279,9 +276,7 @@ void MountAction::onChildFinished()
             reason = m_child->errorString();
         const QString point = m_mountPoint;
         finishUnmount();
-        QMessageBox::warning(m_window, tr("Mount as Folder"),
-                             tr("The cartridge could not be mounted at %1.").arg(point) + QStringLiteral("\n\n")
-                                 + reason);
+        emit failed(tr("The cartridge could not be mounted at %1.").arg(point) + QStringLiteral("\n\n") + reason);
         break;
     }
     case State::Mounted:

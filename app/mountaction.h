@@ -21,7 +21,7 @@ class MountAction : public QObject
 
 public:
     // ACTION is the menu item this drives (its text turns to Unmount Folder while mounted); WINDOW
-    // is the parent of the dialogs, and is closed again by holdClose. The mount reaches the
+    // is the parent of the folder dialog, and is closed again by holdClose. The mount reaches the
     // proxy DEVICE is connected to.
     MountAction(QAction *action, RomfsDevice &device, QWidget *window);
     // A window destroyed without closing takes the folder with it, waiting a bounded time.
@@ -49,6 +49,9 @@ public:
 signals:
     // A short word for the status bar: mounted, unmounted.
     void notice(const QString &text);
+    // The mount could not be made, and why: for the window to tell once it is idle (no dialog
+    // opens while one of its jobs runs).
+    void failed(const QString &message);
 
 private:
     enum class State { Idle, Starting, Mounted, Unmounting };

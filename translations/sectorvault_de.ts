@@ -2138,10 +2138,6 @@ Freie Ordner: %5 von %6</translation>
         <translation>Modul einhängen unter</translation>
     </message>
     <message>
-        <source>Mount as Folder</source>
-        <translation>Als Ordner einhängen</translation>
-    </message>
-    <message>
         <source>Something is mounted at %1 already: choose another folder.</source>
         <translation>Unter %1 ist bereits etwas eingehängt: Wählen Sie einen anderen Ordner.</translation>
     </message>

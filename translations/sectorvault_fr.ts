@@ -2138,10 +2138,6 @@ Dossiers libres : %5 sur %6</translation>
         <translation>Monter la cartouche dans</translation>
     </message>
     <message>
-        <source>Mount as Folder</source>
-        <translation>Monter comme dossier</translation>
-    </message>
-    <message>
         <source>Something is mounted at %1 already: choose another folder.</source>
         <translation>Quelque chose est déjà monté dans %1 : choisissez un autre dossier.</translation>
     </message>
