@@ -81,6 +81,7 @@ private slots:
 
     void mountsAndTheFolderGoes_data();
     void mountsAndTheFolderGoes();
+    void aFailedMountSaysWhy();
     void saysWhyItIsOff_data();
     void saysWhyItIsOff();
 
@@ -129,9 +130,8 @@ QString MountFolderTest::whyNotHere()
         return m_whyNoMount;
     // The mount opens a connection of its own beside the window's. Asked on a bare socket: a
     // second device in this process would take over the engine the window's device uses.
-    const QString address = window().device().remoteAddress();
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, address.mid(address.lastIndexOf(QLatin1Char(':')) + 1).toUShort());
+    socket.connectToHost(QHostAddress::LocalHost, m_cart->proxyPort());
     QByteArray request;
     QDataStream(&request, QIODevice::WriteOnly) << quint16(PROXY_OP_COMMAND) << quint16(CMD_INFO) << quint32(0);
     bool served = socket.waitForConnected(5000) && socket.write(request) == request.size();
@@ -213,6 +213,44 @@ void MountFolderTest::mountsAndTheFolderGoes()
     QTRY_COMPARE(QFileInfo::exists(point), !offered);
     QCOMPARE(answers.unexpected(), 0);
     QCOMPARE(m_fileManager.opened.size(), 1);
+}
+
+// A mount program that fails before the folder shows: its words reach the user, and the item is
+// ready for another try. A stand-in fails here, so that no proxy or right to mount is needed.
+void MountFolderTest::aFailedMountSaysWhy()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+        QSKIP("no /dev/fuse: the item is off");
+    QTemporaryDir programs;
+    QVERIFY(programs.isValid());
+    const QString standIn = programs.filePath(QStringLiteral("flashkeep-mount"));
+    QFile script(standIn);
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho \"flashkeep-mount: arguments $*\" >&2\nexit 1\n");
+    script.close();
+    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    ScopedEnv searchPath("PATH", QFile::encodeName(programs.path()) + ':' + qgetenv("PATH"));
+    QVERIFY2(m_cart->start(), qPrintable(m_cart->failure()));
+    QVERIFY(mountAction()->isEnabled());
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString point = QFileInfo(folder.path()).canonicalFilePath();
+    ModalAnswerer answers;
+    answers.thenChooseDirectory(point);
+    answers.thenPress(QMessageBox::Ok);
+    trigger(window(), "actionMountFolder");
+    QTRY_COMPARE(answers.pending(), 0);
+    // The program was asked for the window's own proxy, in the foreground.
+    QCOMPARE(answers.seenSummaries().value(1),
+             QStringLiteral("Error | The cartridge could not be mounted at %1.\n\nflashkeep-mount: arguments "
+                            "-f --remote %2 %1")
+                 .arg(point, QStringLiteral("127.0.0.1:%1").arg(m_cart->proxyPort())));
+    QCOMPARE(answers.unexpected(), 0);
+    QTRY_COMPARE(mountAction()->text(), MountText);
+    QVERIFY(mountAction()->isEnabled());
+    QVERIFY(m_fileManager.opened.isEmpty());
+    QVERIFY(!MountAction::isMounted(point));
 }
 
 // Where mounting cannot work the item is off and its tooltip says why.
