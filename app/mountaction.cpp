@@ -17,8 +17,9 @@
 
 namespace {
 
-// How often and how long the mount table is looked at for the new folder. The mount's own
-// link has a time limit shorter than this, after which it ends and says why.
+// How often and how long the mount table is looked at for the new folder: longer than the
+// mount's own limit for a link that stops answering (20 seconds a step), so that its own reason
+// usually comes first.
 constexpr int PollIntervalMs = 100;
 constexpr int PollTries = 300;
 // How long a child told to end (SIGTERM) may take for the upload in hand before it is killed.

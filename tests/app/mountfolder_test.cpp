@@ -204,8 +204,8 @@ void MountFolderTest::mountsAndTheFolderGoes()
         QVERIFY(!mountAction()->isEnabled());
     } else {
         // Quitting waits for the folder, then the window goes.
-        QVERIFY(window().isVisible());
         window().close();
+        QVERIFY(window().isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!MountAction::isMounted(point), 20000);
         QTRY_VERIFY(!window().isVisible());
     }
