@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "mountaction.h"
 #include "propertiesdialog.h"
 #include "romfsiconview.h"
 #include "romfsmodel.h"
@@ -227,6 +228,10 @@ void MainWindow::setupActions()
     m_actionListView->setIcon(getIcon(QStringLiteral("view_list")));
     m_ui->upButton->setIcon(getIcon(QStringLiteral("up")));
 
+    m_mount = new MountAction(m_ui->actionMountFolder, m_device, this);
+    connect(m_mount, &MountAction::notice, this, &MainWindow::showNotice);
+    connect(m_mount, &MountAction::failed, this,
+            [this](const QString &message) { tellWhenIdle([this, message] { showError(message); }); });
     updateActions();
 }
 
@@ -312,6 +317,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A mounted folder goes first; the window closes once it has.
+    if (m_mount->holdClose()) {
+        event->ignore();
+        return;
+    }
     QMainWindow::closeEvent(event);
 }
 
@@ -381,6 +391,8 @@ void MainWindow::updateActions()
     m_ui->upButton->setEnabled(idle);
     m_treeView->setDragEnabled(idle);
     m_iconView->setDragEnabled(idle);
+    if (m_mount)
+        m_mount->update(idle);
 }
 
 void MainWindow::updateStatus()

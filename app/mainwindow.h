@@ -24,6 +24,7 @@ class QAction;
 class QCloseEvent;
 class QLineEdit;
 class QMenu;
+class MountAction;
 class PropertiesDialog;
 class RomfsIconView;
 class RomfsModel;
@@ -251,6 +252,8 @@ private:
     QAction *m_actionSettings = nullptr;
     QAction *m_actionUsage = nullptr;
     QAction *m_actionAbout = nullptr;
+    // File > Mount as Folder, and the folder it mounted.
+    MountAction *m_mount = nullptr;
 
     WindowSettings m_settings;
 

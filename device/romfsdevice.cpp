@@ -7,6 +7,8 @@
 #include "romfsbridge.h"
 #include "usbtransport.h"
 
+#include "address.h"
+
 #include "romfs.h"
 
 #include <QThread>
@@ -30,7 +32,12 @@ bool RomfsDevice::connectRemote(const QString &host, quint16 port)
     return call([&] {
         if (m_transportType != NoTransport)
             disconnect();
-        return connectTransport(std::make_unique<RemoteTransport>(host, port), RemoteTransportType);
+        // Known before the window hears of the connection.
+        setRemoteAddress(QString::fromStdString(tcp_format_address(host.toStdString(), port)));
+        if (connectTransport(std::make_unique<RemoteTransport>(host, port), RemoteTransportType))
+            return true;
+        setRemoteAddress(QString());
+        return false;
     });
 }
 
@@ -114,6 +121,7 @@ void RomfsDevice::tearDown()
     m_mounted = false;
     m_actionDepth = 0;
     m_transportType = NoTransport;
+    setRemoteAddress(QString());
     notify([this] { emit connectionStateChanged(false); });
 }
 
@@ -131,6 +139,18 @@ QString RomfsDevice::lastError() const
 {
     const QMutexLocker locker(&m_stateMutex);
     return m_lastError;
+}
+
+QString RomfsDevice::remoteAddress() const
+{
+    const QMutexLocker locker(&m_stateMutex);
+    return m_remoteAddress;
+}
+
+void RomfsDevice::setRemoteAddress(const QString &address)
+{
+    const QMutexLocker locker(&m_stateMutex);
+    m_remoteAddress = address;
 }
 
 ack_header RomfsDevice::info() const

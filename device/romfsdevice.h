@@ -118,6 +118,9 @@ public:
     void disconnect();
     bool isConnected() const;
     int transportType() const;
+    // The proxy connected to, as the programs take it ("HOST:PORT", an IPv6 host in brackets);
+    // empty when not connected to one. Answers at once, without the device's thread.
+    QString remoteAddress() const;
     // The latest call failed because the link gave no answer: the cartridge or the proxy is gone
     // (or was, when it failed), rather than a request being refused.
     bool linkLost() const { return m_linkLost; }
@@ -290,6 +293,7 @@ private:
     void reportProgress(const QString &description, quint64 processed, quint64 total);
     QList<RomfsEntry> listNow(const QString &path, VolumeUsage *usage, QString *error, bool *ok);
     bool connectTransportNow(std::unique_ptr<RomfsTransport> transport, int type);
+    void setRemoteAddress(const QString &address);
     void disconnectNow();
     bool runFrame(const std::function<bool(QString *)> &operation, QString *error);
     bool sendCartridgeCommand(quint16 command, QString *error);
@@ -338,9 +342,10 @@ private:
     // Read from the caller's thread while the worker may write them.
     std::atomic<int> m_transportType{NoTransport};
     std::atomic<bool> m_linkLost{false};
-    mutable QMutex m_stateMutex;  // m_info and m_lastError
+    mutable QMutex m_stateMutex;  // m_info, m_remoteAddress and m_lastError
     std::unique_ptr<RomfsTransport> m_transport;
     ack_header m_info{};
+    QString m_remoteAddress;
     QByteArray m_mapBuffer;
     QByteArray m_listBuffer;
     QByteArray m_ioBuffer;

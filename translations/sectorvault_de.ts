@@ -41,6 +41,10 @@ dem Laufwerk geht verloren. HOST ist eine IPv4-Adresse, eine IPv6-Adresse in eck
 <context>
     <name>MainWindow</name>
     <message>
+        <source>Mount as Folder…</source>
+        <translation>Als Ordner einhängen…</translation>
+    </message>
+    <message>
         <source>F2</source>
         <translation>F2</translation>
     </message>
@@ -2089,6 +2093,69 @@ Freie Ordner: %5 von %6</translation>
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>MountAction</name>
+    <message>
+        <source>Mounting needs /dev/fuse, which this computer does not have.</source>
+        <translation>Zum Einhängen wird /dev/fuse gebraucht, das dieser Computer nicht hat.</translation>
+    </message>
+    <message>
+        <source>Mounting needs fusermount3 (package fuse3), which is not installed.</source>
+        <translation>Zum Einhängen wird fusermount3 (Paket fuse3) gebraucht, das nicht installiert ist.</translation>
+    </message>
+    <message>
+        <source>Mounting needs flashkeep-mount, which is not installed.</source>
+        <translation>Zum Einhängen wird flashkeep-mount gebraucht, das nicht installiert ist.</translation>
+    </message>
+    <message>
+        <source>This window holds the cartridge on USB, so it cannot be mounted beside it: disconnect, then run flashkeep-mount --usb.</source>
+        <translation>Dieses Fenster hält das Modul an USB selbst, daher kann es nicht daneben eingehängt werden: Trennen Sie die Verbindung und führen Sie dann flashkeep-mount --usb aus.</translation>
+    </message>
+    <message>
+        <source>Show the cartridge&apos;s files as a folder, for any program to use.</source>
+        <translation>Die Dateien des Moduls als Ordner zeigen, für jedes Programm.</translation>
+    </message>
+    <message>
+        <source>Mounting the cartridge at %1…</source>
+        <translation>Das Modul wird unter %1 eingehängt…</translation>
+    </message>
+    <message>
+        <source>Unmount Folder</source>
+        <translation>Ordner aushängen</translation>
+    </message>
+    <message>
+        <source>Unmount the cartridge&apos;s folder %1.</source>
+        <translation>Den Ordner %1 des Moduls aushängen.</translation>
+    </message>
+    <message>
+        <source>Unmounting %1…</source>
+        <translation>%1 wird ausgehängt…</translation>
+    </message>
+    <message>
+        <source>Mount the Cartridge at</source>
+        <translation>Modul einhängen unter</translation>
+    </message>
+    <message>
+        <source>Something is mounted at %1 already: choose another folder.</source>
+        <translation>Unter %1 ist bereits etwas eingehängt: Wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>The cartridge is mounted at %1.</source>
+        <translation>Das Modul ist unter %1 eingehängt.</translation>
+    </message>
+    <message>
+        <source>The cartridge could not be mounted at %1: the folder did not appear in time.</source>
+        <translation>Das Modul konnte nicht unter %1 eingehängt werden: Der Ordner ist nicht rechtzeitig erschienen.</translation>
+    </message>
+    <message>
+        <source>The cartridge could not be mounted at %1.</source>
+        <translation>Das Modul konnte nicht unter %1 eingehängt werden.</translation>
+    </message>
+    <message>
+        <source>The folder %1 is unmounted.</source>
+        <translation>Der Ordner %1 ist ausgehängt.</translation>
     </message>
 </context>
 </TS>

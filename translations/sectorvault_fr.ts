@@ -41,6 +41,10 @@ le contenu du volume est perdu. HOST est une adresse IPv4, une adresse IPv6 entr
 <context>
     <name>MainWindow</name>
     <message>
+        <source>Mount as Folder…</source>
+        <translation>Monter comme dossier…</translation>
+    </message>
+    <message>
         <source>F2</source>
         <translation>F2</translation>
     </message>
@@ -2089,6 +2093,69 @@ Dossiers libres : %5 sur %6</translation>
     <message>
         <source>Cancel</source>
         <translation>Annuler</translation>
+    </message>
+</context>
+<context>
+    <name>MountAction</name>
+    <message>
+        <source>Mounting needs /dev/fuse, which this computer does not have.</source>
+        <translation>Le montage nécessite /dev/fuse, absent de cet ordinateur.</translation>
+    </message>
+    <message>
+        <source>Mounting needs fusermount3 (package fuse3), which is not installed.</source>
+        <translation>Le montage nécessite fusermount3 (paquet fuse3), qui n’est pas installé.</translation>
+    </message>
+    <message>
+        <source>Mounting needs flashkeep-mount, which is not installed.</source>
+        <translation>Le montage nécessite flashkeep-mount, qui n’est pas installé.</translation>
+    </message>
+    <message>
+        <source>This window holds the cartridge on USB, so it cannot be mounted beside it: disconnect, then run flashkeep-mount --usb.</source>
+        <translation>Cette fenêtre tient elle-même la cartouche en USB, elle ne peut donc pas être montée à côté : déconnectez-vous, puis lancez flashkeep-mount --usb.</translation>
+    </message>
+    <message>
+        <source>Show the cartridge&apos;s files as a folder, for any program to use.</source>
+        <translation>Afficher les fichiers de la cartouche comme un dossier, pour tout programme.</translation>
+    </message>
+    <message>
+        <source>Mounting the cartridge at %1…</source>
+        <translation>Montage de la cartouche dans %1…</translation>
+    </message>
+    <message>
+        <source>Unmount Folder</source>
+        <translation>Démonter le dossier</translation>
+    </message>
+    <message>
+        <source>Unmount the cartridge&apos;s folder %1.</source>
+        <translation>Démonter le dossier %1 de la cartouche.</translation>
+    </message>
+    <message>
+        <source>Unmounting %1…</source>
+        <translation>Démontage de %1…</translation>
+    </message>
+    <message>
+        <source>Mount the Cartridge at</source>
+        <translation>Monter la cartouche dans</translation>
+    </message>
+    <message>
+        <source>Something is mounted at %1 already: choose another folder.</source>
+        <translation>Quelque chose est déjà monté dans %1 : choisissez un autre dossier.</translation>
+    </message>
+    <message>
+        <source>The cartridge is mounted at %1.</source>
+        <translation>La cartouche est montée dans %1.</translation>
+    </message>
+    <message>
+        <source>The cartridge could not be mounted at %1: the folder did not appear in time.</source>
+        <translation>La cartouche n’a pas pu être montée dans %1 : le dossier n’est pas apparu à temps.</translation>
+    </message>
+    <message>
+        <source>The cartridge could not be mounted at %1.</source>
+        <translation>La cartouche n’a pas pu être montée dans %1.</translation>
+    </message>
+    <message>
+        <source>The folder %1 is unmounted.</source>
+        <translation>Le dossier %1 est démonté.</translation>
     </message>
 </context>
 </TS>

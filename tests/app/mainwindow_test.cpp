@@ -361,7 +361,8 @@ void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
              (QStringList{"&File", "&Edit", "&Tools", "&View", "&Help"}));
     const auto menu = [&](const char *name) { return window.findChild<QMenu *>(QString::fromLatin1(name))->actions(); };
     QCOMPARE(actionTexts(menu("menuFile")),
-             (QStringList{"Connect USB", "Connect Remote", "Disconnect", "|", "Reboot", "Bootloader", "|", "Quit"}));
+             (QStringList{"Connect USB", "Connect Remote", "Disconnect", "|", "Mount as Folder…", "|", "Reboot",
+                          "Bootloader", "|", "Quit"}));
     QCOMPARE(actionTexts(menu("menuEdit")),
              (QStringList{"Refresh", "Upload", "Upload Folder…", "Download", "New Folder", "Rename", "Delete", "|",
                           "Properties"}));

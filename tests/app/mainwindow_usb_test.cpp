@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 #include "modalanswerer.h"
+#include "mountaction.h"
 #include "programidentity.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
@@ -11,6 +12,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -33,6 +36,11 @@ void MainWindowTest::initTestCase()
 {
     QVERIFY(m_config.isValid());
     setProgramIdentity();
+#ifdef FLASHKEEP_MOUNT_PATH
+    // The window finds flashkeep-mount on the PATH when it is not beside the program.
+    qputenv("PATH", QFile::encodeName(QFileInfo(QStringLiteral(FLASHKEEP_MOUNT_PATH)).absolutePath()) + ':'
+                        + qgetenv("PATH"));
+#endif
 }
 
 void MainWindowTest::browsesAndChangesTheCartridgeOverUsb()
@@ -51,6 +59,14 @@ void MainWindowTest::browsesAndChangesTheCartridgeOverUsb()
     QVERIFY(!windowAction(window, "actionConnectUsb")->isEnabled());
     QVERIFY(!windowAction(window, "actionConnectRemote")->isEnabled());
     QVERIFY(windowAction(window, "actionDisconnect")->isEnabled());
+    // The window holds the USB interface itself, so a mount could not open the cartridge beside it.
+    QAction *mount = windowAction(window, "actionMountFolder");
+    QVERIFY(!mount->isEnabled());
+    const QString unavailable = MountAction::whyUnavailable();
+    QCOMPARE(mount->toolTip(), unavailable.isEmpty()
+                                   ? QStringLiteral("This window holds the cartridge on USB, so it cannot be mounted "
+                                                    "beside it: disconnect, then run flashkeep-mount --usb.")
+                                   : unavailable);
 
     // Format through the window, then make, rename and delete a folder.
     answers.thenPress(QMessageBox::Yes);

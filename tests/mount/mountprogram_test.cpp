@@ -3,11 +3,9 @@
 // rsync, mv, rm, df and plain system calls. Where /dev/fuse or the right to mount is missing,
 // the whole test says why and is skipped.
 
+#include "mountprobe.h"
 #include "programrun.h"
 #include "proxyprocess.h"
-
-#define FUSE_USE_VERSION 31
-#include <fuse_lowlevel.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -24,6 +22,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -630,29 +629,6 @@ void MountProgramTest::backgroundMountReturnsOnceMounted()
     QVERIFY(!mounted(m_point));
     run = runProgram(QStringLiteral(FLASHKEEP_MOUNT_PATH), target);
     QCOMPARE(run.exitCode, 2);
-}
-
-// Why mounting cannot be tested here, or nothing when it can: a mount of nothing at all.
-QString whyNoMount()
-{
-    const int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return QStringLiteral("/dev/fuse cannot be opened: %1").arg(QString::fromLocal8Bit(strerror(errno)));
-    close(fd);
-    QTemporaryDir dir;
-    char name[] = "flashkeep-probe";
-    char *argv[] = {name};
-    struct fuse_args args = FUSE_ARGS_INIT(1, argv);
-    const struct fuse_lowlevel_ops ops {};
-    struct fuse_session *session = fuse_session_new(&args, &ops, sizeof ops, nullptr);
-    fuse_opt_free_args(&args);
-    if (!session)
-        return QStringLiteral("libfuse cannot start a session");
-    const bool ok = fuse_session_mount(session, QFile::encodeName(dir.path()).constData()) == 0;
-    if (ok)
-        fuse_session_unmount(session);
-    fuse_session_destroy(session);
-    return ok ? QString() : QStringLiteral("this user may not mount (root, or fusermount3 for a user, is needed)");
 }
 
 int main(int argc, char **argv)
