@@ -261,8 +261,8 @@ Network:
 Sharing:
   Any number of programs may be connected at once (the window, flashkeep-cli, a mount). The
   flash goes to one operation at a time: from a client's switch of the flash to the host (SPI
-  mode) to its switch back, or until that client disconnects or stays silent inside its operation
-  for longer than the silence limit. Requests of other clients, information and restart commands
+  mode) to its switch back (or a restart of the cartridge), or until that client disconnects or
+  stays silent inside its operation for longer than the silence limit. Requests of other clients, information and restart commands
   included, wait meanwhile in the order they arrived; none is refused for it. A client that is
   connected but between operations holds nothing.
   --silence-limit SECONDS
