@@ -411,12 +411,13 @@ bool ProxyServer::run(ProxyBackend &backend, const std::atomic<bool> &stop)
             idleReported = false;
         }
 
-        // Those with a whole request waiting are not read further: one request each is enough to
-        // queue, and a closed one shows when its reply cannot go.
+        // Those with a whole request waiting are not watched further (a negative descriptor is
+        // skipped): one request each is enough to queue, a closed one shows when its reply cannot
+        // go, and a reset one must not wake the loop again and again until its turn.
         std::vector<pollfd> entries;
         entries.push_back({m_listener, POLLIN, 0});
         for (const Client &client : clients)
-            entries.push_back({client.socket, short(client.complete ? 0 : POLLIN), 0});
+            entries.push_back({client.complete ? -1 : client.socket, POLLIN, 0});
         const int ready = ::poll(entries.data(), entries.size(), next ? 0 : PollSliceMs);
         if (ready < 0 && errno != EINTR)
             return false;
