@@ -569,6 +569,30 @@ void MainWindow::refreshListing()
         showInfo(tr("Please connect to a device first."));
 }
 
+void MainWindow::reloadForChangesElsewhere()
+{
+    if (!m_operation.running && m_device.isConnected() && !QApplication::activeModalWidget())
+        openFolder(m_currentPath);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow()) {
+        // Its own dialogs are part of the window: nothing else had the user meanwhile.
+        const QWidget *now = QApplication::activeWindow();
+        while (now && now != this)
+            now = now->parentWidget();
+        m_wasAway = now == nullptr;
+        return;
+    }
+    if (std::exchange(m_wasAway, false))
+        // Queued: whatever activated the window finishes first (it may start an operation).
+        QMetaObject::invokeMethod(this, &MainWindow::reloadForChangesElsewhere, Qt::QueuedConnection);
+}
+
 void MainWindow::changePath(const QString &path)
 {
     QString normalized = path.isEmpty() ? QStringLiteral("/") : path;

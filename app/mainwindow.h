@@ -71,12 +71,17 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     // Return, Backspace, F2 and Alt+Up in the views.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Coming back to the window reloads the listing (see reloadForChangesElsewhere).
+    void changeEvent(QEvent *event) override;
 
 private slots:
     void connectUsb();
     void connectRemote();
     void disconnectDevice();
     void refreshListing();
+    // Other programs share the cartridge (through the proxy): reloads the listing, keeping the
+    // selection, when the window is idle and connected.
+    void reloadForChangesElsewhere();
     void navigateUp();
     void onPathEdited();
     void onItemActivated(const QModelIndex &index);
@@ -269,6 +274,8 @@ private:
     // What the device told during the operation, told after it.
     QList<std::function<void()>> m_toldWhenIdle;
     bool m_closeWhenIdle = false;
+    // The window lost activation to something other than its own dialogs.
+    bool m_wasAway = false;
 
     // The list view's header menu of game columns.
     QMenu *m_columnsMenu = nullptr;

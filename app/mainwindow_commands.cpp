@@ -68,6 +68,9 @@ void MainWindow::showError(const QString &message)
     if (message.isEmpty())
         return;
     QMessageBox::critical(this, tr("Error"), message, QMessageBox::Ok);
+    // An entry on show is gone: another program changed the volume, so the listing is out of date.
+    if (message.contains(QCoreApplication::translate("RomfsDevice", "No list entry")))
+        QMetaObject::invokeMethod(this, &MainWindow::reloadForChangesElsewhere, Qt::QueuedConnection);
 }
 
 void MainWindow::showInfo(const QString &message)

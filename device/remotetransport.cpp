@@ -4,12 +4,16 @@
 #include "volumetexts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 
 namespace {
 
 // The link library moves at most an int's worth of bytes per call.
 constexpr quint64 LargestCall = INT_MAX;
+// A proxy serves one operation at a time and holds every other client's request until its turn,
+// however long the current operation runs: the first byte of a reply may be this late.
+constexpr int TurnWaitLimitMs = 10 * 60 * 1000;
 
 } // namespace
 
@@ -40,7 +44,20 @@ bool RemoteTransport::connectDevice(QString *error)
                         error);
     m_link->cancel = m_cancel;
     m_link->io_limit_ms = m_waitLimitMs;
+    m_heardFromProxy = false;
     return true;
+}
+
+QString RemoteTransport::linkFailure(const QString &message, int result, int cause) const
+{
+    // A proxy from before turn-taking accepts a second client and closes it at once: a
+    // connection that ends or is reset before its first reply was turned away.
+    const bool turnedAway = !m_heardFromProxy && (result == 0 || cause == ECONNRESET || cause == EPIPE);
+    if (!turnedAway)
+        return message;
+    const QString host = m_host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]").arg(m_host) : m_host;
+    return DeviceText::tr("The proxy at %1 is serving another program; try again when it has finished.")
+        .arg(host + QLatin1Char(':') + QString::number(m_port));
 }
 
 void RemoteTransport::setCancelFlag(const std::atomic<bool> *flag)
@@ -76,10 +93,13 @@ bool RemoteTransport::writeAll(const void *data, quint64 count, QString *error)
     quint64 sent = 0;
     while (sent < count) {
         const int chunk = int(std::min(count - sent, LargestCall));
+        errno = 0;
         const int n = tcp_write(m_link, bytes + sent, chunk);
         if (n <= 0) {
+            const int cause = errno;
+            const QString message = linkFailure(DeviceText::tr("TCP write error"), -1, cause);
             disconnectDevice();
-            return failLink(DeviceText::tr("TCP write error"), error);
+            return failLink(message, error);
         }
         sent += quint64(n);
     }
@@ -97,11 +117,22 @@ bool RemoteTransport::readAll(void *buffer, quint64 count, QString *error)
     quint64 received = 0;
     while (received < count) {
         const int chunk = int(std::min(count - received, LargestCall));
+        // Waiting for another program's operation to end is not a stall; once the reply has
+        // begun, the usual limit applies again. A limit the caller set stands.
+        const bool awaitingTurn = received == 0 && m_waitLimitMs == 0;
+        if (awaitingTurn)
+            m_link->io_limit_ms = TurnWaitLimitMs;
+        errno = 0;
         const int n = tcp_read(m_link, bytes + received, chunk);
+        const int cause = errno;
+        if (awaitingTurn)
+            m_link->io_limit_ms = m_waitLimitMs;
         if (n <= 0) {
+            const QString message = linkFailure(DeviceText::tr("TCP read error"), n, cause);
             disconnectDevice();
-            return failLink(DeviceText::tr("TCP read error"), error);
+            return failLink(message, error);
         }
+        m_heardFromProxy = true;
         received += quint64(n);
     }
     return true;

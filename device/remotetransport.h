@@ -8,6 +8,9 @@ struct tcp_connection;
 
 // Reaches a cartridge through the network proxy over one TCP connection.
 //
+// A proxy may be serving another program's operation: a reply may take as long as that operation
+// to begin (see TurnWaitLimitMs), and a proxy too old to take turns is recognised and named.
+//
 // After any failed send or receive the connection is closed: the byte stream can no longer be
 // trusted to be in step with the proxy (a leftover data byte could pass for the status of the next
 // write), so the next operation reconnects and starts clean.
@@ -41,10 +44,14 @@ private:
     bool readAll(void *buffer, quint64 count, QString *error);
     bool sendSectorHeader(quint16 kind, quint32 offset, quint32 length, QString *error);
     bool readStatus(const QString &refusal, QString *error);
+    // MESSAGE, or the words for a proxy that turned this client away. RESULT is what the link
+    // call returned, CAUSE its errno.
+    QString linkFailure(const QString &message, int result, int cause) const;
 
     QString m_host;
     quint16 m_port = 0;
     tcp_connection *m_link = nullptr;
     const std::atomic<bool> *m_cancel = nullptr;
     int m_waitLimitMs = 0;
+    bool m_heardFromProxy = false;  // a reply byte has arrived on this connection
 };

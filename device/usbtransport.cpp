@@ -46,10 +46,18 @@ bool UsbTransport::connectDevice(QString *error)
         m_handle = nullptr;
         libusb_exit(m_context);
         m_context = nullptr;
-        return failLink(DeviceText::tr("Cannot claim USB interface (%1)").arg(claim), error);
+        return failLink(claimFailureText(claim), error);
     }
     m_interfaceClaimed = true;
     return true;
+}
+
+QString UsbTransport::claimFailureText(int status)
+{
+    // Another program (a proxy, a second window) holds the interface.
+    if (status == LIBUSB_ERROR_BUSY)
+        return DeviceText::tr("The cartridge is in use by another program.");
+    return DeviceText::tr("Cannot claim USB interface (%1)").arg(status);
 }
 
 void UsbTransport::disconnectDevice()

@@ -27,6 +27,9 @@ public:
     bool readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error = nullptr) override;
     QString cartridgeName() const override { return QStringLiteral("USB cartridge"); }
 
+    // What the user reads when the interface cannot be claimed (STATUS: libusb's answer).
+    static QString claimFailureText(int status);
+
 private:
     int bulkTransfer(unsigned char endpoint, unsigned char *data, int length, int *transferred,
                      unsigned int timeoutMs);

@@ -119,6 +119,20 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
              parsed.listenPort = address.port;
              return true;
          }},
+        {"--silence-limit", [&](const std::string &v) {
+             // Whole seconds, or a decimal fraction of one ("0.5"): tests need less than a second.
+             const auto dot = v.find('.');
+             const auto whole = parseNumber(v.substr(0, dot));
+             const std::string fraction = dot == std::string::npos ? std::string() : v.substr(dot + 1);
+             if (!whole || fraction.size() > 3 || fraction.find_first_not_of("0123456789") != std::string::npos
+                 || (dot != std::string::npos && fraction.empty()))
+                 return false;
+             const uint64_t ms = *whole * 1000 + (fraction.empty() ? 0 : std::stoul((fraction + "00").substr(0, 3)));
+             if (ms == 0 || ms > 24 * 3600 * 1000ull)
+                 return false;
+             parsed.silenceLimitMs = uint32_t(ms);
+             return true;
+         }},
         {"--delay-ms", [&](const std::string &v) {
              const auto parts = split(v, ',');
              if (parts.size() != 3)
@@ -160,6 +174,10 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
                 return false;
             }
             parsed.version = true;
+            continue;
+        }
+        if (name == "--verbose" && !value) {
+            parsed.verbose = true;
             continue;
         }
         if (name == "--usb" && !value) {
@@ -211,7 +229,8 @@ std::string proxyHelpText(const std::string &program, const std::string &extraSe
     const std::string indent(program.size(), ' ');
     std::string text = "Usage: " + program + " --image PATH [--size BYTES] [--start BYTES] [--firmware X.Y]\n"
                        "       " + indent + " [--delay-ms ERASE,WRITE,READ] [--listen HOST:PORT]\n"
-                       "       " + program + " --usb [--listen HOST:PORT]\n"
+                       "       " + indent + " [--silence-limit SECONDS] [--verbose]\n"
+                       "       " + program + " --usb [--listen HOST:PORT] [--silence-limit SECONDS] [--verbose]\n"
                        "       " + program + " --help | --version\n";
     text += R"(
 Serves a Zephrin cartridge to Flashkeep's Connect Remote over TCP, so that a cartridge on one
@@ -239,10 +258,23 @@ Network:
                       the address can read and overwrite the cartridge, so the proxy listens on
                       loopback only unless told otherwise, and warns when it is.
 
+Sharing:
+  Any number of programs may be connected at once (the window, flashkeep-cli, a mount). The
+  flash goes to one operation at a time: from a client's switch of the flash to the host (SPI
+  mode) to its switch back (or a restart of the cartridge), or until that client disconnects or
+  stays silent inside its operation for longer than the silence limit. Requests of other clients, information and restart commands
+  included, wait meanwhile in the order they arrived; none is refused for it. A client that is
+  connected but between operations holds nothing.
+  --silence-limit SECONDS
+                      Cut an operation whose client sends nothing for this long (default 30;
+                      fractions such as 0.5 allowed). Its connection is closed as a pulled
+                      cable would be; the client's journal finishes or undoes its change on its
+                      next operation.
+  --verbose           Also log each operation: its client, and how long it held the flash.
+
 The first line on standard output is "flashkeep-proxy listening on HOST:PORT" with the actual
-port. One client is served at a time; a client arriving meanwhile is turned away. Requests that
-break the protocol are refused or end that client's connection; they never touch bytes outside the
-flash.
+port; the log goes to standard error. Requests that break the protocol are refused or end that
+client's connection; they never touch bytes outside the flash.
 )";
     if (!extraSection.empty())
         text += "\n" + extraSection;

@@ -17,6 +17,8 @@ struct ProxyOptions {
     std::optional<uint32_t> flashSize;    // unset: the image's own size, or 64 MiB for a new one
     std::optional<uint32_t> volumeStart;  // unset: defaultVolumeStart() of the flash size
     uint32_t firmware = 0x0103;           // the version the cartridge reports, major << 8 | minor
+    bool verbose = false;                 // log every operation, its client and its length
+    uint32_t silenceLimitMs = 30000;      // an operation silent for longer loses the flash
     std::string listenHost = "127.0.0.1";
     uint16_t listenPort = 6464;
     // How long each erase, write and read of the virtual cartridge takes.

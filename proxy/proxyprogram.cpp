@@ -182,6 +182,7 @@ int runProxyProgram(int argc, char **argv, const ProxyVariant &variant)
 
     installSignalHandlers();
     proxy::ProxyServer server;
-    server.setLog(stderr);
+    server.setLog(stderr, options.verbose);
+    server.setSilenceLimitMs(int(options.silenceLimitMs));
     return options.usb ? serveUsb(options, server, argc, argv) : serveImage(options, variant, server);
 }

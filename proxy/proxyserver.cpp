@@ -13,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 namespace proxy {
@@ -43,117 +42,6 @@ std::string formatAddress(const sockaddr_storage &address)
         std::snprintf(formatted, sizeof formatted, "%s:%u", text, unsigned(ntohs(v4.sin_port)));
     }
     return formatted;
-}
-
-enum class Io { Ok, Closed, Stalled, Stopped, Failed };
-
-// The byte stream of one client, with the server's stop flag and stall limit applied to every wait.
-class Channel {
-public:
-    Channel(int socket, int listener, int stallLimitMs, const std::atomic<bool> &stop,
-            std::function<void()> turnAway, std::function<void()> idle)
-        : m_socket(socket), m_listener(listener), m_stallLimitMs(stallLimitMs), m_stop(stop),
-          m_turnAway(std::move(turnAway)), m_idle(std::move(idle))
-    {
-    }
-
-    // Receives exactly COUNT bytes. Before the first byte of a request (IDLEOK) the client may
-    // take as long as it likes; once a request has begun, a stall ends it.
-    Io receive(uint8_t *buffer, size_t count, bool idleOk)
-    {
-        size_t got = 0;
-        auto lastProgress = Clock::now();
-        while (got < count) {
-            const Io waited = wait(POLLIN, idleOk && got == 0, lastProgress);
-            if (waited != Io::Ok)
-                return waited;
-            const ssize_t n = ::recv(m_socket, buffer + got, count - got, MSG_DONTWAIT);
-            if (n == 0)
-                return Io::Closed;
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                    continue;
-                return Io::Failed;
-            }
-            got += size_t(n);
-            lastProgress = Clock::now();
-            m_idleReported = false;
-        }
-        return Io::Ok;
-    }
-
-    Io send(const uint8_t *data, size_t count)
-    {
-        size_t sent = 0;
-        auto lastProgress = Clock::now();
-        while (sent < count) {
-            const Io waited = wait(POLLOUT, false, lastProgress);
-            if (waited != Io::Ok)
-                return waited;
-            const ssize_t n = ::send(m_socket, data + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                    continue;
-                return Io::Failed;
-            }
-            sent += size_t(n);
-            lastProgress = Clock::now();
-        }
-        return Io::Ok;
-    }
-
-private:
-    Io wait(short events, bool unlimited, Clock::time_point lastProgress)
-    {
-        for (;;) {
-            if (m_stop)
-                return Io::Stopped;
-            if (!unlimited && Clock::now() - lastProgress > std::chrono::milliseconds(m_stallLimitMs))
-                return Io::Stalled;
-            pollfd entries[2] = {{m_socket, events, 0}, {m_listener, POLLIN, 0}};
-            const nfds_t count = m_listener >= 0 ? 2 : 1;
-            const int ready = ::poll(entries, count, PollSliceMs);
-            if (ready < 0) {
-                if (errno == EINTR)
-                    continue;
-                return Io::Failed;
-            }
-            // The client first: one that has just left must not have its successor turned away.
-            if (entries[0].revents)
-                return Io::Ok;  // ready, or an error that the next call reports
-            if (count == 2 && (entries[1].revents & POLLIN))
-                m_turnAway();
-            // Waiting for the next request: a quiet moment to let the backend catch up.
-            if (unlimited && !m_idleReported && Clock::now() - lastProgress > std::chrono::milliseconds(IdleAfterMs)) {
-                m_idleReported = true;
-                m_idle();
-            }
-        }
-    }
-
-    int m_socket;
-    int m_listener;
-    int m_stallLimitMs;
-    const std::atomic<bool> &m_stop;
-    std::function<void()> m_turnAway;
-    std::function<void()> m_idle;
-    bool m_idleReported = false;
-};
-
-SessionEnd endFor(Io io, bool midRequest)
-{
-    switch (io) {
-    case Io::Closed:
-        return midRequest ? SessionEnd::Truncated : SessionEnd::ClientClosed;
-    case Io::Stalled:
-        return SessionEnd::Truncated;
-    case Io::Stopped:
-        return SessionEnd::Stopped;
-    case Io::Ok:
-    case Io::Failed:
-        break;
-    }
-    return midRequest ? SessionEnd::Truncated : SessionEnd::ClientClosed;
 }
 
 // Replies go out at once rather than waiting for an acknowledgement. Keep-alive
@@ -193,6 +81,8 @@ const char *describe(SessionEnd end)
         return "reply could not be sent";
     case SessionEnd::Stopped:
         return "proxy stopping";
+    case SessionEnd::Silent:
+        return "silent inside its operation for too long";
     }
     return "unknown";
 }
@@ -230,8 +120,8 @@ bool ProxyServer::listen(const std::string &host, uint16_t port, std::string *er
         }
         const int on = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        // Non-blocking, so that turning away waiting clients never waits for one more.
-        if (::bind(socket, candidate->ai_addr, candidate->ai_addrlen) == 0 && ::listen(socket, 4) == 0
+        // Non-blocking, so that accepting every waiting client never waits for one more.
+        if (::bind(socket, candidate->ai_addr, candidate->ai_addrlen) == 0 && ::listen(socket, 64) == 0
             && ::fcntl(socket, F_SETFL, ::fcntl(socket, F_GETFL, 0) | O_NONBLOCK) == 0) {
             m_listener = socket;
             break;
@@ -291,7 +181,45 @@ void ProxyServer::log(const std::string &line) const
     }
 }
 
-void ProxyServer::turnAwayWaitingClients()
+// One connection and the request it is sending, read as far as it has come.
+struct ProxyServer::Client {
+    uint64_t id = 0;
+    int socket = -1;
+    std::string name;
+    std::vector<uint8_t> request;
+    size_t needed = PROXY_KIND_SIZE;  // bytes of the request known so far to be due
+    bool complete = false;            // a whole request, or one the protocol cannot answer
+    bool malformed = false;
+    uint64_t arrival = 0;             // order of the request's first byte among all clients
+    Clock::time_point lastHeard;      // the request's latest byte, or the latest reply sent
+};
+
+namespace {
+
+// How many bytes a request has in all, once its first bytes are in; 0 when they show that it
+// cannot be answered.
+size_t requestSize(const std::vector<uint8_t> &request)
+{
+    const uint16_t kind = wire::get_be16(request.data());
+    if (kind == PROXY_OP_COMMAND)
+        return PROXY_COMMAND_REQUEST_SIZE;
+    if (kind != PROXY_OP_ERASE && kind != PROXY_OP_READ && kind != PROXY_OP_WRITE)
+        return 0;
+    if (kind != PROXY_OP_WRITE || request.size() < PROXY_SECTOR_HEADER_SIZE)
+        return PROXY_SECTOR_HEADER_SIZE;
+    // The data that follows has the length the client claims; only a sector can be taken.
+    return wire::get_be32(request.data() + 6) == Sector ? PROXY_SECTOR_HEADER_SIZE + Sector : 0;
+}
+
+// Commands after which the flash is no longer the host's: the switch back, and a restart.
+bool givesFlashBack(uint16_t code)
+{
+    return code == CMD_QUAD_MODE || code == CMD_REBOOT || code == CMD_BOOTLOADER;
+}
+
+} // namespace
+
+void ProxyServer::acceptClients(std::vector<Client> &clients)
 {
     for (;;) {
         sockaddr_storage peer{};
@@ -300,119 +228,235 @@ void ProxyServer::turnAwayWaitingClients()
                                      SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (socket < 0)
             return;
-        log("turned away " + formatAddress(peer) + ": another client is being served");
-        ::close(socket);
+        configureClientSocket(socket);
+        Client client;
+        client.id = ++m_clientsSeen;
+        client.socket = socket;
+        client.name = formatAddress(peer);
+        client.lastHeard = Clock::now();
+        log("client " + client.name + " connected");
+        clients.push_back(std::move(client));
     }
 }
 
-bool ProxyServer::run(ProxyBackend &backend, const std::atomic<bool> &stop)
+bool ProxyServer::receiveFrom(Client &client, SessionEnd *end)
 {
-    while (!stop) {
-        pollfd entry{m_listener, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, PollSliceMs);
-        if (ready < 0 && errno != EINTR)
-            return false;
-        if (ready <= 0)
-            continue;
-        sockaddr_storage peer{};
-        socklen_t length = sizeof peer;
-        const int socket = ::accept4(m_listener, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_CLOEXEC);
-        if (socket < 0) {
-            if (errno == EINTR || errno == ECONNABORTED || errno == EAGAIN)
-                continue;
+    while (!client.complete) {
+        const size_t had = client.request.size();
+        client.request.resize(client.needed);
+        const ssize_t n = ::recv(client.socket, client.request.data() + had, client.needed - had, MSG_DONTWAIT);
+        if (n <= 0) {
+            client.request.resize(had);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+                return true;
+            *end = had > 0 ? SessionEnd::Truncated : SessionEnd::ClientClosed;
             return false;
         }
-        configureClientSocket(socket);
-        const std::string who = formatAddress(peer);
-        log("client " + who + " connected");
-        const SessionEnd end = serve(socket, backend, stop);
-        ::close(socket);
-        log("client " + who + " gone: " + describe(end));
-        backend.sessionEnded();
+        client.request.resize(had + size_t(n));
+        client.lastHeard = Clock::now();
+        if (had == 0)
+            client.arrival = ++m_requestsSeen;
+        if (client.request.size() < client.needed)
+            continue;
+        const size_t size = requestSize(client.request);
+        client.malformed = size == 0;
+        if (client.malformed || client.request.size() == size)
+            client.complete = true;
+        else
+            client.needed = size;
     }
     return true;
 }
 
-SessionEnd ProxyServer::serve(int socket, ProxyBackend &backend, const std::atomic<bool> &stop)
+bool ProxyServer::sendTo(Client &client, const uint8_t *data, size_t count, const std::atomic<bool> &stop) const
 {
-    Channel channel(socket, m_listener, m_stallLimitMs, stop, [this] { turnAwayWaitingClients(); },
-                    [&backend] { backend.idle(); });
-    std::vector<uint8_t> data;
-
-    for (;;) {
-        uint8_t kindBytes[PROXY_KIND_SIZE];
-        Io io = channel.receive(kindBytes, sizeof kindBytes, true);
-        if (io != Io::Ok)
-            return endFor(io, false);
-        const uint16_t kind = wire::get_be16(kindBytes);
-
-        if (kind == PROXY_OP_COMMAND) {
-            uint8_t body[PROXY_COMMAND_REQUEST_SIZE - PROXY_KIND_SIZE];
-            if ((io = channel.receive(body, sizeof body, false)) != Io::Ok)
-                return endFor(io, true);
-            if (!backend.beginRequest())
-                return SessionEnd::Dropped;
-            uint8_t reply[sizeof(ack_header)];
-            wire::put_ack_be(reply, backend.command(wire::get_be16(body)));
-            if (channel.send(reply, sizeof reply) != Io::Ok)
-                return SessionEnd::SendFailed;
-            continue;
+    size_t sent = 0;
+    auto lastProgress = Clock::now();
+    while (sent < count) {
+        if (stop || Clock::now() - lastProgress > std::chrono::milliseconds(m_stallLimitMs))
+            return false;
+        pollfd entry{client.socket, POLLOUT, 0};
+        if (::poll(&entry, 1, PollSliceMs) < 0 && errno != EINTR)
+            return false;
+        const ssize_t n = ::send(client.socket, data + sent, count - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            return false;
         }
-
-        if (kind != PROXY_OP_ERASE && kind != PROXY_OP_READ && kind != PROXY_OP_WRITE) {
-            backend.beginRequest();
-            log("unknown request kind " + std::to_string(kind));
-            return SessionEnd::Malformed;
-        }
-
-        uint8_t header[PROXY_SECTOR_HEADER_SIZE - PROXY_KIND_SIZE];
-        if ((io = channel.receive(header, sizeof header, false)) != Io::Ok)
-            return endFor(io, true);
-        const uint32_t offset = wire::get_be32(header);
-        const uint32_t length = wire::get_be32(header + 4);
-        const uint64_t flashSize = backend.flashSize();
-
-        if (kind == PROXY_OP_WRITE) {
-            // The data that follows has the length the client claims; only a sector can be taken.
-            if (length != Sector) {
-                backend.beginRequest();
-                log("write of " + std::to_string(length) + " bytes refused");
-                return SessionEnd::Malformed;
-            }
-            data.resize(Sector);
-            if ((io = channel.receive(data.data(), Sector, false)) != Io::Ok)
-                return endFor(io, true);
-            if (!backend.beginRequest())
-                return SessionEnd::Dropped;
-            const uint8_t status = sectorInside(offset, flashSize) && backend.write(offset, data.data()) ? 1 : 0;
-            if (channel.send(&status, 1) != Io::Ok)
-                return SessionEnd::SendFailed;
-            continue;
-        }
-
-        if (kind == PROXY_OP_ERASE) {
-            if (!backend.beginRequest())
-                return SessionEnd::Dropped;
-            const uint8_t status = sectorInside(offset, flashSize) && backend.erase(offset) ? 1 : 0;
-            if (channel.send(&status, 1) != Io::Ok)
-                return SessionEnd::SendFailed;
-            continue;
-        }
-
-        // A read has no status: one that cannot be served ends the connection.
-        const bool proceed = backend.beginRequest();
-        if (length > PROXY_MAX_READ_LENGTH || uint64_t(offset) + length > flashSize) {
-            log("read of " + std::to_string(length) + " bytes at " + std::to_string(offset) + " refused");
-            return SessionEnd::Malformed;
-        }
-        if (!proceed)
-            return SessionEnd::Dropped;
-        data.resize(length);
-        if (!backend.read(offset, data.data(), length))
-            return SessionEnd::ReadFailed;
-        if (channel.send(data.data(), length) != Io::Ok)
-            return SessionEnd::SendFailed;
+        sent += size_t(n);
+        lastProgress = Clock::now();
     }
+    client.lastHeard = Clock::now();
+    return true;
+}
+
+void ProxyServer::endOperation(const char *how)
+{
+    if (m_holder == 0)
+        return;
+    if (m_debug) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_operationBegan);
+        log("operation of " + m_holderName + " ended after " + std::to_string(ms.count()) + " ms: " + how);
+    }
+    m_holder = 0;
+    m_holderName.clear();
+}
+
+bool ProxyServer::serveRequest(Client &client, ProxyBackend &backend, const std::atomic<bool> &stop, SessionEnd *end)
+{
+    const std::vector<uint8_t> request = std::move(client.request);
+    const bool malformed = client.malformed;
+    client.request.clear();
+    client.needed = PROXY_KIND_SIZE;
+    client.complete = false;
+    client.malformed = false;
+    client.arrival = 0;
+
+    const uint16_t kind = wire::get_be16(request.data());
+    auto fail = [end](SessionEnd why) {
+        *end = why;
+        return false;
+    };
+    auto reply = [&](const uint8_t *data, size_t count) {
+        return sendTo(client, data, count, stop) || fail(SessionEnd::SendFailed);
+    };
+    if (malformed) {
+        backend.beginRequest();
+        if (kind == PROXY_OP_WRITE)
+            log("write of " + std::to_string(wire::get_be32(request.data() + 6)) + " bytes refused");
+        else
+            log("unknown request kind " + std::to_string(kind));
+        return fail(SessionEnd::Malformed);
+    }
+
+    if (kind == PROXY_OP_COMMAND) {
+        if (!backend.beginRequest())
+            return fail(SessionEnd::Dropped);
+        const uint16_t code = wire::get_be16(request.data() + PROXY_KIND_SIZE);
+        uint8_t ack[sizeof(ack_header)];
+        wire::put_ack_be(ack, backend.command(code));
+        if (code == CMD_SPI_MODE && m_holder == 0) {
+            m_holder = client.id;
+            m_holderName = client.name;
+            m_operationBegan = Clock::now();
+            if (m_debug)
+                log("operation of " + client.name + " began");
+        } else if (givesFlashBack(code) && m_holder == client.id) {
+            endOperation("flash switched back");
+        }
+        return reply(ack, sizeof ack);
+    }
+
+    const uint32_t offset = wire::get_be32(request.data() + PROXY_KIND_SIZE);
+    const uint32_t length = wire::get_be32(request.data() + PROXY_KIND_SIZE + 4);
+    const uint64_t flashSize = backend.flashSize();
+
+    if (kind == PROXY_OP_WRITE || kind == PROXY_OP_ERASE) {
+        if (!backend.beginRequest())
+            return fail(SessionEnd::Dropped);
+        const bool done = sectorInside(offset, flashSize)
+                          && (kind == PROXY_OP_WRITE ? backend.write(offset, request.data() + PROXY_SECTOR_HEADER_SIZE)
+                                                     : backend.erase(offset));
+        const uint8_t status = done ? 1 : 0;
+        return reply(&status, 1);
+    }
+
+    // A read has no status: one that cannot be served ends the connection.
+    const bool proceed = backend.beginRequest();
+    if (length > PROXY_MAX_READ_LENGTH || uint64_t(offset) + length > flashSize) {
+        log("read of " + std::to_string(length) + " bytes at " + std::to_string(offset) + " refused");
+        return fail(SessionEnd::Malformed);
+    }
+    if (!proceed)
+        return fail(SessionEnd::Dropped);
+    std::vector<uint8_t> data(length);
+    if (!backend.read(offset, data.data(), length))
+        return fail(SessionEnd::ReadFailed);
+    return reply(data.data(), length);
+}
+
+bool ProxyServer::run(ProxyBackend &backend, const std::atomic<bool> &stop)
+{
+    std::vector<Client> clients;
+    // The backend is told of a quiet moment once per stretch of quiet.
+    auto lastActivity = Clock::now();
+    bool idleReported = true;
+
+    auto drop = [&](size_t index, SessionEnd end) {
+        Client &client = clients[index];
+        if (m_holder == client.id)
+            endOperation(end == SessionEnd::Silent ? "cut, client silent" : "client gone");
+        ::close(client.socket);
+        log("client " + client.name + " gone: " + describe(end));
+        clients.erase(clients.begin() + std::ptrdiff_t(index));
+        backend.sessionEnded();
+    };
+
+    bool accepting = true;
+    while (!stop && accepting) {
+        // Whose request goes next: the holder's, or with the flash free the one that came first.
+        Client *next = nullptr;
+        for (Client &client : clients) {
+            if (!client.complete)
+                continue;
+            if (m_holder != 0 ? client.id == m_holder : (!next || client.arrival < next->arrival))
+                next = &client;
+        }
+        if (next) {
+            SessionEnd end{};
+            if (!serveRequest(*next, backend, stop, &end))
+                drop(size_t(next - clients.data()), stop ? SessionEnd::Stopped : end);
+            lastActivity = Clock::now();
+            idleReported = false;
+        }
+
+        // Those with a whole request waiting are not watched further (a negative descriptor is
+        // skipped): one request each is enough to queue, a closed one shows when its reply cannot
+        // go, and a reset one must not wake the loop again and again until its turn.
+        std::vector<pollfd> entries;
+        entries.push_back({m_listener, POLLIN, 0});
+        for (const Client &client : clients)
+            entries.push_back({client.complete ? -1 : client.socket, POLLIN, 0});
+        const int ready = ::poll(entries.data(), entries.size(), next ? 0 : PollSliceMs);
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready > 0 && (entries[0].revents & POLLIN))
+            acceptClients(clients);
+        if (ready > 0 && (entries[0].revents & (POLLERR | POLLNVAL)))
+            accepting = false;
+
+        const auto now = Clock::now();
+        // Indexes of entries match the clients that were there before the accept.
+        for (size_t i = entries.size() - 1; i >= 1; --i) {
+            Client &client = clients[i - 1];
+            SessionEnd end{};
+            if (entries[i].revents && !client.complete) {
+                if (!receiveFrom(client, &end)) {
+                    drop(i - 1, end);
+                    continue;
+                }
+                lastActivity = now;
+                idleReported = false;
+            }
+            const auto quiet = now - client.lastHeard;
+            if (!client.request.empty() && !client.complete && quiet > std::chrono::milliseconds(m_stallLimitMs)) {
+                drop(i - 1, SessionEnd::Truncated);
+            } else if (client.id == m_holder && !client.complete && quiet > std::chrono::milliseconds(m_silenceLimitMs)) {
+                log("operation of " + client.name + " cut: silent for more than " + std::to_string(m_silenceLimitMs)
+                    + " ms");
+                drop(i - 1, SessionEnd::Silent);
+            }
+        }
+        // Nobody has asked anything for a while: a good moment to let the backend catch up.
+        if (!idleReported && Clock::now() - lastActivity > std::chrono::milliseconds(IdleAfterMs)) {
+            idleReported = true;
+            backend.idle();
+        }
+    }
+    while (!clients.empty())
+        drop(clients.size() - 1, SessionEnd::Stopped);
+    return accepting;
 }
 
 } // namespace proxy

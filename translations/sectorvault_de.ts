@@ -973,6 +973,14 @@ Den Eintrag verwerfen?</translation>
         <translation>Die USB-Schnittstelle kann nicht belegt werden (%1)</translation>
     </message>
     <message>
+        <source>The proxy at %1 is serving another program; try again when it has finished.</source>
+        <translation>Der Proxy unter %1 bedient gerade ein anderes Programm; versuchen Sie es erneut, wenn es fertig ist.</translation>
+    </message>
+    <message>
+        <source>The cartridge is in use by another program.</source>
+        <translation>Das Modul wird von einem anderen Programm verwendet.</translation>
+    </message>
+    <message>
         <source>USB command write failed (%1)</source>
         <translation>Senden des USB-Befehls fehlgeschlagen (%1)</translation>
     </message>

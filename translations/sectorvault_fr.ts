@@ -973,6 +973,14 @@ Abandonner l’enregistrement ?</translation>
         <translation>Impossible de réserver l&apos;interface USB (%1)</translation>
     </message>
     <message>
+        <source>The proxy at %1 is serving another program; try again when it has finished.</source>
+        <translation>Le proxy à %1 sert un autre programme ; réessayez quand il aura terminé.</translation>
+    </message>
+    <message>
+        <source>The cartridge is in use by another program.</source>
+        <translation>La cartouche est utilisée par un autre programme.</translation>
+    </message>
+    <message>
         <source>USB command write failed (%1)</source>
         <translation>Échec de l&apos;envoi de la commande USB (%1)</translation>
     </message>

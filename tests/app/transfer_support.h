@@ -47,6 +47,7 @@ public:
     // as they are now, and is connected to the same cartridge.
     bool reopenWindow();
     QString imagePath() const { return m_dir.filePath(QStringLiteral("cart.img")); }
+    // Where other programs reach the same cartridge.
     quint16 proxyPort() const { return m_proxy.port(); }
     // Local scratch space, fresh for each fixture.
     QString local(const QString &relative = QString()) const;

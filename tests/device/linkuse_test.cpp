@@ -22,6 +22,8 @@ namespace {
 
 constexpr quint32 FlashSize = 8u * 1024 * 1024;
 constexpr quint32 VolumeStart = 0x10000;
+// The link's limit for a stalled reply in the stall test.
+constexpr int LimitMs = 1000;
 
 // What the cartridge was asked, as the test proxy writes it out at every command.
 struct Counters {
@@ -244,19 +246,19 @@ private slots:
         QCOMPARE(down.readAll(), pattern(size));
     }
 
-    // A proxy that stops answering: the caller's timers keep firing, Cancel ends the wait at
-    // once, and without Cancel the call fails once, not twice over the link's limit.
+    // A proxy that stops answering: the caller's timers keep firing and Cancel ends the wait at
+    // once. A reply that has not begun may be a turn behind another program's operation, so the
+    // wait outlasts the link's limit for a stall (which still ends a reply that stops halfway).
     void aStalledLinkKeepsTheCallerRunning_data()
     {
-        QTest::addColumn<bool>("cancel");
-        QTest::newRow("canceled") << true;
-        QTest::newRow("timed out") << false;
+        QTest::addColumn<int>("cancelAfterMs");
+        QTest::newRow("canceled at once") << 500;
+        QTest::newRow("waiting for a turn past the link's limit") << 3 * LimitMs;
     }
 
     void aStalledLinkKeepsTheCallerRunning()
     {
-        QFETCH(bool, cancel);
-        constexpr int LimitMs = 5000;
+        QFETCH(int, cancelAfterMs);
         tcp_set_time_limits(0, LimitMs);
         QCOMPARE(::kill(pid_t(m_proxy->processId()), SIGSTOP), 0);
 
@@ -270,8 +272,7 @@ private slots:
             sinceTick.start();
         });
         ticker.start(10);
-        if (cancel)
-            QTimer::singleShot(500, this, [this] { device().requestCancel(); });
+        QTimer::singleShot(cancelAfterMs, this, [this] { device().requestCancel(); });
 
         QElapsedTimer clock;
         clock.start();
@@ -283,10 +284,7 @@ private slots:
                 << longestGap << "ms";
         QVERIFY(!error.isEmpty());
         QVERIFY(device().linkLost());
-        if (cancel)
-            QVERIFY2(took < 1500, qPrintable(QString::number(took)));
-        else
-            QVERIFY2(took >= LimitMs - 100 && took < 2 * LimitMs - 1000, qPrintable(QString::number(took)));
+        QVERIFY2(took >= cancelAfterMs - 100 && took < cancelAfterMs + 1000, qPrintable(QString::number(took)));
         // The caller's loop ran all along (a generous bound: sanitizers and a busy machine).
         QVERIFY(ticks >= took / 10 / 4);
         QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));

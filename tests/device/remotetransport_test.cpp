@@ -1,5 +1,6 @@
 // RemoteTransport byte for byte against a scripted fake proxy in a thread of the test.
 
+#include "linkwait.h"
 #include "remotetransport.h"
 #include "tcp.h"
 
@@ -46,6 +47,7 @@ public:
         return tcp_read(m_link, &byte, 1) <= 0;
     }
     QByteArray received() const { return m_received; }
+    const tcp_connection *link() const { return m_link; }
     // Aborts the connection: the client's next send fails instead of being buffered.
     void reset()
     {
@@ -395,12 +397,13 @@ private slots:
 
     void proxyThatStopsAnsweringTimesOut()
     {
-        tcp_set_time_limits(0, 300);
         FakeProxy proxy({[](Peer &peer) {
             peer.take(10);
             peer.clientClosed();  // answers nothing, waits for the client to give up
         }});
         RemoteTransport transport(QHostAddress::LocalHost, proxy.port());
+        // A limit the caller sets holds even for the wait before a reply begins.
+        transport.setWaitLimit(300);
         QElapsedTimer timer;
         timer.start();
         QString error;
@@ -448,14 +451,72 @@ private slots:
         QCOMPARE(proxy.connections(), 2);
     }
 
-    void sendFailureGivesWriteErrorAndReconnects()
+    // A proxy that serves one operation at a time makes a client wait for its turn, which may
+    // be far longer than the link's limit for a stalled reply.
+    void aReplyMayStartLateWhileAnotherProgramIsServed()
     {
-        // The reset waits until the client has its connection: one sent while the client is
-        // still connecting would fail the connect instead of the command.
+        tcp_set_time_limits(0, 300);
+        FakeProxy proxy({[](Peer &peer) {
+            peer.take(8);
+            // Another program's operation, three times as long as the limit.
+            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+            peer.send(hex("5432" "00000000" "00000000" "00000000"));
+            peer.clientClosed();
+        }});
+        RemoteTransport transport(QHostAddress::LocalHost, proxy.port());
+        QString error;
+        QVERIFY2(transport.sendCommand(CMD_SPI_MODE, nullptr, &error), qPrintable(error));
+        transport.disconnectDevice();
+        proxy.finish();
+    }
+
+    // A proxy from before turn-taking accepts a second client and closes it straight away.
+    void aProxyThatTurnsTheClientAwayIsNamed_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("closed before the request") << 0;
+        QTest::newRow("closed with the request unread") << 1;
+        QTest::newRow("reset") << 2;
+    }
+
+    void aProxyThatTurnsTheClientAwayIsNamed()
+    {
+        QFETCH(int, how);
         std::promise<void> connected;
         std::shared_future<void> clientConnected = connected.get_future().share();
-        FakeProxy proxy({[clientConnected](Peer &peer) {
-                             clientConnected.wait();
+        FakeProxy proxy({[clientConnected, how](Peer &peer) {
+            clientConnected.wait();
+            if (how == 1)
+                waitForQueued(peer.link(), 8);
+            if (how == 2)
+                peer.reset();
+        }});
+        RemoteTransport transport(QHostAddress::LocalHost, proxy.port());
+        const bool opened = transport.connectDevice();
+        connected.set_value();
+        QVERIFY(opened);
+        // Closed with the request unread: the proxy closes while the client waits for a reply.
+        if (how != 1)
+            QVERIFY(proxy.waitForClosed(1));
+        QString error;
+        QVERIFY(!transport.sendCommand(CMD_INFO, nullptr, &error));
+        QCOMPARE(error, QStringLiteral("The proxy at 127.0.0.1:%1 is serving another program; try again when it "
+                                       "has finished.")
+                            .arg(proxy.port()));
+        QVERIFY(!transport.isConnected());
+        proxy.finish();
+    }
+
+    void sendFailureGivesWriteErrorAndReconnects()
+    {
+        // The reset comes after a first exchange: a proxy that answered has not turned the
+        // client away, so its failure is the link's.
+        std::promise<void> answered;
+        std::shared_future<void> clientAnswered = answered.get_future().share();
+        FakeProxy proxy({[clientAnswered](Peer &peer) {
+                             peer.take(8);
+                             peer.send(hex("5432" "00000000" "00000000" "00000000"));
+                             clientAnswered.wait();
                              peer.reset();
                          },
                          [](Peer &peer) {
@@ -464,9 +525,9 @@ private slots:
                              peer.clientClosed();
                          }});
         RemoteTransport transport(QHostAddress::LocalHost, proxy.port());
-        const bool opened = transport.connectDevice();
-        connected.set_value();
-        QVERIFY(opened);
+        const bool first = transport.sendCommand(CMD_INFO, nullptr);
+        answered.set_value();
+        QVERIFY(first);
         QVERIFY(proxy.waitForClosed(1));  // the reset has been sent
         QString error;
         QVERIFY(!transport.sendCommand(CMD_SPI_MODE, nullptr, &error));

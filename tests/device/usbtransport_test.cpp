@@ -397,13 +397,24 @@ private slots:
         QVERIFY(transport.sendCommand(CMD_INFO, nullptr));
     }
 
+    void claimRefused_data()
+    {
+        QTest::addColumn<int>("kernelError");
+        QTest::addColumn<QString>("expected");
+        // The kernel's answer when another program has claimed the interface, in the user's words.
+        QTest::newRow("claimed by another program") << int(EBUSY) << QString("The cartridge is in use by another program.");
+        QTest::newRow("interface missing") << int(ENOENT) << QString("Cannot claim USB interface (-5)");
+    }
+
     void claimRefused()
     {
-        m_usb.refuseClaim(EBUSY);
+        QFETCH(int, kernelError);
+        QFETCH(QString, expected);
+        m_usb.refuseClaim(kernelError);
         UsbTransport transport;
         QString error;
         QVERIFY(!transport.connectDevice(&error));
-        QCOMPARE(error, QString("Cannot claim USB interface (-6)"));
+        QCOMPARE(error, expected);
         QCOMPARE(transport.lastError(), error);
 
         // The failed attempt left it closed, so the next one starts from the beginning.

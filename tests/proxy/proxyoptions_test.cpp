@@ -32,6 +32,8 @@ TEST(ProxyOptions, DefaultsForAnImage)
     EXPECT_EQ(p.options.eraseDelayMs + p.options.writeDelayMs + p.options.readDelayMs, 0u);
     EXPECT_FALSE(p.options.usb);
     EXPECT_FALSE(p.options.version);
+    EXPECT_EQ(p.options.silenceLimitMs, 30000u);
+    EXPECT_FALSE(p.options.verbose);
 }
 
 TEST(ProxyOptions, EveryOptionInBothSpellings)
@@ -64,6 +66,23 @@ TEST(ProxyOptions, ListenTakesWhatTheAddressRulesTake)
         EXPECT_TRUE(p.options.usb);
         EXPECT_EQ(p.options.listenHost, c.host);
         EXPECT_EQ(p.options.listenPort, c.port);
+    }
+}
+
+TEST(ProxyOptions, SilenceLimitAndVerboseServeBothKindsOfCartridge)
+{
+    struct Case {
+        const char *value;
+        uint32_t ms;
+    };
+    for (const Case &c : {Case{"45", 45000}, Case{"0.5", 500}, Case{"2.25", 2250}, Case{"1.005", 1005}}) {
+        SCOPED_TRACE(c.value);
+        for (const char *cartridge : {"--usb", "--image=cart.img"}) {
+            const Parsed p = parse({cartridge, "--silence-limit", c.value, "--verbose"});
+            ASSERT_TRUE(p.ok) << p.error;
+            EXPECT_EQ(p.options.silenceLimitMs, c.ms);
+            EXPECT_TRUE(p.options.verbose);
+        }
     }
 }
 
@@ -141,6 +160,13 @@ TEST(ProxyOptions, BadCommandLines)
         {"--usb", "--firmware", "1.3"},
         {"--usb", "--delay-ms", "1,1,1"},
         {"--usb=yes"},
+        {"--usb", "--silence-limit", "0"},          // an operation must be allowed some silence
+        {"--usb", "--silence-limit", "0.0001"},
+        {"--usb", "--silence-limit", "1."},
+        {"--usb", "--silence-limit", "-3"},
+        {"--usb", "--silence-limit", "1.5s"},
+        {"--usb", "--silence-limit", "86401"},
+        {"--usb", "--verbose=yes"},
     };
     for (const auto &args : cases) {
         std::string joined;

@@ -1,4 +1,5 @@
-// The proxy server in-process: time limits, stopping, addresses, and what reaches the backend.
+// The proxy server in-process: time limits, stopping, addresses, what reaches the backend, and
+// how several clients take turns with the flash.
 
 #include "linkwait.h"
 #include "proxyserver.h"
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <mutex>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -23,39 +25,53 @@ public:
     uint64_t flashSize() const override { return 16 * 4096; }
     ack_header command(uint16_t code) override
     {
+        const std::lock_guard<std::mutex> lock(mutex);
         calls.push_back("command " + std::to_string(code));
         return {0x5432, 1, 2, 3};
     }
     bool erase(uint32_t offset) override
     {
+        const std::lock_guard<std::mutex> lock(mutex);
         calls.push_back("erase " + std::to_string(offset));
         return true;
     }
     bool write(uint32_t offset, const uint8_t *) override
     {
+        const std::lock_guard<std::mutex> lock(mutex);
         calls.push_back("write " + std::to_string(offset));
         return true;
     }
     bool read(uint32_t offset, uint8_t *buffer, uint32_t length) override
     {
+        const std::lock_guard<std::mutex> lock(mutex);
         calls.push_back("read " + std::to_string(offset) + " " + std::to_string(length));
         std::fill(buffer, buffer + length, 0x42);
         return true;
     }
     void sessionEnded() override { ++sessions; }
 
+    // The calls so far; the server runs in another thread.
+    std::vector<std::string> callsSoFar()
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+
     std::vector<std::string> calls;
-    int sessions = 0;
+    std::atomic<int> sessions = 0;
+    std::mutex mutex;
 };
 
 // A server on a free loopback port, running in a thread until the fixture ends.
 struct RunningServer : ::testing::Test {
     static constexpr std::chrono::milliseconds StallLimit{300};
+    static constexpr std::chrono::milliseconds SilenceLimit{600};
 
     void SetUp() override
     {
         ASSERT_TRUE(server.listen("127.0.0.1", 0, nullptr));
         server.setStallLimitMs(int(StallLimit.count()));
+        server.setSilenceLimitMs(int(SilenceLimit.count()));
         done = std::async(std::launch::async, [this] { return server.run(backend, stop); });
     }
     void TearDown() override
@@ -75,6 +91,10 @@ struct RunningServer : ::testing::Test {
 };
 
 const uint8_t InfoRequest[] = {0x00, 0x00, 0x23, 0x45, 0x00, 0x00, 0x00, 0x00};
+const uint8_t SpiRequest[] = {0x00, 0x00, 0x23, 0x4C, 0x00, 0x00, 0x00, 0x00};
+const uint8_t QuadRequest[] = {0x00, 0x00, 0x23, 0x4D, 0x00, 0x00, 0x00, 0x00};
+const uint8_t EraseRequest[] = {0x00, 0x01, 0x00, 0x00, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00};
+constexpr int AckSize = 14;
 
 bool readExactly(tcp_connection *link, uint8_t *buffer, int count)
 {
@@ -86,6 +106,21 @@ bool readExactly(tcp_connection *link, uint8_t *buffer, int count)
         got += n;
     }
     return true;
+}
+
+// Sends a whole request; false when the link failed.
+template <size_t N>
+bool ask(tcp_connection *link, const uint8_t (&request)[N])
+{
+    return tcp_write(link, request, int(N)) == int(N);
+}
+
+// Sends REQUEST and takes its whole reply of REPLYSIZE bytes.
+template <size_t N>
+bool exchange(tcp_connection *link, const uint8_t (&request)[N], int replySize)
+{
+    std::vector<uint8_t> reply(static_cast<size_t>(replySize));
+    return ask(link, request) && readExactly(link, reply.data(), replySize);
 }
 
 } // namespace
@@ -154,6 +189,92 @@ TEST_F(RunningServer, OnlyRequestsInsideTheFlashReachTheBackend)
     stop = true;
     done.wait();
     EXPECT_EQ(backend.calls, (std::vector<std::string>{"erase 12288", "erase 61440"}));
+}
+
+// How long a reply may take when nothing holds it back.
+constexpr auto Prompt = 3s;
+
+TEST_F(RunningServer, AClientBetweenOperationsHoldsNothing)
+{
+    tcp_connection *idle = connect();
+    ASSERT_NE(idle, nullptr);
+    // A whole operation, then connected and quiet for longer than the silence limit.
+    ASSERT_TRUE(exchange(idle, SpiRequest, AckSize));
+    ASSERT_TRUE(exchange(idle, QuadRequest, AckSize));
+    tcp_connection *other = connect();
+    ASSERT_NE(other, nullptr);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(ask(other, SpiRequest));
+        EXPECT_TRUE(waitForQueued(other, AckSize, Prompt));
+        ASSERT_TRUE(readExactly(other, std::vector<uint8_t>(AckSize).data(), AckSize));
+        ASSERT_TRUE(exchange(other, QuadRequest, AckSize));
+    }
+    // The quiet one was never cut: the limit is for silence inside an operation.
+    EXPECT_FALSE(waitForPeerClose(idle, SilenceLimit + 200ms));
+    EXPECT_TRUE(exchange(idle, InfoRequest, AckSize));
+    tcp_close(idle);
+    tcp_close(other);
+}
+
+TEST_F(RunningServer, OthersWaitForAnOperationInTheOrderTheyAsked)
+{
+    tcp_connection *holder = connect();
+    tcp_connection *first = connect();
+    tcp_connection *second = connect();
+    ASSERT_TRUE(holder && first && second);
+    ASSERT_TRUE(exchange(holder, SpiRequest, AckSize));
+    // Information and the switch alike wait; neither is refused.
+    ASSERT_TRUE(ask(first, InfoRequest));
+    ASSERT_TRUE(exchange(holder, EraseRequest, 1));
+    ASSERT_TRUE(ask(second, SpiRequest));
+    EXPECT_FALSE(waitForQueued(first, AckSize, 300ms));
+    EXPECT_FALSE(waitForQueued(second, AckSize, 300ms));
+    ASSERT_TRUE(exchange(holder, QuadRequest, AckSize));
+    // The holder asks again at once; those who asked before it go first.
+    ASSERT_TRUE(ask(holder, SpiRequest));
+    EXPECT_TRUE(waitForQueued(first, AckSize, Prompt));
+    EXPECT_TRUE(waitForQueued(second, AckSize, Prompt));
+    EXPECT_FALSE(waitForQueued(holder, AckSize, 300ms));
+    ASSERT_TRUE(exchange(second, EraseRequest, 1));  // the second one's operation
+    ASSERT_TRUE(exchange(second, QuadRequest, AckSize));
+    EXPECT_TRUE(waitForQueued(holder, AckSize, Prompt));
+    for (tcp_connection *link : {holder, first, second})
+        tcp_close(link);
+    stop = true;
+    done.wait();
+    EXPECT_EQ(backend.callsSoFar(),
+              (std::vector<std::string>{"command 9036", "erase 12288", "command 9037", "command 9029", "command 9036",
+                                        "erase 12288", "command 9037", "command 9036"}));
+}
+
+TEST_F(RunningServer, AnOperationEndsWithItsClient)
+{
+    struct Case {
+        const char *name;
+        bool silent;  // stays connected and says nothing; otherwise disconnects
+    };
+    for (const Case &c : {Case{"disconnects", false}, Case{"goes silent", true}}) {
+        SCOPED_TRACE(c.name);
+        tcp_connection *holder = connect();
+        tcp_connection *waiting = connect();
+        ASSERT_TRUE(holder && waiting);
+        const auto began = Clock::now();
+        ASSERT_TRUE(exchange(holder, SpiRequest, AckSize));
+        ASSERT_TRUE(ask(waiting, SpiRequest));
+        if (!c.silent)
+            tcp_close(holder);
+        EXPECT_TRUE(waitForQueued(waiting, AckSize, SilenceLimit + Prompt));
+        if (c.silent) {
+            EXPECT_GE(Clock::now() - began, SilenceLimit);
+            // Cut as a pulled cable would be.
+            EXPECT_TRUE(waitForPeerClose(holder, Prompt));
+            tcp_close(holder);
+        }
+        ASSERT_TRUE(readExactly(waiting, std::vector<uint8_t>(AckSize).data(), AckSize));
+        ASSERT_TRUE(exchange(waiting, QuadRequest, AckSize));
+        tcp_close(waiting);
+    }
 }
 
 TEST(ProxyServerAddress, LoopbackOrNot)

@@ -1,5 +1,5 @@
 // The flashkeep-proxy program, driven byte by byte over its socket: malformed and truncated
-// requests, clients that vanish mid-request, one client at a time, persistence, the default
+// requests, clients that vanish mid-request, clients taking turns, persistence, the default
 // volume start, memory while opening an image; and the test-only flashkeep-proxy-testing with
 // its faults.
 
@@ -350,16 +350,25 @@ private slots:
         QCOMPARE(imageBytes().size(), FlashSize);
     }
 
-    void secondClientIsTurnedAwayWhileOneIsServed()
+    // The flash is the first client's from its switch to SPI mode to its switch back; a second
+    // client's request waits meanwhile, and is served, not refused.
+    void secondClientWaitsForTheFirstsOperation()
     {
-        QVERIFY(startProxy());
+        QVERIFY(startProxy(SmallFlash + QStringList{"--verbose"}));
         Client first(m_proxy.port());
         QCOMPARE(first.ack(0x234C), AckOk);
         Client second(m_proxy.port());
-        QVERIFY(second.ok());  // the kernel accepts it, the proxy closes it
-        QVERIFY(second.closedByProxy());
+        QVERIFY(second.send(command(0x234C)));
+        const QByteArray data = pattern(Sector, 17);
+        QCOMPARE(first.erase(0x20000), StatusOk);
+        QCOMPARE(first.write(0x20000, data), StatusOk);
         QCOMPARE(first.ack(0x234D), AckOk);
-        QTRY_VERIFY(m_proxy.errorOutput().contains(QStringLiteral("turned away")));
+        QCOMPARE(second.take(14), AckOk);
+        // The second one's operation sees the first one's change.
+        QCOMPARE(second.read(0x20000, Sector), data);
+        QCOMPARE(second.ack(0x234D), AckOk);
+        QTRY_VERIFY(m_proxy.errorOutput().count(QStringLiteral("ended after")) == 2);
+        QVERIFY(!m_proxy.errorOutput().contains(QStringLiteral("turned away")));
     }
 
     void refusesTheNthSectorOperation()
