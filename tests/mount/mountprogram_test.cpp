@@ -199,6 +199,7 @@ private slots:
     void sigtermFinishesTheUploadInProgress();
     void sigkillDuringUploadLeavesAHealthyVolume();
     void backgroundMountReturnsOnceMounted();
+    void changesMadeElsewhereShowInTheMount();
 
 private:
     // A formatted 1 MiB image, and (PROXY) a proxy serving it.
@@ -315,6 +316,30 @@ void MountProgramTest::treeCopiesInAndOut()
     run = runCli(target + QStringList{"get", "/tree/games/saves/big.sav", fetched});
     QVERIFY2(run.exitCode == 0, qPrintable(describe(QStringLiteral("get"), run)));
     QCOMPARE(readFile(fetched), pattern(100000, 3));
+}
+
+void MountProgramTest::changesMadeElsewhereShowInTheMount()
+{
+    // The proxy takes turns by operation, so the command line works beside the mount.
+    QStringList target;
+    QVERIFY(makeCartridge(true, &target));
+    QString error;
+    QVERIFY2(m_mount->start(target, m_point, &error), qPrintable(error));
+    const QString shown = m_point + QStringLiteral("/elsewhere.bin");
+    QVERIFY(!QFile::exists(shown));
+    const QString local = m_dir->filePath(QStringLiteral("elsewhere.bin"));
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(pattern(20000, 9));
+    file.close();
+    const ProgramRun put = runCli(target + QStringList{"put", local, "/"});
+    QVERIFY2(put.exitCode == 0, qPrintable(describe(QStringLiteral("put"), put)));
+    // Listings are kept for a second; the new file shows once that has passed.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(shown), 10000);
+    QCOMPARE(readFile(shown), pattern(20000, 9));
+    const ProgramRun removed = runCli(target + QStringList{"rm", "/elsewhere.bin"});
+    QVERIFY2(removed.exitCode == 0, qPrintable(describe(QStringLiteral("rm"), removed)));
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(shown), 10000);
 }
 
 void MountProgramTest::secondRsyncCopiesNothing()
