@@ -455,17 +455,27 @@ private slots:
     // be far longer than the link's limit for a stalled reply.
     void aReplyMayStartLateWhileAnotherProgramIsServed()
     {
-        tcp_set_time_limits(0, 300);
-        FakeProxy proxy({[](Peer &peer) {
+        constexpr int LimitMs = 300;
+        tcp_set_time_limits(0, LimitMs);
+        // Another program's operation: the turn comes when the test says so, once it has seen
+        // the client still waiting well past the link's limit.
+        std::promise<void> turnCame;
+        std::shared_future<void> turn = turnCame.get_future().share();
+        FakeProxy proxy({[turn](Peer &peer) {
             peer.take(8);
-            // Another program's operation, three times as long as the limit.
-            std::this_thread::sleep_for(std::chrono::milliseconds(900));
+            turn.wait();
             peer.send(hex("5432" "00000000" "00000000" "00000000"));
             peer.clientClosed();
         }});
         RemoteTransport transport(QHostAddress::LocalHost, proxy.port());
         QString error;
-        QVERIFY2(transport.sendCommand(CMD_SPI_MODE, nullptr, &error), qPrintable(error));
+        std::future<bool> call =
+            std::async(std::launch::async, [&] { return transport.sendCommand(CMD_SPI_MODE, nullptr, &error); });
+        // A client that took the silence for a stall would end here, after one limit.
+        const bool ended = call.wait_for(std::chrono::milliseconds(3 * LimitMs)) == std::future_status::ready;
+        turnCame.set_value();
+        QVERIFY2(!ended, qPrintable(error));
+        QVERIFY2(call.get(), qPrintable(error));
         transport.disconnectDevice();
         proxy.finish();
     }
