@@ -42,6 +42,13 @@ void CartridgeFs::report(const QString &path, const QString &error) const
     std::fprintf(stderr, "flashkeep-mount: %s: %s\n", qPrintable(escapedVolumeName(path)), qPrintable(error));
 }
 
+int CartridgeFs::lookupParent(const QString &path, RomfsEntry *parent)
+{
+    if (const int r = lookup(remoteParent(path), parent))
+        return r;
+    return parent->isDirectory ? 0 : -ENOTDIR;
+}
+
 int CartridgeFs::lookup(const QString &path, RomfsEntry *entry)
 {
     if (path == QLatin1String("/")) {
@@ -52,10 +59,8 @@ int CartridgeFs::lookup(const QString &path, RomfsEntry *entry)
         return 0;
     }
     RomfsEntry parent;
-    if (const int r = lookup(remoteParent(path), &parent))
+    if (const int r = lookupParent(path, &parent))
         return r;
-    if (!parent.isDirectory)
-        return -ENOTDIR;
     QList<RomfsEntry> entries;
     if (const int r = m_cache.entries(parent.path, &entries))
         return r;
@@ -195,10 +200,8 @@ int CartridgeFs::mkdir(const QString &path)
         return -EEXIST;
     if (r != -ENOENT)
         return r;
-    if ((r = lookup(remoteParent(path), &entry)))
+    if ((r = lookupParent(path, &entry)))
         return r;
-    if (!entry.isDirectory)
-        return -ENOTDIR;
     VolumeUsage usage;
     if ((r = m_cache.usage(&usage)))
         return r;
@@ -333,10 +336,8 @@ int CartridgeFs::rename(const QString &from, const QString &to, unsigned int fla
         }
     } else {
         RomfsEntry parent;
-        if ((r = lookup(remoteParent(to), &parent)))
+        if ((r = lookupParent(to, &parent)))
             return r;
-        if (!parent.isDirectory)
-            return -ENOTDIR;
     }
     QString error;
     const bool renamed = replacing ? renameReplacing(m_device, from, to, target.isDirectory, &error)

@@ -66,6 +66,8 @@ private:
     };
 
     int lookup(const QString &path, RomfsEntry *entry);
+    // The folder PATH would be in: -ENOTDIR when that is a file.
+    int lookupParent(const QString &path, RomfsEntry *parent);
     void fillStat(const QString &path, bool directory, quint64 size, bool readOnly, struct stat *st) const;
     std::shared_ptr<OpenFile> openFile(const QString &path) const;
     Handle *handle(quint64 number);

@@ -72,10 +72,8 @@ int CartridgeFs::create(const QString &path, quint64 *number)
         return 0;
     }
     RomfsEntry parent;
-    if (const int r = lookup(remoteParent(path), &parent))
+    if (const int r = lookupParent(path, &parent))
         return r;
-    if (!parent.isDirectory)
-        return -ENOTDIR;
     VolumeUsage usage;
     if (const int r = m_cache.usage(&usage))
         return r;
