@@ -69,9 +69,15 @@ void RemoteTransport::setCancelFlag(const std::atomic<bool> *flag)
 
 void RemoteTransport::setWaitLimit(int milliseconds)
 {
-    m_waitLimitMs = milliseconds;
+    m_waitLimitMs = milliseconds > 0 ? milliseconds : m_callerLimitMs;
     if (m_link)
-        m_link->io_limit_ms = milliseconds;
+        m_link->io_limit_ms = m_waitLimitMs;
+}
+
+void RemoteTransport::setCallerLimit(int milliseconds)
+{
+    m_callerLimitMs = std::max(milliseconds, 0);
+    setWaitLimit(0);
 }
 
 void RemoteTransport::disconnectDevice()

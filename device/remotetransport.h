@@ -34,6 +34,9 @@ public:
 
     void setCancelFlag(const std::atomic<bool> *flag) override;
     void setWaitLimit(int milliseconds) override;
+    // A limit the user chose for every wait on the link, a turn behind another program
+    // included; a wait limit of 0 then means this one. 0: the link's own limits.
+    void setCallerLimit(int milliseconds);
     // The proxy serves reads of up to a mebibyte.
     quint32 maxReadLength() const override { return PROXY_MAX_READ_LENGTH; }
 
@@ -53,5 +56,6 @@ private:
     tcp_connection *m_link = nullptr;
     const std::atomic<bool> *m_cancel = nullptr;
     int m_waitLimitMs = 0;
+    int m_callerLimitMs = 0;
     bool m_heardFromProxy = false;  // a reply byte has arrived on this connection
 };

@@ -27,14 +27,16 @@ bool RomfsDevice::connectRemote(const QHostAddress &address, quint16 port)
     return connectRemote(address.toString(), port);
 }
 
-bool RomfsDevice::connectRemote(const QString &host, quint16 port)
+bool RomfsDevice::connectRemote(const QString &host, quint16 port, int limitMs)
 {
     return call([&] {
         if (m_transportType != NoTransport)
             disconnect();
         // Known before the window hears of the connection.
         setRemoteAddress(QString::fromStdString(tcp_format_address(host.toStdString(), port)));
-        if (connectTransport(std::make_unique<RemoteTransport>(host, port), RemoteTransportType))
+        auto transport = std::make_unique<RemoteTransport>(host, port);
+        transport->setCallerLimit(limitMs);
+        if (connectTransport(std::move(transport), RemoteTransportType))
             return true;
         setRemoteAddress(QString());
         return false;

@@ -114,7 +114,9 @@ public:
     bool connectUsb();
     bool connectRemote(const QHostAddress &address, quint16 port);
     // HOST as the user wrote it: an IPv4 or IPv6 address or a host name.
-    bool connectRemote(const QString &host, quint16 port);
+    // LIMITMS, when above 0, bounds every wait on the link, a turn behind another program
+    // included (the user's own time limit); 0 keeps the link's own limits.
+    bool connectRemote(const QString &host, quint16 port, int limitMs = 0);
     void disconnect();
     bool isConnected() const;
     int transportType() const;

@@ -480,6 +480,36 @@ private slots:
         proxy.finish();
     }
 
+    // A user who set a time limit gets it for every wait, a turn behind another program too:
+    // a proxy that stopped answering is told within it, however the link's own limits stand.
+    void aLimitTheCallerSetBoundsTheTurnWait()
+    {
+        constexpr int LimitMs = 300;
+        tcp_set_time_limits(0, 60000);
+        std::promise<void> released;
+        std::shared_future<void> release = released.get_future().share();
+        FakeProxy proxy({[release](Peer &peer) {
+            peer.take(8);
+            release.wait();
+        }});
+        RemoteTransport transport(QHostAddress::LocalHost, proxy.port());
+        transport.setCallerLimit(LimitMs);
+        QString error;
+        QElapsedTimer clock;
+        clock.start();
+        std::future<bool> call =
+            std::async(std::launch::async, [&] { return transport.sendCommand(CMD_SPI_MODE, nullptr, &error); });
+        const bool ended = call.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        const qint64 took = clock.elapsed();
+        released.set_value();
+        QVERIFY2(ended, "the call waited on past the caller's limit");
+        QVERIFY(!call.get());
+        QVERIFY2(took < 10 * LimitMs, qPrintable(QString::number(took)));
+        QCOMPARE(error, QStringLiteral("TCP read error"));
+        proxy.finish();
+        tcp_set_time_limits(0, 0);
+    }
+
     // A proxy from before turn-taking accepts a second client and closes it straight away.
     void aProxyThatTurnsTheClientAwayIsNamed_data()
     {

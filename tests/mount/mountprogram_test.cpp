@@ -15,11 +15,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -196,6 +198,10 @@ private slots:
     void listEntriesRunOut();
     void failedUploadKeepsTheOldFile();
     void lostProxyGivesEioAndUnmountsCleanly();
+    void stalledLinkGivesEioWithinItsLimit_data();
+    void stalledLinkGivesEioWithinItsLimit();
+    void damagedVolumeIsReadOnly();
+    void declaredSizeIsCheckedAtCreate();
     void sigtermFinishesTheUploadInProgress();
     void sigkillDuringUploadLeavesAHealthyVolume();
     void backgroundMountReturnsOnceMounted();
@@ -562,6 +568,169 @@ void MountProgramTest::lostProxyGivesEioAndUnmountsCleanly()
     QVERIFY2(clock.elapsed() < 15000, "the lost link took longer than its time limit");
     QCOMPARE(m_mount->stop(), 0);
     QVERIFY(!mounted(m_point));
+}
+
+void MountProgramTest::stalledLinkGivesEioWithinItsLimit_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("made");
+
+    // Each call needs the cartridge: a folder not listed yet, a file's bytes, an upload at close.
+    QTest::newRow("listing") << "ls" << QStringList{"sub"} << QString();
+    QTest::newRow("reading") << "cat" << QStringList{"f"} << QString();
+    QTest::newRow("uploading") << "cp" << QStringList{"LOCAL", "new"} << QStringLiteral("new");
+}
+
+void MountProgramTest::stalledLinkGivesEioWithinItsLimit()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, made);
+    constexpr int limitSeconds = 2;
+
+    QStringList target;
+    QVERIFY(makeCartridge(true, &target));
+    const QString local = m_dir->filePath(QStringLiteral("local"));
+    QVERIFY(writeFile(local, pattern(5000, 5)));
+    QCOMPARE(runCli(target + QStringList{"put", local, "/f"}).exitCode, 0);
+    QCOMPARE(runCli(target + QStringList{"mkdir", "/sub"}).exitCode, 0);
+    QString error;
+    QVERIFY2(m_mount->start(target + QStringList{"--timeout", QString::number(limitSeconds)}, m_point, &error),
+             qPrintable(error));
+
+    // A proxy that stops answering but keeps its connections open, unlike one that is killed.
+    const pid_t proxy = pid_t(m_proxy->processId());
+    QCOMPARE(::kill(proxy, SIGSTOP), 0);
+    auto resumeProxy = qScopeGuard([proxy] { ::kill(proxy, SIGCONT); });
+
+    for (QString &argument : arguments)
+        argument = argument == QLatin1String("LOCAL") ? local : m_point + QLatin1Char('/') + argument;
+    QProcess call;
+    QElapsedTimer clock;
+    clock.start();
+    call.start(program, arguments);
+    QVERIFY(call.waitForStarted());
+    // The listing cache may answer for up to a second; after that each wait is the link's limit,
+    // and a call takes at most a few of them. Far beyond that it hangs.
+    const bool ended = call.waitForFinished(60000);
+    const qint64 took = clock.elapsed();
+    if (!ended) {
+        call.kill();
+        call.waitForFinished();
+    }
+    QVERIFY2(ended, "the call hung on the stalled link");
+    const QString err = QString::fromLocal8Bit(call.readAllStandardError());
+    QVERIFY2(call.exitCode() != 0, qPrintable(program + QStringLiteral(" succeeded on a stalled link")));
+    QVERIFY2(err.contains(QStringLiteral("Input/output error")), qPrintable(err));
+    QVERIFY2(took < 1000 + 3 * limitSeconds * 1000,
+             qPrintable(QStringLiteral("%1 ms for a link limit of %2 s").arg(took).arg(limitSeconds)));
+
+    // Once the proxy answers again the mount ends cleanly and the volume is whole; an upload
+    // that was cut is either absent or whole.
+    resumeProxy.dismiss();
+    ::kill(proxy, SIGCONT);
+    QCOMPARE(m_mount->stop(), 0);
+    QVERIFY(!mounted(m_point));
+    const ProgramRun check = runCli(target + QStringList{"check"});
+    QVERIFY2(check.exitCode == 0, qPrintable(describe(QStringLiteral("check"), check)));
+    if (!made.isEmpty()) {
+        const QString fetched = m_dir->filePath(QStringLiteral("fetched"));
+        if (runCli(target + QStringList{"get", QLatin1Char('/') + made, fetched}).exitCode == 0)
+            QCOMPARE(readFile(fetched), pattern(5000, 5));
+    }
+}
+
+void MountProgramTest::damagedVolumeIsReadOnly()
+{
+    QStringList target;
+    QVERIFY(makeCartridge(false, &target));
+    const QString healthy = m_dir->filePath(QStringLiteral("healthy"));
+    const QString damaged = m_dir->filePath(QStringLiteral("damaged"));
+    QVERIFY(writeFile(healthy, pattern(9000, 1)));
+    QVERIFY(writeFile(damaged, pattern(5000, 2)));
+    QCOMPARE(runCli(target + QStringList{"put", healthy, "/healthy.bin"}).exitCode, 0);
+    QCOMPARE(runCli(target + QStringList{"put", damaged, "/damaged.bin"}).exitCode, 0);
+    QCOMPARE(runCli(target + QStringList{"mkdir", "/sub"}).exitCode, 0);
+    // The entry claims three sectors more than its chain holds.
+    QByteArray image = readFile(m_image);
+    const qsizetype at = image.indexOf("damaged.bin");
+    QVERIFY(at >= 0);
+    qToLittleEndian<quint32>(5000 + 3 * 4096, image.data() + at + 60);
+    QVERIFY(writeFile(m_image, image));
+    QCOMPARE(runCli(target + QStringList{"check"}).exitCode, 1);
+
+    QString error;
+    QVERIFY2(m_mount->start(target, m_point, &error), qPrintable(error));
+    const QByteArray root = QFile::encodeName(m_point);
+    // Healthy files still read.
+    QCOMPARE(readFile(m_point + QStringLiteral("/healthy.bin")), pattern(9000, 1));
+
+    struct Case {
+        const char *name;
+        std::function<int()> call;
+    };
+    const QList<Case> changes{
+        {"create", [&] { return openError(root + "/new", O_CREAT | O_WRONLY); }},
+        {"open for writing", [&] { return openError(root + "/healthy.bin", O_WRONLY); }},
+        {"truncate", [&] { return errnoOf(truncate((root + "/healthy.bin").constData(), 0)); }},
+        {"mkdir", [&] { return errnoOf(mkdir((root + "/folder").constData(), 0755)); }},
+        {"rename", [&] { return errnoOf(rename((root + "/healthy.bin").constData(), (root + "/moved.bin").constData())); }},
+        {"unlink", [&] { return errnoOf(unlink((root + "/healthy.bin").constData())); }},
+        {"rmdir", [&] { return errnoOf(rmdir((root + "/sub").constData())); }},
+    };
+    for (const Case &c : changes) {
+        const int got = c.call();
+        QVERIFY2(got == EROFS, qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromLocal8Bit(strerror(got)))));
+    }
+    QCOMPARE(m_mount->stop(), 0);
+    // Nothing was changed: the volume is exactly the damaged one it was.
+    QCOMPARE(readFile(m_image), image);
+}
+
+void MountProgramTest::declaredSizeIsCheckedAtCreate()
+{
+    QStringList target;
+    QVERIFY(makeCartridge(false, &target));
+    QString error;
+    QVERIFY2(m_mount->start(target, m_point, &error), qPrintable(error));
+    const QByteArray root = QFile::encodeName(m_point);
+    struct statvfs vfs;
+    QCOMPARE(statvfs(root.constData(), &vfs), 0);
+    const off_t freeBytes = off_t(vfs.f_bavail) * off_t(vfs.f_frsize);
+    QVERIFY(freeBytes > 8192);
+
+    struct Case {
+        const char *name;
+        int mode;
+        off_t length;
+        int expected;
+        off_t sizeAfter;
+    };
+    const QList<Case> cases{
+        {"fits", 0, freeBytes, 0, freeBytes},
+        {"one byte too many", 0, freeBytes + 1, ENOSPC, 0},
+        {"larger than the flash, size kept", FALLOC_FL_KEEP_SIZE, 4 * 1024 * 1024, ENOSPC, 0},
+        {"fits, size kept", FALLOC_FL_KEEP_SIZE, 4096, 0, 0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const QByteArray path = root + "/declared" + QByteArray::number(n++);
+        const int fd = open(path.constData(), O_CREAT | O_WRONLY | O_EXCL | O_CLOEXEC, 0644);
+        QVERIFY(fd >= 0);
+        const int got = errnoOf(fallocate(fd, c.mode, 0, c.length));
+        struct stat st;
+        QCOMPARE(fstat(fd, &st), 0);
+        // Closed without writing, so nothing large is uploaded.
+        QCOMPARE(ftruncate(fd, 0), 0);
+        QCOMPARE(close(fd), 0);
+        QVERIFY2(got == c.expected, qPrintable(QStringLiteral("%1: %2").arg(c.name, QString::fromLocal8Bit(strerror(got)))));
+        QVERIFY2(st.st_size == c.sizeAfter, qPrintable(QStringLiteral("%1: size %2").arg(c.name).arg(st.st_size)));
+        QCOMPARE(unlink(path.constData()), 0);
+    }
+    QCOMPARE(m_mount->stop(), 0);
+    const ProgramRun check = runCli(target + QStringList{"check"});
+    QVERIFY2(check.exitCode == 0, qPrintable(describe(QStringLiteral("check"), check)));
 }
 
 void MountProgramTest::sigtermFinishesTheUploadInProgress()

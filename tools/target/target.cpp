@@ -87,7 +87,7 @@ bool Target::open(std::optional<quint32> newImageSize, QString *error)
     case TargetKind::Remote:
         if (m_options.timeoutSeconds > 0)
             tcp_set_time_limits(m_options.timeoutSeconds * 1000, m_options.timeoutSeconds * 1000);
-        if (!m_device.connectRemote(m_options.host, m_options.port)) {
+        if (!m_device.connectRemote(m_options.host, m_options.port, m_options.timeoutSeconds * 1000)) {
             *error = m_device.lastError();
             return false;
         }
