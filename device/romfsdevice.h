@@ -38,6 +38,10 @@ struct RomfsEntry {
     // The first sector of its data: a file rewritten in place of another gets a new one, so
     // PATH, SIZE and START together tell whether a file seen before is still the same.
     quint32 start = 0;
+
+    // One of the volume's own areas in the root (firmware, list and map tables), whose types
+    // come below a folder's: listed like files, but never the user's to replace or remove.
+    bool isVolumeArea() const { return !isDirectory && type < 3; }
 };
 
 // One thing a volume check found, in words for the user.
@@ -79,6 +83,9 @@ struct PlannedUpload {
     QString remotePath;       // absolute on the volume
     quint64 size = 0;
     bool isFolder = false;
+    // A file at REMOTEPATH goes once the new one is whole (replaceFile): until then both hold
+    // their sectors, and the new one an entry of its own.
+    bool replaces = false;
 };
 
 // The handle to one piece of device work queued with RomfsDevice::start: its result, and the
@@ -157,6 +164,10 @@ public:
     // Whether the volume can take the whole batch, before any of it is written: every new name
     // fits, and there are entries, folders and space enough. ERROR names the first problem.
     bool checkUploadPlan(const QList<PlannedUpload> &plan, QString *error = nullptr);
+    // As checkUploadPlan, for a batch that begins by removing REMOVALS (files, and folders with
+    // everything in them) in one change. What the removals and the replaced files free counts
+    // from the moment it is free, in the batch's order.
+    bool checkUploadPlan(const QList<PlannedUpload> &plan, const QStringList &removals, QString *error = nullptr);
     bool makeDirectory(const QString &path, QString *error = nullptr);
     bool removeDirectory(const QString &path, QString *error = nullptr);
     bool removeEntry(const QString &path, QString *error = nullptr);

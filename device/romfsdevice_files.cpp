@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 RomfsEntry toEntry(const romfs_list_entry &listed, const QString &directory)
@@ -108,14 +110,48 @@ bool RomfsDevice::volumeUsage(VolumeUsage *usage, QString *error)
 
 bool RomfsDevice::checkUploadPlan(const QList<PlannedUpload> &plan, QString *error)
 {
+    return checkUploadPlan(plan, {}, error);
+}
+
+bool RomfsDevice::checkUploadPlan(const QList<PlannedUpload> &plan, const QStringList &removals, QString *error)
+{
     return call([&] {
         return runRomfsOperation(
             [&](QString *err) {
                 if (!requireVolume(err))
                     return false;
+                const auto sectorBytes = [](quint64 size) { return qint64((size + ChunkSize - 1) / ChunkSize * ChunkSize); };
+                // What the batch holds beyond what the volume holds now, step by step (below zero
+                // once the removals have freed more than it took), and the most at any moment.
+                qint64 entries = 0;
+                qint64 folders = 0;
+                qint64 bytes = 0;
+                qint64 entriesNeeded = 0;
+                qint64 foldersNeeded = 0;
+                qint64 bytesNeeded = 0;
+                const auto step = [&](qint64 entryCount, qint64 folderCount, qint64 byteCount) {
+                    entries += entryCount;
+                    folders += folderCount;
+                    bytes += byteCount;
+                    entriesNeeded = std::max(entriesNeeded, entries);
+                    foldersNeeded = std::max(foldersNeeded, folders);
+                    bytesNeeded = std::max(bytesNeeded, bytes);
+                };
+
+                QList<QByteArray> removed;
+                for (const QString &path : removals) {
+                    if (!collectRemovals(path, &removed, err))
+                        return false;
+                }
+                for (const QByteArray &path : std::as_const(removed)) {
+                    romfs_list_entry entry{};
+                    romfs_get_entry_path(path.constData(), &entry);  // collectRemovals found it
+                    const bool folder = (entry.attr >> 3) == DirectoryType;
+                    step(-1, folder ? -1 : 0, folder ? 0 : -sectorBytes(entry.size));
+                }
+                const QSet<QByteArray> gone(removed.cbegin(), removed.cend());
+
                 QSet<QString> newFolders;
-                int newFiles = 0;
-                quint64 bytesNeeded = 0;
                 for (const PlannedUpload &item : plan) {
                     const QStringList names = item.remotePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
                     QString folder;
@@ -130,18 +166,27 @@ bool RomfsDevice::checkUploadPlan(const QList<PlannedUpload> &plan, QString *err
                         if (i == names.size() - 1 && !item.isFolder)
                             break;
                         folder += QLatin1Char('/') + names[i];
+                        const QByteArray folderBytes = volumeNameToBytes(folder);
                         romfs_dir existing{};
                         if (!newFolders.contains(folder)
-                            && romfs_dir_open_path(volumeNameToBytes(folder).constData(), &existing) != ROMFS_NOERR)
+                            && (gone.contains(folderBytes)
+                                || romfs_dir_open_path(folderBytes.constData(), &existing) != ROMFS_NOERR)) {
                             newFolders.insert(folder);
+                            step(1, 1, 0);
+                        }
                     }
-                    if (!item.isFolder) {
-                        ++newFiles;
-                        bytesNeeded += (item.size + ChunkSize - 1) / ChunkSize * ChunkSize;
-                    }
+                    if (item.isFolder)
+                        continue;
+                    // The new file is whole before the old one goes, so both count until then.
+                    step(1, 0, sectorBytes(item.size));
+                    const QByteArray pathBytes = toPathBytes(item.remotePath);
+                    romfs_list_entry old{};
+                    if (item.replaces && !gone.contains(pathBytes)
+                        && romfs_get_entry_path(pathBytes.constData(), &old) == ROMFS_NOERR
+                        && (old.attr >> 3) > DirectoryType)
+                        step(-1, 0, -sectorBytes(old.size));
                 }
                 const VolumeUsage usage = mountedUsage();
-                const int entriesNeeded = newFiles + int(newFolders.size());
                 // English has no catalogue, so its singular is chosen here; the catalogues' numerus
                 // forms of the %n texts cover the other counts.
                 if (entriesNeeded > usage.entriesFree) {
@@ -153,19 +198,19 @@ bool RomfsDevice::checkUploadPlan(const QList<PlannedUpload> &plan, QString *err
                              err);
                     return false;
                 }
-                if (newFolders.size() > usage.foldersFree) {
+                if (foldersNeeded > usage.foldersFree) {
                     setError((usage.foldersTotal == 1
                                   ? tr("The cartridge holds at most 1 folder; this upload needs %1 more than are free.")
                                   : tr("The cartridge holds at most %n folders; this upload needs %1 more than are "
                                        "free.",
                                        nullptr, usage.foldersTotal))
-                                 .arg(newFolders.size() - usage.foldersFree),
+                                 .arg(foldersNeeded - usage.foldersFree),
                              err);
                     return false;
                 }
-                if (bytesNeeded > usage.freeBytes) {
+                if (quint64(bytesNeeded) > usage.freeBytes) {
                     setError(tr("Not enough free space: this upload needs %1, %2 are free.")
-                                 .arg(humanSize(bytesNeeded), humanSize(usage.freeBytes)),
+                                 .arg(humanSize(quint64(bytesNeeded)), humanSize(usage.freeBytes)),
                              err);
                     return false;
                 }

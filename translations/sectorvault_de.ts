@@ -1901,6 +1901,58 @@ Den Eintrag verwerfen?</translation>
         <source>Add the title and region of each ROM image (from its first sector and the game database).</source>
         <translation>Titel und Region jedes ROM-Abbilds hinzufügen (aus seinem ersten Sektor und der Spieldatenbank).</translation>
     </message>
+    <message>
+        <source>%1 holds folders nested deeper than the cartridge can hold</source>
+        <translation>%1 enthält tiefer verschachtelte Ordner, als das Modul aufnehmen kann</translation>
+    </message>
+    <message>
+        <source>%1 is a file on the cartridge, not a folder (--delete replaces it)</source>
+        <translation>%1 ist auf dem Modul eine Datei, kein Ordner (--delete ersetzt sie)</translation>
+    </message>
+    <message>
+        <source>%1 is a folder on the cartridge (--delete replaces it)</source>
+        <translation>%1 ist auf dem Modul ein Ordner (--delete ersetzt ihn)</translation>
+    </message>
+    <message>
+        <source>Make a folder on the cartridge hold what a local folder holds.</source>
+        <translation>Einen Ordner auf dem Modul mit einem lokalen Ordner abgleichen.</translation>
+    </message>
+    <message>
+        <source>Copies to the folder REMOTE (made when missing) every file and folder of the local folder LOCAL (without hidden files and links to folders) that is missing there or whose size differs; a file that is there is replaced, each in one change. Nothing else on the cartridge changes unless --delete is given. The whole sync is checked (names of at most 53 bytes, entries, folders, space, counting what is removed and replaced) before anything is written.</source>
+        <translation>Kopiert in den Ordner ENTFERNT (der angelegt wird, wenn er fehlt) jede Datei und jeden Ordner des lokalen Ordners LOKAL (ohne versteckte Dateien und Verknüpfungen zu Ordnern), die dort fehlen oder deren Größe abweicht; eine vorhandene Datei wird ersetzt, jede in einer Änderung. Sonst ändert sich auf dem Modul nichts, außer mit --delete. Der ganze Abgleich wird geprüft (Namen von höchstens 53 Bytes, Einträge, Ordner, Platz, mit dem, was entfernt und ersetzt wird), bevor etwas geschrieben wird.</translation>
+    </message>
+    <message>
+        <source>Remove what REMOTE holds beyond LOCAL, folders with everything in them, in one change before the copies; an entry of the other kind (a file where LOCAL has a folder, or the other way round) is replaced.</source>
+        <translation>Entfernen, was ENTFERNT über LOKAL hinaus enthält, Ordner mit allem darin, in einer Änderung vor dem Kopieren; ein Eintrag der anderen Art (eine Datei, wo LOKAL einen Ordner hat, oder umgekehrt) wird ersetzt.</translation>
+    </message>
+    <message>
+        <source>Copy a file of the same size, too, when its content differs: both files are read (a ROM image in the byte order the cartridge would store).</source>
+        <translation>Auch eine Datei gleicher Größe kopieren, wenn ihr Inhalt abweicht: beide Dateien werden gelesen (ein ROM-Abbild in der Byte-Reihenfolge, die das Modul speichern würde).</translation>
+    </message>
+    <message>
+        <source>Print the plan, one line each: + added, ~ replaced, - removed (with --json an array of {&quot;action&quot;, &quot;path&quot;, &quot;type&quot;, &quot;size&quot;}), and change nothing.</source>
+        <translation>Den Plan ausgeben, eine Zeile je Schritt: + hinzugefügt, ~ ersetzt, - entfernt (mit --json ein Array aus {&quot;action&quot;, &quot;path&quot;, &quot;type&quot;, &quot;size&quot;}), und nichts ändern.</translation>
+    </message>
+    <message>
+        <source>Store (and compare) ROM images in Z64 byte order: auto (files named .z64, .n64 or .v64), always or never.</source>
+        <translation>ROM-Abbilder in der Byte-Reihenfolge Z64 speichern (und vergleichen): auto (Dateien namens .z64, .n64 oder .v64), always oder never.</translation>
+    </message>
+    <message>
+        <source>Nothing to copy: %1 holds what %2 holds</source>
+        <translation>Nichts zu kopieren: %1 enthält, was %2 enthält</translation>
+    </message>
+    <message>
+        <source>The sync stopped after %1 of %2 changes</source>
+        <translation>Der Abgleich wurde nach %1 von %2 Änderungen angehalten</translation>
+    </message>
+    <message>
+        <source>Sync canceled</source>
+        <translation>Abgleich abgebrochen</translation>
+    </message>
+    <message>
+        <source>%1 belongs to the volume itself and cannot be replaced</source>
+        <translation>%1 gehört zum Volume selbst und kann nicht ersetzt werden</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

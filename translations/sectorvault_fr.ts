@@ -1901,6 +1901,58 @@ Abandonner l’enregistrement ?</translation>
         <source>Add the title and region of each ROM image (from its first sector and the game database).</source>
         <translation>Ajouter le titre et la région de chaque image ROM (d’après son premier secteur et la base de jeux).</translation>
     </message>
+    <message>
+        <source>%1 holds folders nested deeper than the cartridge can hold</source>
+        <translation>%1 contient des dossiers imbriqués plus profondément que la cartouche ne peut en contenir</translation>
+    </message>
+    <message>
+        <source>%1 is a file on the cartridge, not a folder (--delete replaces it)</source>
+        <translation>%1 est un fichier sur la cartouche, pas un dossier (--delete le remplace)</translation>
+    </message>
+    <message>
+        <source>%1 is a folder on the cartridge (--delete replaces it)</source>
+        <translation>%1 est un dossier sur la cartouche (--delete le remplace)</translation>
+    </message>
+    <message>
+        <source>Make a folder on the cartridge hold what a local folder holds.</source>
+        <translation>Faire qu’un dossier de la cartouche contienne ce que contient un dossier local.</translation>
+    </message>
+    <message>
+        <source>Copies to the folder REMOTE (made when missing) every file and folder of the local folder LOCAL (without hidden files and links to folders) that is missing there or whose size differs; a file that is there is replaced, each in one change. Nothing else on the cartridge changes unless --delete is given. The whole sync is checked (names of at most 53 bytes, entries, folders, space, counting what is removed and replaced) before anything is written.</source>
+        <translation>Copie dans le dossier DISTANT (créé s’il manque) chaque fichier et dossier du dossier local LOCAL (sans les fichiers cachés ni les liens vers des dossiers) qui y manque ou dont la taille diffère&#xa0;; un fichier présent est remplacé, chacun en une seule modification. Rien d’autre ne change sur la cartouche, sauf avec --delete. Toute la synchronisation est vérifiée (noms de 53 octets au plus, entrées, dossiers, espace, en comptant ce qui est supprimé et remplacé) avant toute écriture.</translation>
+    </message>
+    <message>
+        <source>Remove what REMOTE holds beyond LOCAL, folders with everything in them, in one change before the copies; an entry of the other kind (a file where LOCAL has a folder, or the other way round) is replaced.</source>
+        <translation>Supprimer ce que DISTANT contient en plus de LOCAL, les dossiers avec tout leur contenu, en une seule modification avant les copies&#xa0;; une entrée de l’autre sorte (un fichier là où LOCAL a un dossier, ou l’inverse) est remplacée.</translation>
+    </message>
+    <message>
+        <source>Copy a file of the same size, too, when its content differs: both files are read (a ROM image in the byte order the cartridge would store).</source>
+        <translation>Copier aussi un fichier de même taille quand son contenu diffère&#xa0;: les deux fichiers sont lus (une image ROM dans l’ordre des octets que la cartouche enregistrerait).</translation>
+    </message>
+    <message>
+        <source>Print the plan, one line each: + added, ~ replaced, - removed (with --json an array of {&quot;action&quot;, &quot;path&quot;, &quot;type&quot;, &quot;size&quot;}), and change nothing.</source>
+        <translation>Afficher le plan, une ligne par étape&#xa0;: + ajouté, ~ remplacé, - supprimé (avec --json un tableau de {&quot;action&quot;, &quot;path&quot;, &quot;type&quot;, &quot;size&quot;}), et ne rien modifier.</translation>
+    </message>
+    <message>
+        <source>Store (and compare) ROM images in Z64 byte order: auto (files named .z64, .n64 or .v64), always or never.</source>
+        <translation>Enregistrer (et comparer) les images ROM dans l’ordre des octets Z64&#xa0;: auto (fichiers nommés .z64, .n64 ou .v64), always ou never.</translation>
+    </message>
+    <message>
+        <source>Nothing to copy: %1 holds what %2 holds</source>
+        <translation>Rien à copier&#xa0;: %1 contient ce que contient %2</translation>
+    </message>
+    <message>
+        <source>The sync stopped after %1 of %2 changes</source>
+        <translation>La synchronisation s’est arrêtée après %1 modifications sur %2</translation>
+    </message>
+    <message>
+        <source>Sync canceled</source>
+        <translation>Synchronisation annulée</translation>
+    </message>
+    <message>
+        <source>%1 belongs to the volume itself and cannot be replaced</source>
+        <translation>%1 appartient au volume lui-même et ne peut pas être remplacé</translation>
+    </message>
 </context>
 <context>
     <name>main</name>

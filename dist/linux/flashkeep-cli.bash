@@ -8,7 +8,7 @@ _flashkeep_cli()
     local prev=
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     local globals="--usb --remote --image --timeout --quiet --json --yes --version --help"
-    local commands="info ls df put get mkdir rm mv format check backup restore reboot bootloader rominfo journal help"
+    local commands="info ls df put get sync mkdir rm mv format check backup restore reboot bootloader rominfo journal help"
     COMPREPLY=()
 
     # "--convert=" arrives as three words when "=" breaks words (bash's default), as one otherwise.
@@ -63,6 +63,7 @@ _flashkeep_cli()
         df) options="-h" ;;
         put) options="-r --convert= --verify --force" local_files=yes ;;
         get) options="-r --force" local_files=last ;;
+        sync) options="--delete --checksum --dry-run --convert=" local_files=first ;;
         mkdir) options="-p" ;;
         rm) options="-r" ;;
         format) options="--size" ;;
@@ -87,6 +88,22 @@ _flashkeep_cli()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
         [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2>/dev/null
+        return
+    fi
+    # sync takes one local folder, then a path on the cartridge: only its first argument (options
+    # and "--convert = VALUE" aside) is offered, from the local folders.
+    if [[ $local_files == first ]]; then
+        local arguments=0
+        for ((i = command_at + 1; i < COMP_CWORD; i++)); do
+            case ${COMP_WORDS[i]} in
+                -* | =) ;;
+                *) [[ ${COMP_WORDS[i - 1]} == = ]] || arguments=$((arguments + 1)) ;;
+            esac
+        done
+        if ((arguments == 0)); then
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -d -- "$cur"))
+        fi
         return
     fi
     # put takes local sources and one path on the cartridge; get the other way round, so only

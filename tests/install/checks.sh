@@ -277,7 +277,7 @@ check_completion() {
         got=$(printf '%s\n' "${COMPREPLY[@]}" | sed '/^$/d' | sort | tr '\n' ' ' | sed 's/ $//')
         [[ $got == "$expected" ]] || fail "after [$words] expected [$expected], got [$got]"
     done <<'EOF'
-flashkeep-cli ""|backup bootloader check df format get help info journal ls mkdir mv put reboot restore rm rominfo
+flashkeep-cli ""|backup bootloader check df format get help info journal ls mkdir mv put reboot restore rm rominfo sync
 flashkeep-cli --|--help --image --json --quiet --remote --timeout --usb --version --yes
 flashkeep-cli --re|--remote
 flashkeep-cli --remote host:6464 r|reboot restore rm rominfo
@@ -296,6 +296,10 @@ flashkeep-cli put -r c|cards cart.img
 flashkeep-cli get -|--force -r
 flashkeep-cli get c|
 flashkeep-cli get /roms/a.z64 c|cards cart.img
+flashkeep-cli sync -|--checksum --convert= --delete --dry-run
+flashkeep-cli sync --delete c|cards
+flashkeep-cli sync --convert = never c|cards
+flashkeep-cli sync cards c|
 flashkeep-cli mkdir -|-p
 flashkeep-cli rm -|-r
 flashkeep-cli mv /a ""|

@@ -240,6 +240,45 @@ QStringList listedAfter(const QString &err, const QString &summary)
         listed.append(lines[i].mid(2));
     return listed;
 }
+
+// A local tree by relative path: a folder as "name/", a file with its bytes.
+using Tree = QMap<QString, QByteArray>;
+
+bool writeTree(const QString &root, const Tree &tree)
+{
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        const QString path = root + QLatin1Char('/') + it.key();
+        if (!(it.key().endsWith('/') ? QDir().mkpath(path) : writeFile(path, it.value())))
+            return false;
+    }
+    return QDir().mkpath(root);
+}
+
+// A ROM image in the Z64 byte order the cartridge runs.
+QByteArray z64Rom(int size, int seed)
+{
+    QByteArray rom = pattern(size, seed);
+    rom.replace(0, 4, QByteArray::fromHex("80371240"));
+    return rom;
+}
+
+// Z64 to V64 and back: the bytes of each pair swapped.
+QByteArray swappedPairs(QByteArray bytes)
+{
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        std::swap(bytes[i], bytes[i + 1]);
+    return bytes;
+}
+
+// TREE as the cartridge holds it after a sync: V64 images in Z64 order when CONVERTED.
+Tree storedTree(Tree tree, bool converted)
+{
+    for (auto it = tree.begin(); it != tree.end(); ++it) {
+        if (converted && it.key().endsWith(QLatin1String(".v64")))
+            it.value() = swappedPairs(it.value());
+    }
+    return tree;
+}
 } // namespace
 
 #define RUN_OK(cartridge, ...)                                                                                 \
@@ -287,6 +326,8 @@ private slots:
         QTest::newRow("two targets") << QStringList{"--usb", "--image", "x.img", "info"} << 2 << QString() << "exclude each other";
         QTest::newRow("bad address") << QStringList{"--remote", "bad..host:6464", "info"} << 2 << QString() << "invalid address bad..host:6464";
         QTest::newRow("bad conversion") << QStringList{"--image", "x.img", "put", "--convert=maybe", "a", "/"} << 2 << QString() << "auto, always or never";
+        QTest::newRow("bad conversion for sync") << QStringList{"--image", "x.img", "sync", "--convert=maybe", "a", "/"} << 2 << QString() << "auto, always or never";
+        QTest::newRow("sync of one argument") << QStringList{"--image", "x.img", "sync", "a"} << 2 << QString() << "wrong number of arguments for sync";
         QTest::newRow("size without an image") << QStringList{"--remote", "127.0.0.1:1", "format", "--size", "1M"} << 2 << QString() << "--image";
         QTest::newRow("size not in sectors") << QStringList{"--image", "x.img", "format", "--size", "1000"} << 2 << QString() << "multiple of 4096";
         QTest::newRow("missing image") << QStringList{"--image", "missing.img", "ls"} << 1 << QString() << "Image missing.img does not exist";
@@ -309,7 +350,7 @@ private slots:
     {
         const Run run = runCli({"--help"});
         QCOMPARE(run.exitCode, 0);
-        for (const char *command : {"info", "ls", "df", "put", "get", "mkdir", "rm", "mv", "format", "check", "backup",
+        for (const char *command : {"info", "ls", "df", "put", "get", "sync", "mkdir", "rm", "mv", "format", "check", "backup",
                                     "restore", "reboot", "bootloader", "help"})
             QVERIFY2(run.out.contains(QStringLiteral("\n  %1 ").arg(QLatin1String(command)))
                          || run.out.contains(QStringLiteral("\n  %1\n").arg(QLatin1String(command))),
@@ -1178,6 +1219,240 @@ private slots:
                 QVERIFY2(landed.join(' ') == expected, qPrintable(landed.join(' ') + "\n" + what));
             }
         }
+    }
+
+    // sync: a table of local trees synced over what an earlier sync (and put) left. The flash
+    // must not change where nothing is to be written; elsewhere the remote tree ends as expected.
+    void sync_data()
+    {
+        addTargetColumn();
+        QTest::addColumn<Tree>("first");         // synced to /dest first (nothing when empty)
+        QTest::addColumn<QStringList>("extra");  // then put to /dest beside it
+        QTest::addColumn<Tree>("second");        // the local tree of the sync under test
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("lines");  // standard output; for --json the array as lines
+        QTest::addColumn<QString>("err");        // a piece of standard error
+        QTest::addColumn<bool>("writes");        // false: the flash stays as it was
+
+        constexpr int Sector = 4096;
+        const Tree tree{{"a.bin", pattern(3000, 1)},
+                        {"dir/", {}},
+                        {"dir/b.bin", pattern(5000, 2)},
+                        {"dir/sub/", {}},
+                        {"dir/sub/game.v64", swappedPairs(z64Rom(8192, 3))},
+                        {"empty/", {}}};
+        Tree grown = tree;
+        grown["dir/b.bin"] = pattern(5001, 2);
+        Tree sameSize = tree;
+        sameSize["a.bin"] = pattern(3000, 9);
+        Tree pruned = tree;
+        pruned.remove("empty/");
+        Tree changed = tree;
+        changed["dir/b.bin"] = pattern(9000, 4);
+        changed["c.bin"] = pattern(100, 5);
+        Tree deep;
+        for (int i = 0; i < 16; ++i)
+            deep.insert(QStringLiteral("d%1/").arg(i, 2, 10, QLatin1Char('0')), {});
+        // With /dest, each fills the volume's 15 folders.
+        Tree folders, otherFolders;
+        for (int i = 0; i < 14; ++i) {
+            folders.insert(QStringLiteral("d%1/").arg(i, 2, 10, QLatin1Char('0')), {});
+            otherFolders.insert(QStringLiteral("e%1/").arg(i, 2, 10, QLatin1Char('0')), {});
+        }
+        QStringList swappedFolders;
+        for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+            swappedFolders.append("- /dest/" + it.key());
+        for (auto it = otherFolders.cbegin(); it != otherFolders.cend(); ++it)
+            swappedFolders.append("+ /dest/" + it.key());
+        const QString longName = QString(54, QLatin1Char('n'));
+        const QString nothing = QStringLiteral("Nothing to copy: /dest holds what %LOCAL% holds");
+        const QStringList all{"+ /dest/",          "+ /dest/a.bin",   "+ /dest/dir/",          "+ /dest/dir/b.bin",
+                              "+ /dest/dir/sub/", "+ /dest/dir/sub/game.v64", "+ /dest/empty/"};
+
+        struct Case {
+            const char *name;
+            Tree first;
+            QStringList extra;
+            Tree second;
+            QStringList options;
+            int exitCode;
+            QStringList lines;
+            QString err;
+            bool writes;
+        };
+        const QList<Case> cases{
+            {"first run", {}, {}, tree, {}, 0, all, {}, true},
+            {"first run, JSON", {}, {}, tree, {"--json"}, 0, all, {}, true},
+            {"second run copies nothing", tree, {}, tree, {}, 0, {nothing}, {}, false},
+            {"a changed size", tree, {}, grown, {}, 0, {"~ /dest/dir/b.bin"}, {}, true},
+            {"same size, by size alone", tree, {}, sameSize, {}, 0, {nothing}, {}, false},
+            {"same size, --checksum", tree, {}, sameSize, {"--checksum"}, 0, {"~ /dest/a.bin"}, {}, true},
+            // The V64 image is on the cartridge in Z64 order: compared as stored, it is the same.
+            {"--checksum of a converted ROM", tree, {}, tree, {"--checksum"}, 0, {nothing}, {}, false},
+            {"--checksum without conversion", tree, {}, tree, {"--checksum", "--convert=never"}, 0,
+             {"~ /dest/dir/sub/game.v64"}, {}, true},
+            {"extras stay without --delete", tree, {"old.bin"}, pruned, {}, 0, {nothing}, {}, false},
+            {"--delete", tree, {"old.bin", "olddir/x.bin"}, pruned, {"--delete"}, 0,
+             {"- /dest/empty/", "- /dest/old.bin", "- /dest/olddir/"}, {}, true},
+            {"--delete, entries of the other kind", Tree{{"d/", {}}, {"d/y.bin", pattern(10, 1)}, {"x.bin", pattern(20, 2)}}, {},
+             Tree{{"d", pattern(30, 3)}, {"x.bin/", {}}, {"x.bin/in.bin", pattern(40, 4)}}, {"--delete"}, 0,
+             {"- /dest/d/", "- /dest/x.bin", "+ /dest/d", "+ /dest/x.bin/", "+ /dest/x.bin/in.bin"}, {}, true},
+            {"an entry of the other kind without --delete", Tree{{"d/", {}}, {"d/y.bin", pattern(10, 1)}}, {},
+             Tree{{"d", pattern(30, 3)}}, {}, 1, {}, "/dest/d is a folder on the cartridge (--delete replaces it)", false},
+            {"--dry-run changes nothing", tree, {"old.bin"}, changed, {"--dry-run", "--delete"}, 0,
+             {"- /dest/old.bin", "+ /dest/c.bin", "~ /dest/dir/b.bin"}, {}, false},
+            {"--dry-run, JSON", tree, {"old.bin"}, changed, {"--dry-run", "--delete", "--json"}, 0,
+             {"- /dest/old.bin", "+ /dest/c.bin", "~ /dest/dir/b.bin"}, {}, false},
+            {"more than the volume holds", {}, {}, Tree{{"big.bin", pattern(247 * Sector, 1)}}, {}, 1, {},
+             "Not enough free space", false},
+            {"space that --delete frees", Tree{{"old.bin", pattern(150 * Sector, 1)}}, {}, Tree{{"new.bin", pattern(150 * Sector, 2)}},
+             {"--delete"}, 0, {"- /dest/old.bin", "+ /dest/new.bin"}, {}, true},
+            {"without --delete that space is not free", Tree{{"old.bin", pattern(150 * Sector, 1)}}, {},
+             Tree{{"new.bin", pattern(150 * Sector, 2)}}, {}, 1, {}, "Not enough free space", false},
+            // 126 sectors free: a.bin's 70 fit beside its old 100, which then make room for c.bin's 110.
+            {"a replaced file frees its space for the next", Tree{{"a.bin", pattern(100 * Sector, 1)}, {"b.bin", pattern(20 * Sector, 2)}},
+             {}, Tree{{"a.bin", pattern(70 * Sector, 3)}, {"b.bin", pattern(20 * Sector, 2)}, {"c.bin", pattern(110 * Sector, 4)}}, {}, 0,
+             {"~ /dest/a.bin", "+ /dest/c.bin"}, {}, true},
+            // 116 sectors free: the new 120 must fit while the old 130 are still held.
+            {"a replaced file needs its new size free at once", Tree{{"a.bin", pattern(130 * Sector, 1)}}, {},
+             Tree{{"a.bin", pattern(120 * Sector, 2)}}, {}, 1, {}, "Not enough free space", false},
+            {"more than 15 folders", {}, {}, deep, {}, 1, {}, "holds at most 15 folders", false},
+            {"folders that --delete frees", folders, {}, otherFolders, {"--delete"}, 0, swappedFolders, {}, true},
+            {"without --delete those folders are not free", folders, {}, otherFolders, {}, 1, {}, "holds at most 15 folders", false},
+            {"a name too long", tree, {}, Tree{{longName, pattern(10, 1)}}, {}, 1, {},
+             "The name is too long for the cartridge (54 bytes, at most 53)", false},
+        };
+        for (const int kind : {int(Cartridge::Kind::Image), int(Cartridge::Kind::Proxy)}) {
+            for (const Case &c : cases) {
+                QTest::addRow("%s, %s", kind == int(Cartridge::Kind::Image) ? "image" : "proxy", c.name)
+                    << kind << c.first << c.extra << c.second << c.options << c.exitCode << c.lines << c.err << c.writes;
+            }
+        }
+    }
+    void sync()
+    {
+        QFETCH(int, kind);
+        QFETCH(Tree, first);
+        QFETCH(QStringList, extra);
+        QFETCH(Tree, second);
+        QFETCH(QStringList, options);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, err);
+        QFETCH(bool, writes);
+        Cartridge cartridge(Cartridge::Kind(kind), fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const bool converts = !options.contains("--convert=never");
+        Tree expected;  // on the cartridge, as stored
+        if (!first.isEmpty()) {
+            const QString local = fresh("first");
+            QVERIFY(writeTree(local, first));
+            RUN_OK(cartridge, "sync", local, "/dest");
+            expected = storedTree(first, true);
+        }
+        for (const QString &path : extra) {
+            const QString local = fresh("extra");
+            QVERIFY(writeFile(local, pattern(700, 6)));
+            RUN_OK(cartridge, "put", local, "/dest/" + path);
+            expected.insert(path, pattern(700, 6));
+            if (path.contains('/'))
+                expected.insert(path.section('/', 0, 0) + '/', {});
+        }
+        const QString local = fresh("second");
+        QVERIFY(writeTree(local, second));
+        const QByteArray before = cartridge.flash();
+        QVERIFY(!before.isEmpty());
+
+        const QStringList args = QStringList{"sync"} + options + QStringList{local, "/dest"};
+        const Run run = cartridge.run(args);
+        QVERIFY2(run.exitCode == exitCode, qPrintable(describe(args, run)));
+        QVERIFY2(run.err.contains(err), qPrintable(describe(args, run)));
+        if (err.isEmpty())
+            QVERIFY2(run.err.isEmpty(), qPrintable(describe(args, run)));
+        if (exitCode == 0) {
+            QStringList out;
+            if (options.contains("--json")) {
+                QString jsonError;
+                for (const QJsonValue &value : parseJson(run.out, &jsonError).array()) {
+                    const QJsonObject step = value.toObject();
+                    const QString action = step.value("action").toString();
+                    const bool folder = step.value("type").toString() == QLatin1String("folder");
+                    out.append(QStringLiteral("%1 %2%3")
+                                   .arg(action == "add" ? "+" : action == "replace" ? "~" : action == "delete" ? "-" : "?",
+                                        step.value("path").toString(), folder ? "/" : ""));
+                }
+                QVERIFY2(jsonError.isEmpty(), qPrintable(jsonError));
+            } else {
+                out = run.out.split('\n', Qt::SkipEmptyParts);
+            }
+            QStringList want = lines;
+            want.replaceInStrings("%LOCAL%", local);
+            QCOMPARE(out, want);
+        }
+        if (!writes) {
+            QVERIFY2(cartridge.flash() == before, qPrintable("the flash changed\n" + describe(args, run)));
+            return;
+        }
+        if (options.contains("--delete"))
+            expected.clear();
+        const Tree stored = storedTree(second, converts);
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            expected.insert(it.key(), it.value());
+        const QString back = fresh("back");
+        QVERIFY(QDir().mkpath(back));
+        RUN_OK(cartridge, "get", "-r", "/dest", back);
+        QCOMPARE(treeOf(back + "/dest"), expected);
+        RUN_OK(cartridge, "check");
+    }
+
+    // Ctrl+C during a sync stops it before the next file, with 130: the file being written stays
+    // out (or, replaced, as it was), every file before it is whole and the volume is healthy.
+    void syncInterrupted_data()
+    {
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("adding") << false;
+        QTest::newRow("replacing") << true;
+    }
+    void syncInterrupted()
+    {
+        QFETCH(bool, replacing);
+        Cartridge cartridge(Cartridge::Kind::Proxy, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error, {"--delay-ms", "0,6,0"}), qPrintable(error));
+        Tree old, now;
+        for (const char *name : {"a.bin", "b.bin", "c.bin"}) {
+            old.insert(name, pattern(50 * 4096, name[0]));
+            now.insert(name, pattern(51 * 4096, name[0] + 1));
+        }
+        if (replacing) {
+            const QString local = fresh("old");
+            QVERIFY(writeTree(local, old));
+            RUN_OK(cartridge, "sync", local, "/dest");
+        }
+        const QString local = fresh("now");
+        QVERIFY(writeTree(local, now));
+
+        RunningCli cli(cartridge.target() + QStringList{"--progress", "sync", local, "/dest"});
+        QVERIFY(cli.started());
+        QVERIFY2(cli.waitForErr(QRegularExpression("b.bin \\[#")), qPrintable("the sync ended before the signal\n" + cli.err()));
+        cli.signal(SIGINT);
+        QCOMPARE(cli.finish(), 130);
+        QVERIFY2(cli.err().contains(QStringLiteral("The sync stopped after %1 of %2 changes").arg(replacing ? 1 : 2).arg(replacing ? 3 : 4)),
+                 qPrintable(cli.err()));
+        QVERIFY2(strayLine(cli.err()).isEmpty(), qPrintable(cli.err()));
+
+        Tree expected{{"a.bin", now["a.bin"]}};
+        if (replacing) {
+            expected.insert("b.bin", old["b.bin"]);
+            expected.insert("c.bin", old["c.bin"]);
+        }
+        const QString back = fresh("back");
+        QVERIFY(QDir().mkpath(back));
+        RUN_OK(cartridge, "get", "-r", "/dest", back);
+        QCOMPARE(treeOf(back + "/dest"), expected);
+        RUN_OK(cartridge, "check");
     }
 
     // Progress on standard error only when it is a terminal, and not with --quiet.

@@ -6,6 +6,7 @@
 #include "rawflash.h"
 #include "restorerecord.h"
 #include "romreport.h"
+#include "sync.h"
 #include "tablejournal.h"
 #include "target.h"
 #include "volumename.h"
@@ -145,6 +146,8 @@ void sortEntries(QList<RomfsEntry> *entries)
     std::sort(entries->begin(), entries->end(), [](const RomfsEntry &a, const RomfsEntry &b) { return a.name < b.name; });
 }
 
+} // namespace
+
 // Depth-first: a folder, then what it holds. The depth guard stops a damaged volume whose
 // folders loop.
 bool listTree(RomfsDevice &device, const QString &folder, bool recursive, int depth,
@@ -163,8 +166,6 @@ bool listTree(RomfsDevice &device, const QString &folder, bool recursive, int de
     }
     return true;
 }
-
-} // namespace
 
 // ---- info, df ----
 
@@ -689,6 +690,7 @@ CommandFunction commandFunction(const QString &name)
         {QStringLiteral("backup"), runBackup}, {QStringLiteral("restore"), runRestore},
         {QStringLiteral("reboot"), runReboot}, {QStringLiteral("bootloader"), runBootloader},
         {QStringLiteral("rominfo"), runRomInfoOnCartridge},
+        {QStringLiteral("sync"), runSync},
     };
     for (const auto &entry : table) {
         if (entry.first == name)

@@ -64,5 +64,10 @@ std::optional<RomfsEntry> existingEntry(RomfsDevice &device, const QString &path
 // The entry that the argument TEXT names, as existingEntry; "PATH/" must be a folder.
 std::optional<RomfsEntry> argumentEntry(RomfsDevice &device, const QString &text, QString *error);
 
+// The sorted listing of FOLDER and, when RECURSIVE, of every folder below it: a folder, then what
+// it holds. DEPTH is FOLDER's own, for the guard against a damaged volume whose folders loop.
+bool listTree(RomfsDevice &device, const QString &folder, bool recursive, int depth,
+              QList<QPair<QString, QList<RomfsEntry>>> *sections, QString *error);
+
 // Reports MESSAGE and gives the status: 130 when a signal stopped the command, 1 otherwise.
 int failWith(const QString &message);

@@ -143,7 +143,9 @@ int main(int argc, char **argv)
         return usageError(Cli::tr("wrong number of arguments for %1").arg(chosen->name), chosen->name);
 
     const QStringList conversions{QStringLiteral("auto"), QStringLiteral("always"), QStringLiteral("never")};
-    if (chosen->name == QLatin1String("put") && !conversions.contains(parser.value(QStringLiteral("convert"))))
+    const bool takesConvert = std::any_of(chosen->options.cbegin(), chosen->options.cend(),
+                                          [](const QCommandLineOption &o) { return o.names().contains(QStringLiteral("convert")); });
+    if (takesConvert && !conversions.contains(parser.value(QStringLiteral("convert"))))
         return usageError(Cli::tr("--convert takes auto, always or never"), chosen->name);
 
     std::optional<quint32> newImageSize;

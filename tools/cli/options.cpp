@@ -2,6 +2,7 @@
 
 #include "cli.h"
 #include "remotepath.h"
+#include "sync.h"
 
 #include <QCommandLineParser>
 
@@ -74,6 +75,7 @@ QList<CommandInfo> commandTable()
                   Cli::tr("Downloads REMOTE files (and with -r folders) into the folder LOCAL, or to the path LOCAL for a "
                           "single file. Nothing is written outside LOCAL, whatever the names on the cartridge."),
                   {recursive, force}, 2, -1, false});
+    table.append(syncCommand());
     table.append({QStringLiteral("mkdir"), QStringLiteral("[-p] PATH..."), Cli::tr("Make folders."), Cli::tr("Makes each folder PATH."),
                   {flag({QStringLiteral("p"), QStringLiteral("parents")}, Cli::tr("Make missing parent folders; an existing folder is no error."))},
                   1, -1, true});

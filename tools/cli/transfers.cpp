@@ -3,9 +3,9 @@
 #include "commands.h"
 
 #include "cli.h"
+#include "convertoption.h"
 #include "interrupt.h"
 #include "localwalk.h"
-#include "romimage.h"
 #include "target.h"
 #include "volumename.h"
 
@@ -48,8 +48,6 @@ struct UploadItem {
     bool exists = false;    // a folder that is there already
 };
 
-enum class Convert { Auto, Always, Never };
-
 class UploadPlanner
 {
 public:
@@ -86,9 +84,7 @@ public:
             *error = Cli::tr("%1 exists already on the cartridge (--force replaces it)").arg(escapedVolumeName(remote));
             return false;
         }
-        bool convert = m_convert == Convert::Always;
-        if (m_convert == Convert::Auto)
-            convert = hasRomExtension(local.fileName().toStdString());
+        const bool convert = convertsFile(m_convert, local.fileName());
         items.append({local.absoluteFilePath(), remote, false, quint64(local.size()), convert, existing.has_value(), false});
         return true;
     }
@@ -132,12 +128,7 @@ private:
 int runPut(CommandContext &c)
 {
     RomfsDevice &device = c.target.device();
-    const QString convertText = c.parser.value(QStringLiteral("convert"));
-    Convert convert = Convert::Auto;
-    if (convertText == QLatin1String("always"))
-        convert = Convert::Always;
-    else if (convertText == QLatin1String("never"))
-        convert = Convert::Never;
+    const Convert convert = convertFromText(c.parser.value(QStringLiteral("convert")));
     const bool recursive = c.parser.isSet(QStringLiteral("recursive"));
     const bool force = c.parser.isSet(QStringLiteral("force"));
     device.setVerifyUploads(c.parser.isSet(QStringLiteral("verify")));
@@ -171,7 +162,7 @@ int runPut(CommandContext &c)
         QList<PlannedUpload> plan;
         for (const UploadItem &item : std::as_const(planner.items)) {
             if (!item.exists)
-                plan.append({item.local, item.remote, item.size, item.folder});
+                plan.append({item.local, item.remote, item.size, item.folder, item.replace});
         }
         if (!device.checkUploadPlan(plan, &error))
             return failWith(error);
