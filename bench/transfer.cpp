@@ -5,8 +5,10 @@
 //
 //   transfer [--proxy PATH] [--megabytes N] [--rounds N] [--hardware-megabytes N]
 //
-// Each round measures all four rates one after the other, and the best of each over the rounds
-// is reported, so that a burst of load on a shared machine does not decide the ratio.
+// Each round measures the file upload, the raw write, the file download and the raw read one
+// right after the other, and gives a ratio of file to raw for each direction; the median of those
+// per-round ratios is reported, so that a burst of load on a shared machine moves both sides of a
+// ratio together and one odd round does not decide it.
 
 #include "proxyprocess.h"
 #include "remotetransport.h"
@@ -23,10 +25,12 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
+#include <thread>
 
 namespace {
 
@@ -138,6 +142,46 @@ qint64 longestPause(const std::function<void()> &work)
     return longest;
 }
 
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const qsizetype n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// A process that SIGSTOP has stopped (state T in /proc).
+bool processStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close > 0 && text.mid(close + 2, 1) == "T";
+}
+
+// Bytes waiting unread on the server side of a loopback connection to PORT: a request sent to a
+// proxy that is not taking it.
+bool requestWaitingAt(quint16 port)
+{
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine();  // the heading
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            // sl local rem st tx_queue:rx_queue ...; 01 is an established connection.
+            if (fields.size() < 5 || fields[3] != "01")
+                continue;
+            const bool ours = fields[1].split(':').value(1).toUInt(nullptr, 16) == port;
+            if (ours && fields[4].split(':').value(1).toULongLong(nullptr, 16) > 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 struct HardwareFigures {
     qint64 deleteMs = 0;
     qint64 newFolderMs = 0;
@@ -231,13 +275,36 @@ bool measureHardware(const QString &proxyPath, const QString &folder, quint64 up
     if (!uploaded)
         return false;
 
-    // The proxy stops answering; Cancel after two seconds ends the wait.
+    // The proxy stops answering. Cancel is pressed once the call is known to wait: its request
+    // sits unread at the stopped proxy, and has for half a second.
     ::kill(pid_t(proxy.processId()), SIGSTOP);
-    QTimer::singleShot(2000, &device, [&device] { device.requestCancel(); });
-    QElapsedTimer clock;
-    clock.start();
-    figures->stallPauseMs = longestPause([&] { device.listWithUsage(QStringLiteral("/"), nullptr, nullptr); });
-    figures->stallEndMs = clock.elapsed() - 2000;
+    while (!processStopped(proxy.processId()))
+        std::this_thread::yield();
+    QElapsedTimer sincePressed;
+    QElapsedTimer waiting;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, &device, [&] {
+        if (!requestWaitingAt(proxy.port())) {
+            waiting.invalidate();
+            return;
+        }
+        if (!waiting.isValid())
+            waiting.start();
+        if (waiting.elapsed() >= 500 && !sincePressed.isValid()) {
+            sincePressed.start();
+            device.requestCancel();
+        }
+    });
+    watcher.start(10);
+    bool listed = true;
+    figures->stallPauseMs = longestPause([&] { listed = device.listWithUsage(QStringLiteral("/"), nullptr, nullptr); });
+    watcher.stop();
+    if (listed || !sincePressed.isValid()) {
+        *error = QStringLiteral("the call to the stopped proxy ended without Cancel");
+        ::kill(pid_t(proxy.processId()), SIGCONT);
+        return false;
+    }
+    figures->stallEndMs = sincePressed.elapsed();
     ::kill(pid_t(proxy.processId()), SIGCONT);
     device.disconnect();
     proxy.stop();
@@ -262,8 +329,8 @@ int main(int argc, char **argv)
                                          QStringLiteral("path"), ProxyProcess::programPath());
     const QCommandLineOption sizeOption(QStringLiteral("megabytes"), QStringLiteral("File size in MiB (default 16)."),
                                         QStringLiteral("n"), QStringLiteral("16"));
-    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds (default 3)."),
-                                          QStringLiteral("n"), QStringLiteral("3"));
+    const QCommandLineOption roundsOption(QStringLiteral("rounds"), QStringLiteral("Rounds (default 5)."),
+                                          QStringLiteral("n"), QStringLiteral("5"));
     const QCommandLineOption hardwareOption(QStringLiteral("hardware-megabytes"),
                                             QStringLiteral("Upload size under the hardware timing in MiB (default 4; 0 skips that part)."),
                                             QStringLiteral("n"), QStringLiteral("4"));
@@ -295,9 +362,7 @@ int main(int argc, char **argv)
     QString error;
 
     const int rounds = std::max(1, parser.value(roundsOption).toInt());
-    double upload = 0;
-    double download = 0;
-    RawRates raw;
+    QList<double> upload, download, rawWrite, rawRead, uploadRatio, downloadRatio;
     long rssBefore = 0;
     long rssAfter = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -309,34 +374,43 @@ int main(int argc, char **argv)
         QFile::remove(copy);
 
         rssBefore = peakResidentKib();
+        const quint32 rawStart = device.info().size - quint32(fileSize);
+        const QString rawCopy = dir.filePath(QStringLiteral("raw.bin"));
         QElapsedTimer clock;
         clock.start();
         if (!device.uploadFile(source, QStringLiteral("/bench.bin"), false, -1, &error))
             return fail(error);
-        upload = std::max(upload, mibPerSecond(fileSize, clock.nsecsElapsed()));
+        upload << mibPerSecond(fileSize, clock.nsecsElapsed());
+        device.disconnect();
+        RawRates once;
+        if (!measureRaw(proxy.port(), rawStart, fileSize, rawCopy, &once, &error))
+            return fail(error);
+        if (!device.connectRemote(QHostAddress::LocalHost, proxy.port()))
+            return fail(device.lastError());
         clock.restart();
         if (!device.downloadFile(QStringLiteral("/bench.bin"), copy, &error))
             return fail(error);
-        download = std::max(download, mibPerSecond(fileSize, clock.nsecsElapsed()));
+        download << mibPerSecond(fileSize, clock.nsecsElapsed());
         rssAfter = peakResidentKib();
+        device.disconnect();
         if (!sameContent(source, copy))
             return fail(QStringLiteral("the downloaded copy differs from the source"));
-        const quint32 rawStart = device.info().size - quint32(fileSize);
-        device.disconnect();
-
-        RawRates once;
-        if (!measureRaw(proxy.port(), rawStart, fileSize, copy, &once, &error))
-            return fail(error);
-        raw.write = std::max(raw.write, once.write);
-        raw.read = std::max(raw.read, once.read);
+        rawWrite << once.write;
+        rawRead << once.read;
+        uploadRatio << (once.write > 0 ? upload.last() / once.write : 0.0);
+        downloadRatio << (once.read > 0 ? download.last() / once.read : 0.0);
     }
     proxy.stop();
 
-    std::printf("file %llu MiB through flashkeep-proxy on 127.0.0.1:%u, best of %d rounds\n",
+    std::printf("file %llu MiB through flashkeep-proxy on 127.0.0.1:%u, medians of %d interleaved rounds\n",
                 static_cast<unsigned long long>(fileSize >> 20), unsigned(proxy.port()), rounds);
-    std::printf("%-10s %14s %14s %8s\n", "direction", "file MiB/s", "raw MiB/s", "ratio");
-    std::printf("%-10s %14.2f %14.2f %8.3f\n", "upload", upload, raw.write, raw.write > 0 ? upload / raw.write : 0.0);
-    std::printf("%-10s %14.2f %14.2f %8.3f\n", "download", download, raw.read, raw.read > 0 ? download / raw.read : 0.0);
+    std::printf("%-10s %14s %14s %8s %8s %8s\n", "direction", "file MiB/s", "raw MiB/s", "ratio", "lowest", "highest");
+    const auto row = [](const char *direction, const QList<double> &file, const QList<double> &raw, const QList<double> &ratio) {
+        std::printf("%-10s %14.2f %14.2f %8.3f %8.3f %8.3f\n", direction, median(file), median(raw), median(ratio),
+                    *std::min_element(ratio.cbegin(), ratio.cend()), *std::max_element(ratio.cbegin(), ratio.cend()));
+    };
+    row("upload", upload, rawWrite, uploadRatio);
+    row("download", download, rawRead, downloadRatio);
     std::printf("peak resident memory: %ld KiB before the transfers, %ld KiB after\n", rssBefore, rssAfter);
 
     const quint64 hardwareBytes = parser.value(hardwareOption).toULongLong() * 1024 * 1024;
@@ -351,7 +425,7 @@ int main(int argc, char **argv)
     std::printf("%-44s %8lld ms\n", qPrintable(QStringLiteral("longest event-loop pause, %1 MiB upload").arg(hardwareBytes >> 20)),
                 static_cast<long long>(hardware.uploadPauseMs));
     std::printf("%-44s %8lld ms\n", "longest event-loop pause, stalled proxy", static_cast<long long>(hardware.stallPauseMs));
-    std::printf("%-44s %8lld ms\n", "stalled call ended after Cancel", static_cast<long long>(hardware.stallEndMs));
+    std::printf("%-44s %8lld ms\n", "stalled call ended, after Cancel was pressed", static_cast<long long>(hardware.stallEndMs));
     std::printf("%-44s %8lld ms\n", "headers of 60 ROM files, with the listing", static_cast<long long>(hardware.romHeadersMs));
     return 0;
 }

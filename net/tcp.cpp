@@ -72,6 +72,12 @@ bool waitForIo(const tcp_connection *connection, short events)
     return waitFor(connection->socket, events, deadlineIn(limit), connection->cancel);
 }
 
+// A wait that ended because its caller asked, not because the peer went quiet.
+bool cancelled(const tcp_connection *connection)
+{
+    return connection->cancel && connection->cancel->load();
+}
+
 bool setBlocking(int socket, bool blocking)
 {
     const int flags = ::fcntl(socket, F_GETFL, 0);
@@ -318,7 +324,7 @@ int tcp_write(tcp_connection *connection, const void *data, int length)
     while (sent < length) {
         // Each wait gives the peer the whole limit to take at least one more byte.
         if (!waitForIo(connection, POLLOUT)) {
-            report("send: the peer took nothing in time");
+            report(cancelled(connection) ? "send: cancelled" : "send: the peer took nothing in time");
             return 0;
         }
         const ssize_t n = ::send(connection->socket, bytes + sent, size_t(length - sent),
@@ -342,7 +348,7 @@ int tcp_read(tcp_connection *connection, void *buffer, int length)
     }
     for (;;) {
         if (!waitForIo(connection, POLLIN)) {
-            report("receive: nothing arrived in time");
+            report(cancelled(connection) ? "receive: cancelled" : "receive: nothing arrived in time");
             return -1;
         }
         const ssize_t n = ::recv(connection->socket, buffer, size_t(length), MSG_DONTWAIT);

@@ -181,10 +181,11 @@ TEST_F(LoopbackPair, AWaitEndsOnCancelOrItsOwnLimit)
         bool cancelLater;
         std::chrono::milliseconds atLeast;  // from the start of the read
         std::chrono::milliseconds heardWithin;  // from the cancel, or from the start
+        const char *reason;
     };
     const Case cases[] = {
-        {"canceled from another thread", 0, true, 200ms, 800ms},
-        {"a limit of its own", 300, false, 250ms, 2000ms},
+        {"canceled from another thread", 0, true, 200ms, 800ms, "receive: cancelled"},
+        {"a limit of its own", 300, false, 250ms, 2000ms, "receive: nothing arrived in time"},
     };
     for (const Case &c : cases) {
         cancel = false;
@@ -209,6 +210,7 @@ TEST_F(LoopbackPair, AWaitEndsOnCancelOrItsOwnLimit)
         const auto from = c.cancelLater ? Clock::time_point(Clock::duration(canceledAt.load())) : begin;
         EXPECT_GE(end - begin, c.atLeast) << c.what;
         EXPECT_LT(end - from, c.heardWithin) << c.what;
+        EXPECT_STREQ(tcp_last_error(), c.reason) << c.what;
     }
 }
 
