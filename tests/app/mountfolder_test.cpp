@@ -15,11 +15,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
 
 namespace {
 
@@ -55,6 +58,36 @@ private:
     bool m_had;
 };
 
+// The process id of this process's child running PROGRAM, 0 when there is none.
+qint64 childNamed(const QByteArray &program)
+{
+    const QByteArray me = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (comm) state ppid ...; the name in the kernel is cut at 15 bytes.
+        const QByteArray text = stat.readAll();
+        const qsizetype open = text.indexOf('('), close = text.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QList<QByteArray> after = text.mid(close + 2).split(' ');
+        if (text.mid(open + 1, close - open - 1) == program.left(15) && after.value(1) == me)
+            return entry.toLongLong();
+    }
+    return 0;
+}
+
+// A stand-in for flashkeep-mount in a folder of its own that runs SCRIPT.
+bool writeStandIn(const QString &folder, const QByteArray &script)
+{
+    QFile file(folder + QStringLiteral("/flashkeep-mount"));
+    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\n" + script) < 0)
+        return false;
+    file.close();
+    return file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
 } // namespace
 
 // Stands in for the desktop's file manager: QDesktopServices hands it every file URL.
@@ -82,6 +115,7 @@ private slots:
     void mountsAndTheFolderGoes_data();
     void mountsAndTheFolderGoes();
     void aFailedMountSaysWhy();
+    void aFolderThatNeverAppearsIsGivenUp();
     void saysWhyItIsOff_data();
     void saysWhyItIsOff();
 
@@ -152,6 +186,9 @@ void MountFolderTest::mountsAndTheFolderGoes_data()
     QTest::newRow("disconnect") << QStringLiteral("disconnect") << false;
     QTest::newRow("quit") << QStringLiteral("quit") << false;
     QTest::newRow("offered folder, disconnect") << QStringLiteral("disconnect") << true;
+    // Ended without the window: fusermount3 -u in a terminal, or the mount program dying.
+    QTest::newRow("unmounted outside") << QStringLiteral("outside") << false;
+    QTest::newRow("mount killed") << QStringLiteral("killed") << true;
 }
 
 void MountFolderTest::mountsAndTheFolderGoes()
@@ -202,6 +239,20 @@ void MountFolderTest::mountsAndTheFolderGoes()
         QTRY_VERIFY_WITH_TIMEOUT(!MountAction::isMounted(point), 20000);
         QTRY_COMPARE(mountAction()->text(), MountText);
         QVERIFY(!mountAction()->isEnabled());
+    } else if (end == QLatin1String("outside") || end == QLatin1String("killed")) {
+        if (end == QLatin1String("outside")) {
+            QCOMPARE(QProcess::execute(QStringLiteral("fusermount3"), {QStringLiteral("-u"), point}), 0);
+        } else {
+            const qint64 child = childNamed("flashkeep-mount");
+            QVERIFY(child > 0);
+            QCOMPARE(::kill(pid_t(child), SIGKILL), 0);
+        }
+        // The window lets go of the folder, a dead one too, and can mount again.
+        QTRY_VERIFY_WITH_TIMEOUT(!MountAction::isMounted(point), 20000);
+        QTRY_COMPARE(mountAction()->text(), MountText);
+        QVERIFY(mountAction()->isEnabled());
+        QCOMPARE(noticeText(window()), QStringLiteral("The folder %1 is unmounted.").arg(point));
+        QVERIFY(window().device().isConnected());
     } else {
         // Quitting waits for the folder, then the window goes.
         window().close();
@@ -223,12 +274,7 @@ void MountFolderTest::aFailedMountSaysWhy()
         QSKIP("no /dev/fuse: the item is off");
     QTemporaryDir programs;
     QVERIFY(programs.isValid());
-    const QString standIn = programs.filePath(QStringLiteral("flashkeep-mount"));
-    QFile script(standIn);
-    QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\necho \"flashkeep-mount: arguments $*\" >&2\nexit 1\n");
-    script.close();
-    QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    QVERIFY(writeStandIn(programs.path(), "echo \"flashkeep-mount: arguments $*\" >&2\nexit 1\n"));
     ScopedEnv searchPath("PATH", QFile::encodeName(programs.path()) + ':' + qgetenv("PATH"));
     QVERIFY2(m_cart->start(), qPrintable(m_cart->failure()));
     QVERIFY(mountAction()->isEnabled());
@@ -251,6 +297,36 @@ void MountFolderTest::aFailedMountSaysWhy()
     QVERIFY(mountAction()->isEnabled());
     QVERIFY(m_fileManager.opened.isEmpty());
     QVERIFY(!MountAction::isMounted(point));
+}
+
+// A mount program that neither mounts nor ends: the window gives up on it after its wait, says
+// so, stops it, and the item is ready again.
+void MountFolderTest::aFolderThatNeverAppearsIsGivenUp()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
+        QSKIP("no /dev/fuse: the item is off");
+    QTemporaryDir programs;
+    QVERIFY(programs.isValid());
+    QVERIFY(writeStandIn(programs.path(), "exec sleep 600\n"));
+    ScopedEnv searchPath("PATH", QFile::encodeName(programs.path()) + ':' + qgetenv("PATH"));
+    QVERIFY2(m_cart->start(), qPrintable(m_cart->failure()));
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString point = QFileInfo(folder.path()).canonicalFilePath();
+    ModalAnswerer answers;
+    answers.thenChooseDirectory(point);
+    answers.thenPress(QMessageBox::Ok);
+    trigger(window(), "actionMountFolder");
+    QTRY_VERIFY(childNamed("sleep") > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.pending(), 0, 60000);
+    QCOMPARE(answers.seenSummaries().value(1),
+             QStringLiteral("Error | The cartridge could not be mounted at %1: the folder did not appear in time.").arg(point));
+    QTRY_COMPARE_WITH_TIMEOUT(childNamed("sleep"), qint64(0), 20000);
+    QTRY_COMPARE(mountAction()->text(), MountText);
+    QVERIFY(mountAction()->isEnabled());
+    QVERIFY(m_fileManager.opened.isEmpty());
+    QCOMPARE(answers.unexpected(), 0);
 }
 
 // Where mounting cannot work the item is off and its tooltip says why.
