@@ -677,22 +677,3 @@ int runBootloader(CommandContext &c)
     QString error;
     return c.target.device().bootloader(&error) ? ExitOk : failWith(error);
 }
-
-CommandFunction commandFunction(const QString &name)
-{
-    static const QList<QPair<QString, CommandFunction>> table{
-        {QStringLiteral("info"), runInfo},     {QStringLiteral("ls"), runLs},
-        {QStringLiteral("df"), runDf},         {QStringLiteral("put"), runPut},
-        {QStringLiteral("get"), runGet},       {QStringLiteral("mkdir"), runMkdir},
-        {QStringLiteral("rm"), runRm},         {QStringLiteral("mv"), runMv},
-        {QStringLiteral("format"), runFormat}, {QStringLiteral("check"), runCheck},
-        {QStringLiteral("backup"), runBackup}, {QStringLiteral("restore"), runRestore},
-        {QStringLiteral("reboot"), runReboot}, {QStringLiteral("bootloader"), runBootloader},
-        {QStringLiteral("rominfo"), runRomInfoOnCartridge},
-    };
-    for (const auto &entry : table) {
-        if (entry.first == name)
-            return entry.second;
-    }
-    return nullptr;
-}
