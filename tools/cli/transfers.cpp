@@ -140,42 +140,41 @@ int runPut(CommandContext &c)
         convert = Convert::Never;
     const bool recursive = c.parser.isSet(QStringLiteral("recursive"));
     const bool force = c.parser.isSet(QStringLiteral("force"));
-    device.setVerifyUploads(c.parser.isSet(QStringLiteral("verify")));
+    device.setVerifyUploads(!c.parser.isSet(QStringLiteral("no-verify")));
 
     const QStringList locals = c.args.mid(0, c.args.size() - 1);
     const QString remote = remotePath(c.args.last());
+    // The plan, the checks and every file from one mount.
+    RomfsDevice::ActionScope scope(device);
     UploadPlanner planner(device, convert, force);
-    {
-        RomfsDevice::ActionScope scope(device);
-        for (const QString &local : locals) {
-            const QFileInfo info(local);
-            if (!info.exists())
-                return failWith(Cli::tr("Path does not exist: %1").arg(local));
-            if (info.isDir() && !recursive)
-                return failWith(Cli::tr("%1 is a folder (-r uploads folders)").arg(local));
-        }
-        std::optional<RomfsEntry> target;
-        QString error;
-        if (!lookupEntry(device, remote, &target, &error))
-            return failWith(error);
-        const bool intoFolder = target && target->isDirectory;
-        if (!intoFolder && locals.size() > 1)
-            return failWith(Cli::tr("%1 is not a folder on the cartridge").arg(escapedVolumeName(remote)));
-        for (const QString &local : locals) {
-            const QFileInfo info(QDir::cleanPath(QFileInfo(local).absoluteFilePath()));
-            const QString destination = intoFolder ? remoteChild(remote, info.fileName()) : remote;
-            if (!planner.add(info, destination, &error))
-                return failWith(error);
-        }
-
-        QList<PlannedUpload> plan;
-        for (const UploadItem &item : std::as_const(planner.items)) {
-            if (!item.exists)
-                plan.append({item.local, item.remote, item.size, item.folder});
-        }
-        if (!device.checkUploadPlan(plan, &error))
+    for (const QString &local : locals) {
+        const QFileInfo info(local);
+        if (!info.exists())
+            return failWith(Cli::tr("Path does not exist: %1").arg(local));
+        if (info.isDir() && !recursive)
+            return failWith(Cli::tr("%1 is a folder (-r uploads folders)").arg(local));
+    }
+    std::optional<RomfsEntry> target;
+    QString error;
+    if (!lookupEntry(device, remote, &target, &error))
+        return failWith(error);
+    const bool intoFolder = target && target->isDirectory;
+    if (!intoFolder && locals.size() > 1)
+        return failWith(Cli::tr("%1 is not a folder on the cartridge").arg(escapedVolumeName(remote)));
+    for (const QString &local : locals) {
+        const QFileInfo info(QDir::cleanPath(QFileInfo(local).absoluteFilePath()));
+        const QString destination = intoFolder ? remoteChild(remote, info.fileName()) : remote;
+        if (!planner.add(info, destination, &error))
             return failWith(error);
     }
+
+    QList<PlannedUpload> plan;
+    for (const UploadItem &item : std::as_const(planner.items)) {
+        if (!item.exists)
+            plan.append({item.local, item.remote, item.size, item.folder});
+    }
+    if (!device.checkUploadPlan(plan, &error))
+        return failWith(error);
 
     quint64 totalBytes = 0;
     qsizetype files = 0;
@@ -320,28 +319,27 @@ int runGet(CommandContext &c)
     if (!intoFolder && !QFileInfo(localInfo.absolutePath()).isDir())
         return failWith(Cli::tr("Cannot create %1: the folder %2 does not exist").arg(local, localInfo.absolutePath()));
 
+    // The plan and every file from one mount.
+    RomfsDevice::ActionScope scope(device);
     DownloadPlanner planner(device, force);
-    {
-        RomfsDevice::ActionScope scope(device);
-        for (const QString &text : remotes) {
-            const QString path = remotePath(text);
-            QString error;
-            const std::optional<RomfsEntry> entry = argumentEntry(device, text, &error);
-            if (!entry)
-                return failWith(error);
-            if (entry->isDirectory && !recursive)
-                return failWith(Cli::tr("%1 is a folder (-r downloads folders)").arg(escapedVolumeName(path)));
-            QString target = local;
-            if (intoFolder) {
-                // The root has no name of its own: its entries go straight into LOCAL.
-                const QString name = path == QLatin1String("/") ? QString() : entry->name;
-                if (!name.isEmpty() && !isSafeLocalName(name))
-                    return failWith(Cli::tr("%1 cannot be a local file name; give one in full").arg(escapedVolumeName(path)));
-                target = name.isEmpty() ? QDir(local).absolutePath() : QDir(local).filePath(name);
-            }
-            if (!planner.add(*entry, QDir::cleanPath(QFileInfo(target).absoluteFilePath()), 0, &error))
-                return failWith(error);
+    for (const QString &text : remotes) {
+        const QString path = remotePath(text);
+        QString error;
+        const std::optional<RomfsEntry> entry = argumentEntry(device, text, &error);
+        if (!entry)
+            return failWith(error);
+        if (entry->isDirectory && !recursive)
+            return failWith(Cli::tr("%1 is a folder (-r downloads folders)").arg(escapedVolumeName(path)));
+        QString target = local;
+        if (intoFolder) {
+            // The root has no name of its own: its entries go straight into LOCAL.
+            const QString name = path == QLatin1String("/") ? QString() : entry->name;
+            if (!name.isEmpty() && !isSafeLocalName(name))
+                return failWith(Cli::tr("%1 cannot be a local file name; give one in full").arg(escapedVolumeName(path)));
+            target = name.isEmpty() ? QDir(local).absolutePath() : QDir(local).filePath(name);
         }
+        if (!planner.add(*entry, QDir::cleanPath(QFileInfo(target).absoluteFilePath()), 0, &error))
+            return failWith(error);
     }
 
     quint64 totalBytes = 0;
