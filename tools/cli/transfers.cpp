@@ -353,6 +353,7 @@ int runGet(CommandContext &c)
                      [&c](const QString &, quint64 processed, quint64) { c.progress.update(processed); });
     // Every file here is whole: a download is moved into place only once it is complete.
     QStringList downloaded;
+    qsizetype notCopied = 0;
     const auto stop = [&](const QString &error) {
         if (files <= 1)
             return failWith(error);
@@ -373,11 +374,21 @@ int runGet(CommandContext &c)
         QString error;
         const bool ok = device.downloadFile(item.remote, item.local, &error);
         c.progress.finishFile();
-        if (!ok)
-            return stop(error);
+        if (!ok) {
+            // On a damaged volume one file's sectors may be lost while the others read well, and
+            // those still come. A Cancel or a lost link ends the batch.
+            if (files <= 1 || Interrupt::requested() || device.linkLost())
+                return stop(error);
+            Output::error(Cli::tr("Skipped %1: %2").arg(escapedVolumeName(item.remote), error));
+            ++notCopied;
+            continue;
+        }
         downloaded.append(item.local);
     }
+    int status = ExitOk;
+    if (notCopied > 0)
+        status = failWith(Cli::tr("%1 of %2 files could not be copied and were skipped").arg(notCopied).arg(files));
     if (!planner.skipped.isEmpty())
-        return failWith(Cli::tr("Entries skipped for their names: %1").arg(planner.skipped.size()));
-    return ExitOk;
+        status = failWith(Cli::tr("Entries skipped for their names: %1").arg(planner.skipped.size()));
+    return status;
 }
