@@ -308,6 +308,7 @@ bool VirtualCartridge::read(uint32_t offset, uint8_t *buffer, uint32_t length)
     pause(m_readDelayMs * uint32_t((uint64_t(length) + SectorSize - 1) / SectorSize));
     if (length)
         std::memcpy(buffer, m_flash.data() + offset, length);
+    readServed(offset, length);
     return true;
 }
 

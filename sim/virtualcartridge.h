@@ -88,6 +88,8 @@ protected:
     virtual bool refusesSectorOperation() { return false; }
     // Told after each erase has changed the flash, before the request is answered.
     virtual void erased(uint32_t /*offset*/) {}
+    // Told of each read that is served, before it is answered.
+    virtual void readServed(uint32_t /*offset*/, uint32_t /*length*/) {}
 
 private:
     bool sectorRangeValid(uint32_t offset) const;

@@ -1394,16 +1394,20 @@ Den Eintrag verwerfen?</translation>
         <translation>Dateien und Ordner hochladen.</translation>
     </message>
     <message>
-        <source>Uploads LOCAL files (and with -r folders, without hidden files and links to folders) into the folder REMOTE, or to the new path REMOTE for a single file; missing folders are made. The whole upload is checked (names of at most 53 bytes, entries, folders, space) before anything is written.</source>
-        <translation>Lädt LOKALE Dateien (und mit -r Ordner, ohne versteckte Dateien und Verknüpfungen zu Ordnern) in den Ordner ENTFERNT hoch, oder für eine einzelne Datei an den neuen Pfad ENTFERNT; fehlende Ordner werden angelegt. Der ganze Upload wird geprüft (Namen von höchstens 53 Bytes, Einträge, Ordner, Platz), bevor etwas geschrieben wird.</translation>
+        <source>Uploads LOCAL files (and with -r folders, without hidden files and links to folders) into the folder REMOTE, or to the new path REMOTE for a single file; missing folders are made. The whole upload is checked (names of at most 53 bytes, entries, folders, space) before anything is written. Each file is read back and compared before it is committed, unless --no-verify is given.</source>
+        <translation>Lädt LOKALE Dateien (und mit -r Ordner, ohne versteckte Dateien und Verknüpfungen zu Ordnern) in den Ordner ENTFERNT hoch, oder für eine einzelne Datei an den neuen Pfad ENTFERNT; fehlende Ordner werden angelegt. Der ganze Upload wird geprüft (Namen von höchstens 53 Bytes, Einträge, Ordner, Platz), bevor etwas geschrieben wird. Jede Datei wird zurückgelesen und verglichen, bevor sie übernommen wird, außer mit --no-verify.</translation>
     </message>
     <message>
         <source>Store ROM images in Z64 byte order: auto (files named .z64, .n64 or .v64), always or never.</source>
         <translation>ROM-Abbilder in der Byte-Reihenfolge Z64 speichern: auto (Dateien namens .z64, .n64 oder .v64), always oder never.</translation>
     </message>
     <message>
-        <source>Read every file back before it is committed.</source>
-        <translation>Jede Datei zurücklesen, bevor sie übernommen wird.</translation>
+        <source>Read every file back before it is committed (the default).</source>
+        <translation>Jede Datei zurücklesen, bevor sie übernommen wird (die Voreinstellung).</translation>
+    </message>
+    <message>
+        <source>Commit each file without reading it back first.</source>
+        <translation>Jede Datei übernehmen, ohne sie vorher zurückzulesen.</translation>
     </message>
     <message>
         <source>Replace a file that exists already, once the new one is complete.</source>
@@ -1414,8 +1418,8 @@ Den Eintrag verwerfen?</translation>
         <translation>Dateien und Ordner herunterladen.</translation>
     </message>
     <message>
-        <source>Downloads REMOTE files (and with -r folders) into the folder LOCAL, or to the path LOCAL for a single file. Nothing is written outside LOCAL, whatever the names on the cartridge.</source>
-        <translation>Lädt ENTFERNTE Dateien (und mit -r Ordner) in den Ordner LOKAL herunter, oder für eine einzelne Datei an den Pfad LOKAL. Außerhalb von LOKAL wird nichts geschrieben, gleich welche Namen auf dem Modul stehen.</translation>
+        <source>Downloads REMOTE files (and with -r folders) into the folder LOCAL, or to the path LOCAL for a single file. Nothing is written outside LOCAL, whatever the names on the cartridge. A file of several that cannot be read (on a damaged volume) is skipped with a message, the others are downloaded, and the exit status is 1.</source>
+        <translation>Lädt ENTFERNTE Dateien (und mit -r Ordner) in den Ordner LOKAL herunter, oder für eine einzelne Datei an den Pfad LOKAL. Außerhalb von LOKAL wird nichts geschrieben, gleich welche Namen auf dem Modul stehen. Eine von mehreren Dateien, die sich nicht lesen lässt (auf einem beschädigten Datenträger), wird mit einer Meldung übersprungen, die anderen werden heruntergeladen, und der Exit-Status ist 1.</translation>
     </message>
     <message>
         <source>Make folders.</source>
@@ -1792,6 +1796,14 @@ Den Eintrag verwerfen?</translation>
     <message>
         <source>Skipped %1: its name cannot be a local file name (give one in full with get)</source>
         <translation>%1 übersprungen: sein Name kann kein lokaler Dateiname sein (mit get einen vollständigen angeben)</translation>
+    </message>
+    <message>
+        <source>Skipped %1: %2</source>
+        <translation>%1 übersprungen: %2</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files could not be copied and were skipped</source>
+        <translation>%1 von %2 Dateien konnten nicht kopiert werden und wurden übersprungen</translation>
     </message>
     <message>
         <source>Cannot create %1: the folder %2 does not exist</source>

@@ -1394,16 +1394,20 @@ Abandonner l’enregistrement ?</translation>
         <translation>Téléverser des fichiers et des dossiers.</translation>
     </message>
     <message>
-        <source>Uploads LOCAL files (and with -r folders, without hidden files and links to folders) into the folder REMOTE, or to the new path REMOTE for a single file; missing folders are made. The whole upload is checked (names of at most 53 bytes, entries, folders, space) before anything is written.</source>
-        <translation>Téléverse les fichiers LOCAUX (et avec -r les dossiers, sans les fichiers cachés ni les liens vers des dossiers) dans le dossier DISTANT, ou vers le nouveau chemin DISTANT pour un seul fichier&#xa0;; les dossiers manquants sont créés. Tout le téléversement est vérifié (noms de 53 octets au plus, entrées, dossiers, espace) avant toute écriture.</translation>
+        <source>Uploads LOCAL files (and with -r folders, without hidden files and links to folders) into the folder REMOTE, or to the new path REMOTE for a single file; missing folders are made. The whole upload is checked (names of at most 53 bytes, entries, folders, space) before anything is written. Each file is read back and compared before it is committed, unless --no-verify is given.</source>
+        <translation>Téléverse les fichiers LOCAUX (et avec -r les dossiers, sans les fichiers cachés ni les liens vers des dossiers) dans le dossier DISTANT, ou vers le nouveau chemin DISTANT pour un seul fichier&#xa0;; les dossiers manquants sont créés. Tout le téléversement est vérifié (noms de 53 octets au plus, entrées, dossiers, espace) avant toute écriture. Chaque fichier est relu et comparé avant d’être validé, sauf avec --no-verify.</translation>
     </message>
     <message>
         <source>Store ROM images in Z64 byte order: auto (files named .z64, .n64 or .v64), always or never.</source>
         <translation>Enregistrer les images ROM dans l’ordre des octets Z64&#xa0;: auto (fichiers nommés .z64, .n64 ou .v64), always ou never.</translation>
     </message>
     <message>
-        <source>Read every file back before it is committed.</source>
-        <translation>Relire chaque fichier avant de le valider.</translation>
+        <source>Read every file back before it is committed (the default).</source>
+        <translation>Relire chaque fichier avant de le valider (par défaut).</translation>
+    </message>
+    <message>
+        <source>Commit each file without reading it back first.</source>
+        <translation>Valider chaque fichier sans le relire d’abord.</translation>
     </message>
     <message>
         <source>Replace a file that exists already, once the new one is complete.</source>
@@ -1414,8 +1418,8 @@ Abandonner l’enregistrement ?</translation>
         <translation>Télécharger des fichiers et des dossiers.</translation>
     </message>
     <message>
-        <source>Downloads REMOTE files (and with -r folders) into the folder LOCAL, or to the path LOCAL for a single file. Nothing is written outside LOCAL, whatever the names on the cartridge.</source>
-        <translation>Télécharge les fichiers DISTANTS (et avec -r les dossiers) dans le dossier LOCAL, ou vers le chemin LOCAL pour un seul fichier. Rien n’est écrit hors de LOCAL, quels que soient les noms sur la cartouche.</translation>
+        <source>Downloads REMOTE files (and with -r folders) into the folder LOCAL, or to the path LOCAL for a single file. Nothing is written outside LOCAL, whatever the names on the cartridge. A file of several that cannot be read (on a damaged volume) is skipped with a message, the others are downloaded, and the exit status is 1.</source>
+        <translation>Télécharge les fichiers DISTANTS (et avec -r les dossiers) dans le dossier LOCAL, ou vers le chemin LOCAL pour un seul fichier. Rien n’est écrit hors de LOCAL, quels que soient les noms sur la cartouche. Un fichier parmi plusieurs qui ne peut pas être lu (sur un volume endommagé) est ignoré avec un message, les autres sont téléchargés, et le code de sortie est 1.</translation>
     </message>
     <message>
         <source>Make folders.</source>
@@ -1792,6 +1796,14 @@ Abandonner l’enregistrement ?</translation>
     <message>
         <source>Skipped %1: its name cannot be a local file name (give one in full with get)</source>
         <translation>%1 ignoré : son nom ne peut pas être un nom de fichier local (en donner un complet avec get)</translation>
+    </message>
+    <message>
+        <source>Skipped %1: %2</source>
+        <translation>%1 ignoré&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>%1 of %2 files could not be copied and were skipped</source>
+        <translation>%1 fichiers sur %2 n’ont pas pu être copiés et ont été ignorés</translation>
     </message>
     <message>
         <source>Cannot create %1: the folder %2 does not exist</source>

@@ -61,7 +61,7 @@ _flashkeep_cli()
     case $command in
         ls) options="-l -R --rom" ;;
         df) options="-h" ;;
-        put) options="-r --convert= --verify --force" local_files=yes ;;
+        put) options="-r --convert= --no-verify --force" local_files=yes ;;
         get) options="-r --force" local_files=last ;;
         sync) options="--delete --checksum --dry-run --convert=" local_files=first ;;
         mkdir) options="-p" ;;

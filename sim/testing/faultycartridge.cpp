@@ -8,8 +8,9 @@
 
 namespace sim {
 
-// One "name value" line per figure, then "erase_at OFFSET N" and "read_at OFFSET N" lines; written
-// beside the file and renamed over it, so that a reader never sees half of it.
+// One "name value" line per figure, then "erase_at OFFSET N", "read_at OFFSET N" (reads asked
+// for at OFFSET) and "sector_read_at OFFSET N" (reads that covered the sector at OFFSET) lines;
+// written beside the file and renamed over it, so that a reader never sees half of it.
 bool FaultyCartridge::writeCounters(std::string *error) const
 {
     const CartridgeCounters &c = counters();
@@ -21,6 +22,8 @@ bool FaultyCartridge::writeCounters(std::string *error) const
         text << "erase_at " << offset << ' ' << n << '\n';
     for (const auto &[offset, n] : c.readsAt)
         text << "read_at " << offset << ' ' << n << '\n';
+    for (const auto &[offset, n] : m_sectorReads)
+        text << "sector_read_at " << offset << ' ' << n << '\n';
     const std::string temporary = m_countersPath + ".new";
     {
         std::ofstream out(temporary, std::ios::trunc);
@@ -76,6 +79,13 @@ void FaultyCartridge::erased(uint32_t)
     if (m_powerCutAfterErase == 0 || ++m_erases != m_powerCutAfterErase)
         return;
     std::raise(SIGKILL);
+}
+
+void FaultyCartridge::readServed(uint32_t offset, uint32_t length)
+{
+    const uint32_t first = offset / ROMFS_SECTOR_SIZE * ROMFS_SECTOR_SIZE;
+    for (uint64_t sector = first; sector < uint64_t(offset) + length; sector += ROMFS_SECTOR_SIZE)
+        ++m_sectorReads[uint32_t(sector)];
 }
 
 } // namespace sim

@@ -7,6 +7,7 @@
 #include "virtualcartridge.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ protected:
     bool refusesCommand(uint16_t code) override;
     bool refusesSectorOperation() override;
     void erased(uint32_t offset) override;
+    void readServed(uint32_t offset, uint32_t length) override;
 
 private:
     struct RefusedCommand {
@@ -53,6 +55,8 @@ private:
     uint64_t m_erases = 0;
     std::vector<RefusedCommand> m_refusedCommands;
     std::string m_countersPath;
+    // Reads by the sectors they cover: a long read counts once for each sector in it.
+    std::map<uint32_t, uint64_t> m_sectorReads;
 };
 
 } // namespace sim

@@ -71,7 +71,7 @@ int main(int argc, char **argv)
   --refuse-command CODE[:N]  Refuse the command CODE (e.g. 0x234C) every time, or only its N-th
                              occurrence. May be given several times.
   --counters FILE            Write what was asked of the cartridge so far to FILE at every command
-                             (requests, erases, writes, reads by offset).
+                             (requests, erases, writes, reads by offset, reads by sector covered).
 )";
     variant.makeCartridge = [&faults](const sim::CartridgeConfig &config) {
         auto cartridge = std::make_unique<sim::FaultyCartridge>(config);

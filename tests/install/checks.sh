@@ -288,7 +288,7 @@ flashkeep-cli --image ca|cards cart.img
 flashkeep-cli --usb ls -|--rom -R -l
 flashkeep-cli ls c|
 flashkeep-cli df -|-h
-flashkeep-cli put -|--convert= --force --verify -r
+flashkeep-cli put -|--convert= --force --no-verify -r
 flashkeep-cli put --convert = ""|always auto never
 flashkeep-cli put --convert = al|always
 flashkeep-cli put --convert=n|--convert=never

@@ -862,6 +862,68 @@ private slots:
         QCOMPARE(cartridge.run({"check", "--salvage", saved}).exitCode, 2);
     }
 
+    // Two files share a sector: get -r copies every file it can read, names each one it skips and
+    // why, and ends with status 1.
+    void damagedVolumeGivesUpItsHealthyFiles_data() { bothTargets(); }
+    void damagedVolumeGivesUpItsHealthyFiles()
+    {
+        QFETCH(int, kind);
+        // Made and damaged as an image file, then used as it is or served by a proxy.
+        Cartridge cartridge(Cartridge::Kind::Image, fresh("cart.img"));
+        QString error;
+        QVERIFY2(cartridge.start(&error), qPrintable(error));
+        const QMap<QString, QByteArray> files = {
+            {QStringLiteral("a.bin"), pattern(3 * 4096 + 7, 1)},
+            {QStringLiteral("games/bad.bin"), pattern(2 * 4096 + 9, 2)},
+            {QStringLiteral("games/good.bin"), pattern(5000, 3)},
+            {QStringLiteral("z.bin"), pattern(100, 4)},
+        };
+        const QString source = fresh("source");
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            QVERIFY(writeFile(source + QLatin1Char('/') + it.key(), it.value()));
+        RUN_OK(cartridge, "put", "-r", source + "/a.bin", source + "/games", source + "/z.bin", "/");
+        const Run info = cartridge.run({"info"});
+        const QRegularExpressionMatch start = QRegularExpression("Volume start: (\\d+)").match(info.out);
+        QVERIFY2(start.hasMatch(), qPrintable(info.out));
+
+        // bad.bin runs from its first sector into a.bin's last one. On 1 MiB of flash the list is
+        // one sector at the volume start and the map the next one.
+        QByteArray image = readFile(cartridge.image());
+        const qsizetype listAt = start.captured(1).toLongLong();
+        const qsizetype mapAt = listAt + 4096;
+        const auto slot = [&](const QByteArray &name) { return image.indexOf(name + '\0', listAt); };
+        QVERIFY(slot("a.bin") >= listAt && slot("bad.bin") >= listAt);
+        QVERIFY((slot("a.bin") - listAt) % 64 == 0 && (slot("bad.bin") - listAt) % 64 == 0);
+        const auto next = [&](quint32 sector) { return qFromLittleEndian<quint16>(image.constData() + mapAt + 2 * sector); };
+        const quint32 aFirst = qFromLittleEndian<quint32>(image.constData() + slot("a.bin") + 56);
+        const quint16 aLast = next(next(next(aFirst)));
+        qToLittleEndian<quint16>(aLast, image.data() + mapAt + 2 * qFromLittleEndian<quint32>(image.constData() + slot("bad.bin") + 56));
+        QVERIFY(writeFile(cartridge.image(), image));
+        QCOMPARE(cartridge.run({"check"}).exitCode, 1);
+
+        ProxyProcess proxy;
+        QStringList target = cartridge.target();
+        if (Cartridge::Kind(kind) == Cartridge::Kind::Proxy) {
+            QVERIFY2(proxy.start(cartridge.image()), qPrintable(proxy.errorText()));
+            target = {"--remote", QStringLiteral("127.0.0.1:%1").arg(proxy.port())};
+        }
+        const QString out = fresh("out");
+        QVERIFY(QDir().mkdir(out));
+        const QStringList args = target + QStringList{"get", "-r", "/", out};
+        const Run run = runCli(args);
+        QVERIFY2(run.exitCode == 1, qPrintable(describe(args, run)));
+        // Every file but the one whose chain breaks off comes whole, a.bin too, which reads well
+        // although bad.bin runs into its last sector.
+        const QMap<QString, QByteArray> tree = treeOf(out);
+        for (const char *name : {"a.bin", "games/good.bin", "z.bin"})
+            QVERIFY2(tree.value(QLatin1String(name)) == files.value(QLatin1String(name)), name);
+        QVERIFY2(!tree.contains("games/bad.bin"), qPrintable(run.err));
+        QVERIFY2(run.err.contains("flashkeep-cli: Skipped /games/bad.bin: Read failed: Operation error"), qPrintable(run.err));
+        // Seven files: the four and the volume's own three (firmware, flashlist, flashmap).
+        QVERIFY2(run.err.contains("flashkeep-cli: 1 of 7 files could not be copied and were skipped"), qPrintable(run.err));
+        QVERIFY2(strayLine(run.err).isEmpty(), qPrintable(run.err));
+    }
+
     // Ctrl+C in the middle of a transfer on slow flash: nothing committed, nothing left behind.
     void interrupted_data()
     {

@@ -194,8 +194,8 @@ private slots:
         QProcess frozen;
         frozen.start(cliPath(), remote() + QStringList{"put", local("big.bin"), "/big.bin"});
         QVERIFY(frozen.waitForStarted());
-        // Its second operation is the upload itself, seconds long with these delays.
-        QTRY_VERIFY_WITH_TIMEOUT(operationClients(m_proxy->errorOutput()).size() >= 2, 60000);
+        // Its one operation, the look-ups and the upload, is seconds long with these delays.
+        QTRY_VERIFY_WITH_TIMEOUT(operationClients(m_proxy->errorOutput()).size() >= 1, 60000);
         ::kill(pid_t(frozen.processId()), SIGSTOP);
         const int frozenPort = operationClients(m_proxy->errorOutput()).constFirst();
 
@@ -207,11 +207,11 @@ private slots:
         QVERIFY2(put.exitCode == 0, qPrintable(describe({"put"}, put)));
 
         const QString cut = QStringLiteral("operation of 127.0.0.1:%1 cut").arg(frozenPort);
-        // The log is read as it arrives: the other's lookup and its upload, two operations.
+        // The log is read as it arrives: the other's put, one operation.
         const auto othersOperations = [&] {
             return operationClients(m_proxy->errorOutput()).size() - operationClients(m_proxy->errorOutput()).count(frozenPort);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(m_proxy->errorOutput().contains(cut) && othersOperations() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_proxy->errorOutput().contains(cut) && othersOperations() >= 1, 10000);
         const QString log = m_proxy->errorOutput();
         // Every operation of the other began after the cut.
         const qsizetype cutAt = log.indexOf(cut);

@@ -6,7 +6,6 @@
 #include "rawflash.h"
 #include "restorerecord.h"
 #include "romreport.h"
-#include "sync.h"
 #include "tablejournal.h"
 #include "target.h"
 #include "volumename.h"
@@ -49,22 +48,20 @@ bool lookupEntry(RomfsDevice &device, const QString &path, std::optional<RomfsEn
         *entry = root;
         return true;
     }
+    // Only a folder that is there is listed: a failed listing would cost the action its mount.
     const QString parent = remoteParent(path);
+    if (parent != QLatin1String("/")) {
+        std::optional<RomfsEntry> parentEntry;
+        if (!lookupEntry(device, parent, &parentEntry, error))
+            return false;
+        if (!parentEntry || !parentEntry->isDirectory)
+            return true;
+    }
     QString listError;
     const QList<RomfsEntry> siblings = device.list(parent, &listError);
     if (!listError.isEmpty()) {
-        // A missing parent means a missing entry; any other failure is the volume's.
-        std::optional<RomfsEntry> parentEntry;
-        if (parent == QLatin1String("/") || !lookupEntry(device, parent, &parentEntry, error)) {
-            if (error->isEmpty())
-                *error = listError;
-            return false;
-        }
-        if (parentEntry && parentEntry->isDirectory) {
-            *error = listError;
-            return false;
-        }
-        return true;
+        *error = listError;
+        return false;
     }
     const QString name = remoteName(path);
     for (const RomfsEntry &sibling : siblings) {
@@ -356,6 +353,7 @@ int runLs(CommandContext &c)
 int runMkdir(CommandContext &c)
 {
     RomfsDevice &device = c.target.device();
+    RomfsDevice::ActionScope scope(device);
     const bool parents = c.parser.isSet(QStringLiteral("parents"));
     for (const QString &arg : std::as_const(c.args)) {
         const QString path = remotePath(arg);
@@ -386,21 +384,19 @@ int runRm(CommandContext &c)
 {
     RomfsDevice &device = c.target.device();
     const bool recursive = c.parser.isSet(QStringLiteral("recursive"));
+    RomfsDevice::ActionScope scope(device);
     QStringList paths;
-    {
-        RomfsDevice::ActionScope scope(device);
-        for (const QString &arg : std::as_const(c.args)) {
-            const QString path = remotePath(arg);
-            if (path == QLatin1String("/"))
-                return failWith(Cli::tr("The root folder cannot be removed"));
-            QString error;
-            const std::optional<RomfsEntry> entry = argumentEntry(device, arg, &error);
-            if (!entry)
-                return failWith(error);
-            if (entry->isDirectory && !recursive)
-                return failWith(Cli::tr("%1 is a folder (-r removes it with everything in it)").arg(escapedVolumeName(path)));
-            paths.append(path);
-        }
+    for (const QString &arg : std::as_const(c.args)) {
+        const QString path = remotePath(arg);
+        if (path == QLatin1String("/"))
+            return failWith(Cli::tr("The root folder cannot be removed"));
+        QString error;
+        const std::optional<RomfsEntry> entry = argumentEntry(device, arg, &error);
+        if (!entry)
+            return failWith(error);
+        if (entry->isDirectory && !recursive)
+            return failWith(Cli::tr("%1 is a folder (-r removes it with everything in it)").arg(escapedVolumeName(path)));
+        paths.append(path);
     }
     QString error;
     if (!device.removeEntries(paths, &error))
@@ -413,21 +409,18 @@ int runMv(CommandContext &c)
     RomfsDevice &device = c.target.device();
     const QString source = remotePath(c.args[0]);
     QString destination = remotePath(c.args[1]);
-    {
-        RomfsDevice::ActionScope scope(device);
-        QString error;
-        const std::optional<RomfsEntry> entry = argumentEntry(device, c.args[0], &error);
-        if (!entry)
-            return failWith(error);
-        if (source == QLatin1String("/"))
-            return failWith(missingText(source));
-        std::optional<RomfsEntry> target;
-        if (!lookupEntry(device, destination, &target, &error))
-            return failWith(error);
-        if (target && target->isDirectory)
-            destination = remoteChild(destination, remoteName(source));
-    }
+    RomfsDevice::ActionScope scope(device);
     QString error;
+    const std::optional<RomfsEntry> entry = argumentEntry(device, c.args[0], &error);
+    if (!entry)
+        return failWith(error);
+    if (source == QLatin1String("/"))
+        return failWith(missingText(source));
+    std::optional<RomfsEntry> target;
+    if (!lookupEntry(device, destination, &target, &error))
+        return failWith(error);
+    if (target && target->isDirectory)
+        destination = remoteChild(destination, remoteName(source));
     if (!device.renameEntry(source, destination, false, &error))
         return failWith(error);
     return ExitOk;
@@ -489,6 +482,9 @@ int runCheck(CommandContext &c)
         Output::error(Cli::tr("--salvage takes a folder and goes with --repair"));
         return ExitUsage;
     }
+    // One mount for the whole command, unless a question is asked: the cartridge is let go while
+    // the user takes their time to answer, and the repair mounts afresh.
+    std::optional<RomfsDevice::ActionScope> scope(std::in_place, device);
     QList<VolumeFinding> findings;
     QString error;
     if (!device.checkVolume(&findings, &error))
@@ -505,6 +501,8 @@ int runCheck(CommandContext &c)
         QList<RepairStep> plan;
         if (!device.planRepair(&plan, &error))
             return failWith(error);
+        if (!c.global.yes)
+            scope.reset();
         Output::warning(Cli::tr("The repair will make these changes:"));
         for (const RepairStep &step : std::as_const(plan))
             Output::warning(QStringLiteral("  ") + step.text);
@@ -516,6 +514,8 @@ int runCheck(CommandContext &c)
                                     "to DIR first."));
         if (!Output::confirm(Cli::tr("Repair the volume as listed?"), c.global.yes))
             return failWith(Cli::tr("Repair canceled"));
+        if (!scope)
+            scope.emplace(device);
         if (!salvageFolder.isEmpty()) {
             if (!device.salvageFiles(salvageFolder, &salvaged, &error))
                 return failWith(error);
@@ -677,24 +677,4 @@ int runBootloader(CommandContext &c)
 {
     QString error;
     return c.target.device().bootloader(&error) ? ExitOk : failWith(error);
-}
-
-CommandFunction commandFunction(const QString &name)
-{
-    static const QList<QPair<QString, CommandFunction>> table{
-        {QStringLiteral("info"), runInfo},     {QStringLiteral("ls"), runLs},
-        {QStringLiteral("df"), runDf},         {QStringLiteral("put"), runPut},
-        {QStringLiteral("get"), runGet},       {QStringLiteral("mkdir"), runMkdir},
-        {QStringLiteral("rm"), runRm},         {QStringLiteral("mv"), runMv},
-        {QStringLiteral("format"), runFormat}, {QStringLiteral("check"), runCheck},
-        {QStringLiteral("backup"), runBackup}, {QStringLiteral("restore"), runRestore},
-        {QStringLiteral("reboot"), runReboot}, {QStringLiteral("bootloader"), runBootloader},
-        {QStringLiteral("rominfo"), runRomInfoOnCartridge},
-        {QStringLiteral("sync"), runSync},
-    };
-    for (const auto &entry : table) {
-        if (entry.first == name)
-            return entry.second;
-    }
-    return nullptr;
 }

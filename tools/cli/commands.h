@@ -1,6 +1,9 @@
 #pragma once
 
-// The commands. Each returns the program's exit status and reports failures on standard error.
+// The commands (listed, with their help, in the command table). Each returns the program's exit
+// status and reports failures on standard error. A command that works on the volume holds a
+// RomfsDevice::ActionScope from its first look-up to its last change, so that the tables are read
+// once (on USB, a mount is nine sector reads for a 64 MiB flash).
 
 #include "options.h"
 #include "output.h"
@@ -18,20 +21,17 @@ struct CommandContext {
     const GlobalOptions &global;
     const QCommandLineParser &parser;  // the command's own options
     QStringList args;                  // the command's arguments
-    Target &target;
+    Target &target;                    // opened unless the command needs no cartridge
     Output &out;
     Progress &progress;
 };
-
-using CommandFunction = int (*)(CommandContext &);
-// Nothing for "help", which needs no cartridge.
-CommandFunction commandFunction(const QString &name);
 
 int runInfo(CommandContext &c);
 int runLs(CommandContext &c);
 int runDf(CommandContext &c);
 int runPut(CommandContext &c);
 int runGet(CommandContext &c);
+int runSync(CommandContext &c);
 int runMkdir(CommandContext &c);
 int runRm(CommandContext &c);
 int runMv(CommandContext &c);
@@ -41,11 +41,10 @@ int runBackup(CommandContext &c);
 int runRestore(CommandContext &c);
 int runReboot(CommandContext &c);
 int runBootloader(CommandContext &c);
-int runRomInfoOnCartridge(CommandContext &c);
-// With a null DEVICE, the files are local ones (--local) and no cartridge is needed.
-int runRomInfo(const QCommandLineParser &parser, const QStringList &args, RomfsDevice *device, const Output &out);
+// With --local the files are this computer's, and the target is not opened.
+int runRomInfo(CommandContext &c);
 // Needs no cartridge.
-int runJournal(const GlobalOptions &global, const QCommandLineParser &parser, const Output &out);
+int runJournal(CommandContext &c);
 
 // Paths on the volume as the user writes them (in the escaped form of volumename.h): absolute,
 // "." and ".." resolved, no trailing "/".

@@ -91,8 +91,10 @@ QList<ListedRecord> allRecords()
 
 } // namespace
 
-int runJournal(const GlobalOptions &global, const QCommandLineParser &parser, const Output &out)
+int runJournal(CommandContext &c)
 {
+    const QCommandLineParser &parser = c.parser;
+    const Output &out = c.out;
     const QList<ListedRecord> records = allRecords();
     const QString discard = parser.value(QStringLiteral("discard"));
     if (discard.isEmpty()) {
@@ -130,7 +132,7 @@ int runJournal(const GlobalOptions &global, const QCommandLineParser &parser, co
             ? Cli::tr("Discard the record of an unfinished change (%1)? The change can then no longer be finished or undone.")
                   .arg(chosen->detail)
             : Cli::tr("Discard the record of an interrupted restore (%1)? The flash may stay partly restored.").arg(chosen->detail);
-    if (!Output::confirm(question, global.yes))
+    if (!Output::confirm(question, c.global.yes))
         return failWith(Cli::tr("Nothing discarded"));
     QString error;
     if (!TableJournal().remove(chosen->path, &error))

@@ -17,36 +17,13 @@
 #include <QCoreApplication>
 #include <QLocale>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-int usageError(const QString &message, const QString &helpCommand = {})
-{
-    Output::error(message);
-    const QString hint = helpCommand.isEmpty() ? QStringLiteral("flashkeep-cli --help")
-                                               : QStringLiteral("flashkeep-cli help ") + helpCommand;
-    std::fprintf(stderr, "%s\n", qPrintable(Cli::tr("Try '%1'.").arg(hint)));
-    return ExitUsage;
-}
-
 void printOut(const QString &text)
 {
     std::fputs(text.toLocal8Bit().constData(), stdout);
-}
-
-int runHelp(const QStringList &args)
-{
-    if (args.isEmpty()) {
-        printOut(programHelp());
-        return ExitOk;
-    }
-    const std::optional<CommandInfo> chosen = findCommand(args.first());
-    if (!chosen)
-        return usageError(Cli::tr("unknown command %1").arg(args.first()));
-    printOut(commandHelp(*chosen));
-    return ExitOk;
 }
 
 // Reports the restore records of this cartridge's geometry. False when one of them is this
@@ -108,14 +85,14 @@ int main(int argc, char **argv)
     QString error;
     if (!parseGlobalOptions(arguments, &global, &error))
         return usageError(error);
-    if (global.help)
-        return runHelp({});
+    if (global.help) {
+        printOut(programHelp());
+        return ExitOk;
+    }
     if (global.version) {
         std::printf("flashkeep-cli %s\n", FLASHKEEP_VERSION);
         return ExitOk;
     }
-    if (global.command == QLatin1String("help"))
-        return runHelp(global.commandArgs);
     const std::optional<CommandInfo> chosen = findCommand(global.command);
     if (!chosen)
         return usageError(Cli::tr("unknown command %1").arg(global.command));
@@ -132,8 +109,10 @@ int main(int argc, char **argv)
     parser.addOptions({yesOption, jsonOption, quietOption, progressOption});
     if (!parser.parse(QStringList{QStringLiteral("flashkeep-cli ") + chosen->name} + global.commandArgs))
         return usageError(parser.errorText(), chosen->name);
-    if (parser.isSet(helpOption))
-        return runHelp({chosen->name});
+    if (parser.isSet(helpOption)) {
+        printOut(commandHelp(*chosen));
+        return ExitOk;
+    }
     global.yes = global.yes || parser.isSet(yesOption);
     global.json = global.json || parser.isSet(jsonOption);
     global.quiet = global.quiet || parser.isSet(quietOption);
@@ -143,15 +122,11 @@ int main(int argc, char **argv)
         return usageError(Cli::tr("wrong number of arguments for %1").arg(chosen->name), chosen->name);
 
     const QStringList conversions{QStringLiteral("auto"), QStringLiteral("always"), QStringLiteral("never")};
-    const bool takesConvert = std::any_of(chosen->options.cbegin(), chosen->options.cend(),
-                                          [](const QCommandLineOption &o) { return o.names().contains(QStringLiteral("convert")); });
-    if (takesConvert && !conversions.contains(parser.value(QStringLiteral("convert"))))
+    if (chosen->takes(QStringLiteral("convert")) && !conversions.contains(parser.value(QStringLiteral("convert"))))
         return usageError(Cli::tr("--convert takes auto, always or never"), chosen->name);
 
     std::optional<quint32> newImageSize;
-    const bool takesSize = std::any_of(chosen->options.cbegin(), chosen->options.cend(),
-                                       [](const QCommandLineOption &o) { return o.names().contains(QStringLiteral("size")); });
-    if (takesSize && parser.isSet(QStringLiteral("size"))) {
+    if (chosen->takes(QStringLiteral("size")) && parser.isSet(QStringLiteral("size"))) {
         if (global.target.kind != TargetKind::Image)
             return usageError(Cli::tr("--size is for a new image (--image) only"), chosen->name);
         const std::optional<uint64_t> size = parseByteCount(parser.value(QStringLiteral("size")).toStdString());
@@ -161,13 +136,16 @@ int main(int argc, char **argv)
         newImageSize = quint32(*size);
     }
 
-    if (!chosen->needsCartridge)
-        return runJournal(global, parser, Output(global.json));
-    if (chosen->name == QLatin1String("rominfo") && parser.isSet(QStringLiteral("local")))
-        return runRomInfo(parser, args, nullptr, Output(global.json));
+    Output out(global.json);
+    Progress progress(Progress::wanted(global.quiet, global.progress), Progress::onTerminal());
+    Target target(global.target);
+    CommandContext context{global, parser, args, target, out, progress};
+    // rominfo --local reads files on this computer.
+    const bool localFiles = chosen->takes(QStringLiteral("local")) && parser.isSet(QStringLiteral("local"));
+    if (!chosen->needsCartridge || localFiles)
+        return chosen->run(context);
 
     Interrupt interrupt;
-    Target target(global.target);
     if (!target.open(newImageSize, &error))
         return failWith(error);
     interrupt.watch(&target.device());
@@ -182,10 +160,7 @@ int main(int argc, char **argv)
     QObject::connect(&target.device(), &RomfsDevice::staleJournalFound, &app,
                      [](const QString &message) { Output::warning(message); });
 
-    Output out(global.json);
-    Progress progress(Progress::wanted(global.quiet, global.progress), Progress::onTerminal());
-    CommandContext context{global, parser, args, target, out, progress};
-    int status = commandFunction(chosen->name)(context);
+    int status = chosen->run(context);
     progress.finishFile();
     // A signal alone does not decide the status: each command says whether it stopped before
     // anything was committed (130), or finished what it had begun past the point of no return.

@@ -1,22 +1,19 @@
 #include "options.h"
 
 #include "cli.h"
+#include "commands.h"
+#include "output.h"
 #include "remotepath.h"
-#include "sync.h"
 
 #include <QCommandLineParser>
+
+#include <cstdio>
 
 namespace {
 
 QCommandLineOption flag(const QStringList &names, const QString &description)
 {
     return QCommandLineOption(names, description);
-}
-
-QCommandLineOption valued(const QStringList &names, const QString &description, const QString &valueName,
-                          const QString &defaultValue = {})
-{
-    return QCommandLineOption(names, description, valueName, defaultValue);
 }
 
 using GlobalOption = OptionHelp;
@@ -37,107 +34,6 @@ QList<GlobalOption> globalOptions()
 }
 
 } // namespace
-
-QList<CommandInfo> commandTable()
-{
-    const QCommandLineOption recursive({QStringLiteral("r"), QStringLiteral("R"), QStringLiteral("recursive")},
-                                       Cli::tr("Include folders and everything in them."));
-    const QCommandLineOption force({QStringLiteral("f"), QStringLiteral("force")}, Cli::tr("Replace a file that exists already."));
-    QList<CommandInfo> table;
-    table.append({QStringLiteral("info"), QString(), Cli::tr("Show the cartridge and its volume."),
-                  Cli::tr("Shows the firmware version, the flash size, where the volume starts, whether a volume is there, "
-                          "total, used and free bytes, and list entries and folders used of the total."),
-                  {}, 0, 0, false});
-    table.append({QStringLiteral("ls"), QStringLiteral("[-l] [-R] [--rom] [PATH...]"), Cli::tr("List folders."),
-                  Cli::tr("Lists the entries of each PATH (default /). Folders end with /."),
-                  {flag({QStringLiteral("l")}, Cli::tr("Show the type and the size in bytes.")),
-                   flag({QStringLiteral("R"), QStringLiteral("recursive")}, Cli::tr("List folders inside, too.")),
-                   flag({QStringLiteral("rom")},
-                        Cli::tr("Add the title and region of each ROM image (from its first sector and the game database)."))},
-                  0, -1, false});
-    table.append({QStringLiteral("df"), QStringLiteral("[-h]"), Cli::tr("Show total, used and free bytes."), Cli::tr("Shows total, used and free bytes of the volume."),
-                  {flag({QStringLiteral("h"), QStringLiteral("human-readable")}, Cli::tr("Show sizes as KiB, MiB and GiB."))},
-                  0, 0, false});
-    table.append({QStringLiteral("put"), QStringLiteral("[-r] [--convert=auto|always|never] [--verify] [--force] LOCAL... REMOTE"),
-                  Cli::tr("Upload files and folders."),
-                  Cli::tr("Uploads LOCAL files (and with -r folders, without hidden files and links to folders) into the folder "
-                          "REMOTE, or to the new path REMOTE for a single file; missing folders are made. The whole upload "
-                          "is checked (names of at most 53 bytes, entries, folders, space) before anything is written."),
-                  {recursive,
-                   valued({QStringLiteral("convert")},
-                          Cli::tr("Store ROM images in Z64 byte order: auto (files named .z64, .n64 or .v64), always or never."),
-                          QStringLiteral("WHEN"), QStringLiteral("auto")),
-                   flag({QStringLiteral("verify")}, Cli::tr("Read every file back before it is committed.")),
-                   flag({QStringLiteral("f"), QStringLiteral("force")},
-                        Cli::tr("Replace a file that exists already, once the new one is complete."))},
-                  2, -1, true});
-    table.append({QStringLiteral("get"), QStringLiteral("[-r] [--force] REMOTE... LOCAL"), Cli::tr("Download files and folders."),
-                  Cli::tr("Downloads REMOTE files (and with -r folders) into the folder LOCAL, or to the path LOCAL for a "
-                          "single file. Nothing is written outside LOCAL, whatever the names on the cartridge."),
-                  {recursive, force}, 2, -1, false});
-    table.append(syncCommand());
-    table.append({QStringLiteral("mkdir"), QStringLiteral("[-p] PATH..."), Cli::tr("Make folders."), Cli::tr("Makes each folder PATH."),
-                  {flag({QStringLiteral("p"), QStringLiteral("parents")}, Cli::tr("Make missing parent folders; an existing folder is no error."))},
-                  1, -1, true});
-    table.append({QStringLiteral("rm"), QStringLiteral("[-r] PATH..."), Cli::tr("Remove files and folders."),
-                  Cli::tr("Removes every PATH in one change: all of them or, on a failure, none."), {recursive}, 1, -1, true});
-    table.append({QStringLiteral("mv"), QStringLiteral("SOURCE DEST"), Cli::tr("Rename or move an entry."),
-                  Cli::tr("Renames SOURCE to DEST, or moves it into DEST when DEST is a folder."), {}, 2, 2, true});
-    table.append({QStringLiteral("format"), QStringLiteral("[--size BYTES]"), Cli::tr("Make a new, empty volume."),
-                  Cli::tr("Formats the volume after a confirmation: everything on it is lost. With --image, --size makes a new "
-                          "image of that size (K and M suffixes)."),
-                  {valued({QStringLiteral("size")}, Cli::tr("Flash size of a new image."), QStringLiteral("BYTES"))}, 0, 0, true});
-    table.append({QStringLiteral("check"), QStringLiteral("[--repair [--salvage DIR]]"), Cli::tr("Check the volume for damage."),
-                  Cli::tr("Checks the volume. Exit status 0 when it is healthy, 1 with findings. --repair lists what it "
-                          "will copy, move and remove, asks, and keeps every readable byte: a sector two files share is "
-                          "copied for one of them, entries no path reaches go to /lost+found, the readable part of a "
-                          "broken file stays there as NAME.partial, and only what cannot be read at all is removed."),
-                  {flag({QStringLiteral("repair")}, Cli::tr("Repair what the check finds, after a confirmation.")),
-                   valued({QStringLiteral("salvage")},
-                          Cli::tr("Before repairing, save the readable sectors of every file to DIR under its volume path "
-                                  "(for a volume whose map is lost; existing files are never replaced)."),
-                          QStringLiteral("DIR"))},
-                  0, 0, false});
-    table.append({QStringLiteral("backup"), QStringLiteral("FILE"), Cli::tr("Save the whole flash to a file."),
-                  Cli::tr("Reads the whole flash into FILE, which is replaced only once it is complete. The backup can be "
-                          "used with --image."),
-                  {}, 1, 1, false});
-    table.append({QStringLiteral("restore"), QStringLiteral("[--firmware] FILE"), Cli::tr("Write a backup back to the flash."),
-                  Cli::tr("Writes the backup FILE back, after a confirmation: the volume's part (from the volume start) unless "
-                          "--firmware is given. Only sectors that differ are erased and written. An interrupted restore is "
-                          "reported by the next command until it is run again."),
-                  {flag({QStringLiteral("firmware")}, Cli::tr("Write the area before the volume (the firmware) as well."))},
-                  1, 1, true});
-    table.append({QStringLiteral("rominfo"), QStringLiteral("[--local] [--md5] PATH..."),
-                  Cli::tr("Show the game behind ROM images."),
-                  Cli::tr("Shows what each ROM image PATH tells about itself (image name, game code, region, version, boot "
-                          "chip, whether its check code is right) and what the game database knows of it (title, save type). "
-                          "Reads the first megabyte of each file; --md5 reads it whole and looks it up exactly."),
-                  {flag({QStringLiteral("local")}, Cli::tr("The files are on this computer; no cartridge is needed.")),
-                   flag({QStringLiteral("md5")}, Cli::tr("Read whole files, for their MD5 and an exact match in the database."))},
-                  1, -1, false});
-    table.append({QStringLiteral("reboot"), QString(), Cli::tr("Restart the cartridge."), Cli::tr("Restarts the cartridge."), {}, 0, 0, false});
-    table.append({QStringLiteral("bootloader"), QString(), Cli::tr("Restart the cartridge into its bootloader."),
-                  Cli::tr("Restarts the cartridge into its bootloader."), {}, 0, 0, false});
-    table.append({QStringLiteral("journal"), QStringLiteral("[--discard ID]"),
-                  Cli::tr("List or drop records of unfinished changes."),
-                  Cli::tr("Lists the records of unfinished changes and interrupted restores kept on this computer, with when "
-                          "and for which cartridge each was made; a damaged record is marked so. --discard drops the record "
-                          "with the number the list shows (or the record's file), after a confirmation. Needs no cartridge."),
-                  {valued({QStringLiteral("discard")}, Cli::tr("Drop this record."), QStringLiteral("ID"))}, 0, 0, false, false});
-    table.append({QStringLiteral("help"), QStringLiteral("[COMMAND]"), Cli::tr("Show the help of a command."),
-                  Cli::tr("Shows the help of COMMAND, or of the program."), {}, 0, 1, false});
-    return table;
-}
-
-std::optional<CommandInfo> findCommand(const QString &name)
-{
-    for (const CommandInfo &info : commandTable()) {
-        if (info.name == name)
-            return info;
-    }
-    return std::nullopt;
-}
 
 bool parseGlobalOptions(const QStringList &arguments, GlobalOptions *options, QString *error)
 {
@@ -225,4 +121,26 @@ QString commandHelp(const CommandInfo &info)
         }
     }
     return text;
+}
+
+int usageError(const QString &message, const QString &helpCommand)
+{
+    Output::error(message);
+    const QString hint = helpCommand.isEmpty() ? QStringLiteral("flashkeep-cli --help")
+                                               : QStringLiteral("flashkeep-cli help ") + helpCommand;
+    std::fprintf(stderr, "%s\n", qPrintable(Cli::tr("Try '%1'.").arg(hint)));
+    return ExitUsage;
+}
+
+int runHelp(CommandContext &c)
+{
+    QString text = programHelp();
+    if (!c.args.isEmpty()) {
+        const std::optional<CommandInfo> chosen = findCommand(c.args.first());
+        if (!chosen)
+            return usageError(Cli::tr("unknown command %1").arg(c.args.first()));
+        text = commandHelp(*chosen);
+    }
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return ExitOk;
 }

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <optional>
+
 namespace {
 
 QJsonValue optionalJson(const std::optional<bool> &value)
@@ -103,8 +105,15 @@ void printReport(const Output &out, const QString &path, const RomReport &report
 
 } // namespace
 
-int runRomInfo(const QCommandLineParser &parser, const QStringList &args, RomfsDevice *device, const Output &out)
+int runRomInfo(CommandContext &c)
 {
+    const QCommandLineParser &parser = c.parser;
+    const Output &out = c.out;
+    RomfsDevice *device = parser.isSet(QStringLiteral("local")) ? nullptr : &c.target.device();
+    // Every file from one mount.
+    std::optional<RomfsDevice::ActionScope> scope;
+    if (device)
+        scope.emplace(*device);
     const RomReader::Extent extent = parser.isSet(QStringLiteral("md5")) ? RomReader::Whole : RomReader::CheckedPart;
     QString why;
     const GameDatabase *database = gameDatabase(QString(), &why);
@@ -112,7 +121,7 @@ int runRomInfo(const QCommandLineParser &parser, const QStringList &args, RomfsD
         Output::warning(why);
     QJsonArray reports;
     int status = ExitOk;
-    for (const QString &arg : args) {
+    for (const QString &arg : c.args) {
         QString error;
         const QString path = device ? remotePath(arg) : arg;
         RomReport report;
@@ -127,9 +136,4 @@ int runRomInfo(const QCommandLineParser &parser, const QStringList &args, RomfsD
     if (out.json())
         out.print(reports);
     return status;
-}
-
-int runRomInfoOnCartridge(CommandContext &c)
-{
-    return runRomInfo(c.parser, c.args, &c.target.device(), c.out);
 }

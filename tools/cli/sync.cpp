@@ -5,6 +5,7 @@
 #include "sync.h"
 
 #include "cli.h"
+#include "commands.h"
 #include "convertoption.h"
 #include "interrupt.h"
 #include "localwalk.h"
@@ -219,7 +220,9 @@ CommandInfo syncCommand()
                                 QStringLiteral("WHEN"), QStringLiteral("auto"))},
             2,
             2,
-            true};
+            true,
+            true,
+            runSync};
 }
 
 int runSync(CommandContext &c)

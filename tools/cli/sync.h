@@ -2,9 +2,7 @@
 
 // sync: a folder on the cartridge made to hold what a local folder holds.
 
-#include "commands.h"
-#include "options.h"
+#include "commandtable.h"
 
-// Its entry in the command table.
+// Its row in the command table.
 CommandInfo syncCommand();
-int runSync(CommandContext &c);

@@ -131,42 +131,41 @@ int runPut(CommandContext &c)
     const Convert convert = convertFromText(c.parser.value(QStringLiteral("convert")));
     const bool recursive = c.parser.isSet(QStringLiteral("recursive"));
     const bool force = c.parser.isSet(QStringLiteral("force"));
-    device.setVerifyUploads(c.parser.isSet(QStringLiteral("verify")));
+    device.setVerifyUploads(!c.parser.isSet(QStringLiteral("no-verify")));
 
     const QStringList locals = c.args.mid(0, c.args.size() - 1);
     const QString remote = remotePath(c.args.last());
+    // The plan, the checks and every file from one mount.
+    RomfsDevice::ActionScope scope(device);
     UploadPlanner planner(device, convert, force);
-    {
-        RomfsDevice::ActionScope scope(device);
-        for (const QString &local : locals) {
-            const QFileInfo info(local);
-            if (!info.exists())
-                return failWith(Cli::tr("Path does not exist: %1").arg(local));
-            if (info.isDir() && !recursive)
-                return failWith(Cli::tr("%1 is a folder (-r uploads folders)").arg(local));
-        }
-        std::optional<RomfsEntry> target;
-        QString error;
-        if (!lookupEntry(device, remote, &target, &error))
-            return failWith(error);
-        const bool intoFolder = target && target->isDirectory;
-        if (!intoFolder && locals.size() > 1)
-            return failWith(Cli::tr("%1 is not a folder on the cartridge").arg(escapedVolumeName(remote)));
-        for (const QString &local : locals) {
-            const QFileInfo info(QDir::cleanPath(QFileInfo(local).absoluteFilePath()));
-            const QString destination = intoFolder ? remoteChild(remote, info.fileName()) : remote;
-            if (!planner.add(info, destination, &error))
-                return failWith(error);
-        }
-
-        QList<PlannedUpload> plan;
-        for (const UploadItem &item : std::as_const(planner.items)) {
-            if (!item.exists)
-                plan.append({item.local, item.remote, item.size, item.folder, item.replace});
-        }
-        if (!device.checkUploadPlan(plan, &error))
+    for (const QString &local : locals) {
+        const QFileInfo info(local);
+        if (!info.exists())
+            return failWith(Cli::tr("Path does not exist: %1").arg(local));
+        if (info.isDir() && !recursive)
+            return failWith(Cli::tr("%1 is a folder (-r uploads folders)").arg(local));
+    }
+    std::optional<RomfsEntry> target;
+    QString error;
+    if (!lookupEntry(device, remote, &target, &error))
+        return failWith(error);
+    const bool intoFolder = target && target->isDirectory;
+    if (!intoFolder && locals.size() > 1)
+        return failWith(Cli::tr("%1 is not a folder on the cartridge").arg(escapedVolumeName(remote)));
+    for (const QString &local : locals) {
+        const QFileInfo info(QDir::cleanPath(QFileInfo(local).absoluteFilePath()));
+        const QString destination = intoFolder ? remoteChild(remote, info.fileName()) : remote;
+        if (!planner.add(info, destination, &error))
             return failWith(error);
     }
+
+    QList<PlannedUpload> plan;
+    for (const UploadItem &item : std::as_const(planner.items)) {
+        if (!item.exists)
+            plan.append({item.local, item.remote, item.size, item.folder, item.replace});
+    }
+    if (!device.checkUploadPlan(plan, &error))
+        return failWith(error);
 
     quint64 totalBytes = 0;
     qsizetype files = 0;
@@ -311,28 +310,27 @@ int runGet(CommandContext &c)
     if (!intoFolder && !QFileInfo(localInfo.absolutePath()).isDir())
         return failWith(Cli::tr("Cannot create %1: the folder %2 does not exist").arg(local, localInfo.absolutePath()));
 
+    // The plan and every file from one mount.
+    RomfsDevice::ActionScope scope(device);
     DownloadPlanner planner(device, force);
-    {
-        RomfsDevice::ActionScope scope(device);
-        for (const QString &text : remotes) {
-            const QString path = remotePath(text);
-            QString error;
-            const std::optional<RomfsEntry> entry = argumentEntry(device, text, &error);
-            if (!entry)
-                return failWith(error);
-            if (entry->isDirectory && !recursive)
-                return failWith(Cli::tr("%1 is a folder (-r downloads folders)").arg(escapedVolumeName(path)));
-            QString target = local;
-            if (intoFolder) {
-                // The root has no name of its own: its entries go straight into LOCAL.
-                const QString name = path == QLatin1String("/") ? QString() : entry->name;
-                if (!name.isEmpty() && !isSafeLocalName(name))
-                    return failWith(Cli::tr("%1 cannot be a local file name; give one in full").arg(escapedVolumeName(path)));
-                target = name.isEmpty() ? QDir(local).absolutePath() : QDir(local).filePath(name);
-            }
-            if (!planner.add(*entry, QDir::cleanPath(QFileInfo(target).absoluteFilePath()), 0, &error))
-                return failWith(error);
+    for (const QString &text : remotes) {
+        const QString path = remotePath(text);
+        QString error;
+        const std::optional<RomfsEntry> entry = argumentEntry(device, text, &error);
+        if (!entry)
+            return failWith(error);
+        if (entry->isDirectory && !recursive)
+            return failWith(Cli::tr("%1 is a folder (-r downloads folders)").arg(escapedVolumeName(path)));
+        QString target = local;
+        if (intoFolder) {
+            // The root has no name of its own: its entries go straight into LOCAL.
+            const QString name = path == QLatin1String("/") ? QString() : entry->name;
+            if (!name.isEmpty() && !isSafeLocalName(name))
+                return failWith(Cli::tr("%1 cannot be a local file name; give one in full").arg(escapedVolumeName(path)));
+            target = name.isEmpty() ? QDir(local).absolutePath() : QDir(local).filePath(name);
         }
+        if (!planner.add(*entry, QDir::cleanPath(QFileInfo(target).absoluteFilePath()), 0, &error))
+            return failWith(error);
     }
 
     quint64 totalBytes = 0;
@@ -346,6 +344,7 @@ int runGet(CommandContext &c)
                      [&c](const QString &, quint64 processed, quint64) { c.progress.update(processed); });
     // Every file here is whole: a download is moved into place only once it is complete.
     QStringList downloaded;
+    qsizetype notCopied = 0;
     const auto stop = [&](const QString &error) {
         if (files <= 1)
             return failWith(error);
@@ -366,11 +365,21 @@ int runGet(CommandContext &c)
         QString error;
         const bool ok = device.downloadFile(item.remote, item.local, &error);
         c.progress.finishFile();
-        if (!ok)
-            return stop(error);
+        if (!ok) {
+            // On a damaged volume one file's sectors may be lost while the others read well, and
+            // those still come. A Cancel or a lost link ends the batch.
+            if (files <= 1 || Interrupt::requested() || device.linkLost())
+                return stop(error);
+            Output::error(Cli::tr("Skipped %1: %2").arg(escapedVolumeName(item.remote), error));
+            ++notCopied;
+            continue;
+        }
         downloaded.append(item.local);
     }
+    int status = ExitOk;
+    if (notCopied > 0)
+        status = failWith(Cli::tr("%1 of %2 files could not be copied and were skipped").arg(notCopied).arg(files));
     if (!planner.skipped.isEmpty())
-        return failWith(Cli::tr("Entries skipped for their names: %1").arg(planner.skipped.size()));
-    return ExitOk;
+        status = failWith(Cli::tr("Entries skipped for their names: %1").arg(planner.skipped.size()));
+    return status;
 }
