@@ -1,7 +1,7 @@
 #include "options.h"
 
 #include "cli.h"
-#include "remotepath.h"
+#include "helpcolumns.h"
 
 #include <QCommandLineParser>
 
