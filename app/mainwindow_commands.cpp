@@ -574,7 +574,9 @@ void MainWindow::openAbout()
     const QString version = QCoreApplication::applicationVersion();
     const QString text = tr("<center><b>Flashkeep</b></center><br/><center>Version %1</center><br/>"
                             "<center><a href=\"%2\">%2</a></center>")
-                             .arg(version, QString::fromLatin1(ProjectWebAddress));
+                             .arg(version, QString::fromLatin1(ProjectWebAddress))
+                         + QStringLiteral("<br/><center>%1</center>")
+                               .arg(tr("Licensed under the GNU General Public License, version 3 or later.").toHtmlEscaped());
     QMessageBox::about(this, tr("About Flashkeep"), text);
 }
 
