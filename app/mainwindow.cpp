@@ -3,6 +3,7 @@
 
 #include "mountaction.h"
 #include "propertiesdialog.h"
+#include "remotepath.h"
 #include "romfsiconview.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
@@ -610,8 +611,7 @@ void MainWindow::navigateUp()
     QString path = m_currentPath;
     if (path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    changePath(slash <= 0 ? QStringLiteral("/") : path.left(slash));
+    changePath(remoteParent(path));
 }
 
 void MainWindow::onPathEdited()

@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "remotepath.h"
 #include "romfsmodel.h"
 #include "settingsdialog.h"
 #include "statuspanel.h"
@@ -420,7 +421,7 @@ void MainWindow::createDirectory()
     const QString name = requestText(tr("New Folder"), tr("Folder name:"), QString());
     if (name.isEmpty())
         return;
-    const QString path = childPath(m_currentPath, name);
+    const QString path = remoteChild(m_currentPath, name);
     runCommandOperation([path](RomfsDevice &device, QString *error) { return device.makeDirectory(path, error); },
                         false);
 }
@@ -504,7 +505,7 @@ void MainWindow::renameSelection()
     const QString name = unescapedVolumeName(requestText(tr("Rename"), tr("New name:"), escapedVolumeName(entry.name)));
     if (name.isEmpty())
         return;
-    const QString target = childPath(m_currentPath, name);
+    const QString target = remoteChild(m_currentPath, name);
     runCommandOperation(
         [source = entry.path, target](RomfsDevice &device, QString *error) {
             return device.renameEntry(source, target, false, error);
@@ -532,7 +533,7 @@ void MainWindow::moveEntries(const QStringList &paths, const QString &folder)
     runCommandOperation(
         [moving, folder](RomfsDevice &device, QString *error) {
             for (const RomfsEntry &entry : moving) {
-                if (!device.renameEntry(entry.path, childPath(folder, entry.name), false, error))
+                if (!device.renameEntry(entry.path, remoteChild(folder, entry.name), false, error))
                     return false;
             }
             return true;
@@ -573,7 +574,9 @@ void MainWindow::openAbout()
     const QString version = QCoreApplication::applicationVersion();
     const QString text = tr("<center><b>Flashkeep</b></center><br/><center>Version %1</center><br/>"
                             "<center><a href=\"%2\">%2</a></center>")
-                             .arg(version, QString::fromLatin1(ProjectWebAddress));
+                             .arg(version, QString::fromLatin1(ProjectWebAddress))
+                         + QStringLiteral("<br/><center>%1</center>")
+                               .arg(tr("Licensed under the GNU General Public License, version 3 or later.").toHtmlEscaped());
     QMessageBox::about(this, tr("About Flashkeep"), text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "jobwatch.h"
 #include "localwalk.h"
+#include "remotepath.h"
 #include "romimage.h"
 #include "romreport.h"
 #include "volumename.h"
@@ -42,15 +43,6 @@ FixRomStep fixRomStep(const QString &localPath, const FixRomSettings &settings, 
     return FixRomStep::Ask;
 }
 
-QString childPath(const QString &directory, const QString &name)
-{
-    if (directory.isEmpty() || directory == QLatin1String("/"))
-        return QLatin1Char('/') + name;
-    if (directory.endsWith(QLatin1Char('/')))
-        return directory + name;
-    return directory + QLatin1Char('/') + name;
-}
-
 TransferBatch::TransferBatch(RomfsDevice &device, TransferHost &host, const FixRomSettings &fixRom,
                              FinishedHandler onFinished)
     : m_device(device)
@@ -68,7 +60,7 @@ bool TransferBatch::planPath(const QString &localPath, const QString &remoteDire
     const QFileInfo info(QDir::cleanPath(localPath));
     if (!info.exists())
         return fail(error, tr("Path does not exist: %1").arg(localPath));
-    const QString remote = childPath(remoteDirectory, info.fileName());
+    const QString remote = remoteChild(remoteDirectory, info.fileName());
     if (!info.isDir()) {
         plan->append(PlannedUpload{info.absoluteFilePath(), remote, quint64(info.size()), false});
         return true;

@@ -51,9 +51,6 @@ enum class FixRomStep { Leave, Convert, Ask };
 // REMEMBERED is the answer given earlier in the same batch, if any.
 FixRomStep fixRomStep(const QString &localPath, const FixRomSettings &settings, std::optional<bool> remembered);
 
-// The volume path of NAME inside DIRECTORY.
-QString childPath(const QString &directory, const QString &name);
-
 // One entry of the volume a download brings to LOCALPATH (a folder is made there).
 struct PlannedDownload {
     RomfsEntry entry;

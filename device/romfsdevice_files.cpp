@@ -4,6 +4,7 @@
 #include "romfsdevice_private.h"
 
 #include "humansize.h"
+#include "remotepath.h"
 #include "volumename.h"
 
 #include "romfs.h"
@@ -19,12 +20,7 @@ RomfsEntry toEntry(const romfs_list_entry &listed, const QString &directory)
     RomfsEntry entry;
     const auto *name = reinterpret_cast<const char *>(listed.name);
     entry.name = volumeNameFromBytes(QByteArrayView(name, qstrnlen(name, sizeof(listed.name))));
-    if (directory.isEmpty() || directory == QLatin1String("/"))
-        entry.path = QLatin1Char('/') + entry.name;
-    else if (directory.endsWith(QLatin1Char('/')))
-        entry.path = directory + entry.name;
-    else
-        entry.path = directory + QLatin1Char('/') + entry.name;
+    entry.path = remoteChild(directory, entry.name);
     entry.mode = listed.attr & 0x07;
     entry.type = listed.attr >> 3;
     entry.isDirectory = entry.type == DirectoryType;
@@ -165,7 +161,7 @@ bool RomfsDevice::checkUploadPlan(const QList<PlannedUpload> &plan, const QStrin
                         }
                         if (i == names.size() - 1 && !item.isFolder)
                             break;
-                        folder += QLatin1Char('/') + names[i];
+                        folder = remoteChild(folder, names[i]);
                         const QByteArray folderBytes = volumeNameToBytes(folder);
                         romfs_dir existing{};
                         if (!newFolders.contains(folder)

@@ -2,25 +2,9 @@
 
 #include "address.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <map>
 
 namespace {
-
-std::optional<uint64_t> parseLeadingNumber(const std::string &text, std::string *rest)
-{
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
-        return std::nullopt;
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || end == text.c_str())
-        return std::nullopt;
-    *rest = end;
-    return value;
-}
 
 std::vector<std::string> split(const std::string &text, char separator)
 {
@@ -40,8 +24,8 @@ bool parseVersion(const std::string &text, uint32_t *version)
     const auto parts = split(text, '.');
     if (parts.size() != 2)
         return false;
-    const auto major = parseNumber(parts[0]);
-    const auto minor = parseNumber(parts[1]);
+    const auto major = sim::parseNumber(parts[0]);
+    const auto minor = sim::parseNumber(parts[1]);
     if (!major || !minor || *major > 0xFFFFFF || *minor > 0xFF)
         return false;
     *version = uint32_t(*major << 8 | *minor);
@@ -49,33 +33,6 @@ bool parseVersion(const std::string &text, uint32_t *version)
 }
 
 } // namespace
-
-std::optional<uint64_t> parseNumber(const std::string &text)
-{
-    std::string rest;
-    const auto value = parseLeadingNumber(text, &rest);
-    if (!value || !rest.empty())
-        return std::nullopt;
-    return value;
-}
-
-std::optional<uint64_t> parseByteCount(const std::string &text)
-{
-    std::string suffix;
-    const auto value = parseLeadingNumber(text, &suffix);
-    if (!value)
-        return std::nullopt;
-    uint64_t unit = 1;
-    if (suffix == "K" || suffix == "k" || suffix == "KiB")
-        unit = 1024;
-    else if (suffix == "M" || suffix == "m" || suffix == "MiB")
-        unit = 1024 * 1024;
-    else if (!suffix.empty())
-        return std::nullopt;
-    if (*value > UINT64_MAX / unit)
-        return std::nullopt;
-    return *value * unit;
-}
 
 bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *options, std::string *error,
                        const std::vector<ProxyExtraOption> &extraOptions)
@@ -88,16 +45,16 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
     std::map<std::string, Handler> withValue = {
         {"--image", [&](const std::string &v) { parsed.imagePath = v; return !v.empty(); }},
         {"--size", [&](const std::string &v) {
-             const auto size = parseByteCount(v);
-             if (!size || *size % 4096 != 0 || *size < MinFlashSize || *size > MaxFlashSize)
+             const auto size = sim::parseByteCount(v);
+             if (!size || *size % 4096 != 0 || *size < sim::MinFlashSize || *size > sim::MaxFlashSize)
                  return false;
              parsed.flashSize = uint32_t(*size);
              imageOnlyGiven = true;
              return true;
          }},
         {"--start", [&](const std::string &v) {
-             const auto start = parseByteCount(v);
-             if (!start || *start >= MaxFlashSize)
+             const auto start = sim::parseByteCount(v);
+             if (!start || *start >= sim::MaxFlashSize)
                  return false;
              parsed.volumeStart = uint32_t(*start);
              imageOnlyGiven = true;
@@ -122,7 +79,7 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
         {"--silence-limit", [&](const std::string &v) {
              // Whole seconds, or a decimal fraction of one ("0.5"): tests need less than a second.
              const auto dot = v.find('.');
-             const auto whole = parseNumber(v.substr(0, dot));
+             const auto whole = sim::parseNumber(v.substr(0, dot));
              const std::string fraction = dot == std::string::npos ? std::string() : v.substr(dot + 1);
              if (!whole || fraction.size() > 3 || fraction.find_first_not_of("0123456789") != std::string::npos
                  || (dot != std::string::npos && fraction.empty()))
@@ -139,7 +96,7 @@ bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *optio
                  return false;
              uint32_t *targets[] = {&parsed.eraseDelayMs, &parsed.writeDelayMs, &parsed.readDelayMs};
              for (int i = 0; i < 3; ++i) {
-                 const auto ms = parseNumber(parts[i]);
+                 const auto ms = sim::parseNumber(parts[i]);
                  if (!ms || *ms > 600000)
                      return false;
                  *targets[i] = uint32_t(*ms);

@@ -3,6 +3,8 @@
 // Command line of flashkeep-proxy, and of the variants that add options of their own (the
 // tests' flashkeep-proxy-testing adds its fault options).
 
+#include "cartridgedefaults.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,8 +17,8 @@ struct ProxyOptions {
     bool usb = false;
     std::string imagePath;
     std::optional<uint32_t> flashSize;    // unset: the image's own size, or 64 MiB for a new one
-    std::optional<uint32_t> volumeStart;  // unset: defaultVolumeStart() of the flash size
-    uint32_t firmware = 0x0103;           // the version the cartridge reports, major << 8 | minor
+    std::optional<uint32_t> volumeStart;  // unset: sim::defaultVolumeStart() of the flash size
+    uint32_t firmware = sim::DefaultFirmwareVersion;  // the version the cartridge reports
     bool verbose = false;                 // log every operation, its client and its length
     uint32_t silenceLimitMs = 30000;      // an operation silent for longer loses the flash
     std::string listenHost = "127.0.0.1";
@@ -26,10 +28,6 @@ struct ProxyOptions {
     uint32_t writeDelayMs = 0;
     uint32_t readDelayMs = 0;
 };
-
-constexpr uint32_t DefaultFlashSize = 64u * 1024 * 1024;
-constexpr uint32_t MinFlashSize = 64u * 1024;
-constexpr uint32_t MaxFlashSize = 1024u * 1024 * 1024;
 
 // An option a variant of the program adds. It takes a value and, like every option that shapes
 // the virtual cartridge, applies to --image only.
@@ -41,11 +39,6 @@ struct ProxyExtraOption {
 // ARGS excludes the program name. False with a message for the user on a bad command line.
 bool parseProxyOptions(const std::vector<std::string> &args, ProxyOptions *options, std::string *error,
                        const std::vector<ProxyExtraOption> &extraOptions = {});
-
-// A whole number, decimal or 0x hex.
-std::optional<uint64_t> parseNumber(const std::string &text);
-// A byte count: decimal or 0x hex, optionally followed by K/KiB or M/MiB (powers of 1024).
-std::optional<uint64_t> parseByteCount(const std::string &text);
 
 // PROGRAM names the program in the usage lines; EXTRASECTION, when given, describes a
 // variant's own options.

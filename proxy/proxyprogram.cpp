@@ -3,7 +3,6 @@
 #include "cartridgebackend.h"
 #include "imagelock.h"
 #include "proxyserver.h"
-#include "romfs.h"
 #include "transportbackend.h"
 #include "usbtransport.h"
 
@@ -16,10 +15,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// The engine puts a volume at a multiple of 32 KiB.
-constexpr uint32_t LargeFlashVolumeStart = 1024 * 1024;
-constexpr uint32_t SmallFlashVolumeStart = 32 * 1024;
 
 std::atomic<bool> g_stop{false};
 
@@ -51,11 +46,11 @@ bool chooseFlashSize(const ProxyOptions &options, uint32_t *size, std::string *e
 {
     struct stat info {};
     if (::stat(options.imagePath.c_str(), &info) != 0) {
-        *size = options.flashSize.value_or(DefaultFlashSize);
+        *size = options.flashSize.value_or(sim::DefaultFlashSize);
         return true;
     }
     const auto existing = uint64_t(info.st_size);
-    if (existing % 4096 != 0 || existing < MinFlashSize || existing > MaxFlashSize) {
+    if (existing % 4096 != 0 || existing < sim::MinFlashSize || existing > sim::MaxFlashSize) {
         *error = options.imagePath + " holds " + std::to_string(existing)
                  + " bytes, which is not a flash size this proxy serves";
         return false;
@@ -94,7 +89,7 @@ int serveImage(const ProxyOptions &options, const ProxyVariant &variant, proxy::
         return failure(error);
     if (options.volumeStart && *options.volumeStart >= config.flashSize)
         return failure("--start must lie inside the flash");
-    config.volumeStart = options.volumeStart.value_or(defaultVolumeStart(config.flashSize));
+    config.volumeStart = options.volumeStart.value_or(sim::defaultVolumeStart(config.flashSize));
     config.version = options.firmware;
 
     // Held until the image is written out for the last time.
@@ -151,15 +146,6 @@ int serveUsb(const ProxyOptions &options, proxy::ProxyServer &server, int argc, 
 }
 
 } // namespace
-
-uint32_t defaultVolumeStart(uint32_t flashSize)
-{
-    uint32_t mapSize = 0;
-    uint32_t listSize = 0;
-    romfs_get_buffers_sizes(flashSize, &mapSize, &listSize);
-    const uint64_t volumeEnd = uint64_t(LargeFlashVolumeStart) + listSize + mapSize + ROMFS_SECTOR_SIZE;
-    return volumeEnd <= flashSize ? LargeFlashVolumeStart : SmallFlashVolumeStart;
-}
 
 int runProxyProgram(int argc, char **argv, const ProxyVariant &variant)
 {

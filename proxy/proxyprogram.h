@@ -21,11 +21,6 @@ struct ProxyVariant {
     std::function<std::unique_ptr<sim::VirtualCartridge>(const sim::CartridgeConfig &)> makeCartridge;
 };
 
-// Where the volume may begin when --start is not given: 1 MiB, as on a cartridge whose firmware
-// takes the first mebibyte, when a volume with room for data fits behind it; on a smaller flash
-// 32 KiB, the first place the engine can put a volume past a firmware area.
-uint32_t defaultVolumeStart(uint32_t flashSize);
-
 // The program's main(): parses the command line, serves until SIGINT or SIGTERM and returns the
 // exit code (2 for a bad command line).
 int runProxyProgram(int argc, char **argv, const ProxyVariant &variant = {});

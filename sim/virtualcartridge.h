@@ -5,6 +5,7 @@
 // is in the file before it is answered, so a killed program never loses an acknowledged change. Both the proxy program and the emulated USB cartridge of the
 // tests sit on top of it. No Qt, so it can run on any thread.
 
+#include "cartridgedefaults.h"
 #include "cartridgeprotocol.h"
 
 #include <cstdint>
@@ -15,9 +16,9 @@
 namespace sim {
 
 struct CartridgeConfig {
-    uint32_t flashSize = 64u * 1024 * 1024;   // bytes, a multiple of 4096
+    uint32_t flashSize = DefaultFlashSize;    // bytes, a multiple of 4096
     uint32_t volumeStart = 1u * 1024 * 1024;  // reported in the CMD_INFO reply
-    uint32_t version = 0x0103;                // major << 8 | minor
+    uint32_t version = DefaultFirmwareVersion;  // major << 8 | minor
 };
 
 struct CartridgeCounters {

@@ -1523,6 +1523,8 @@ void MainWindowTest::aboutAndUsageTexts()
     const QString link = QStringLiteral("<a href=\"https://orlenta.org/flashkeep\">https://orlenta.org/flashkeep</a>");
     QVERIFY2(about.contains(link), qPrintable(about));
     QVERIFY(about.startsWith(QStringLiteral("<center><b>Flashkeep</b></center>")));
+    // The licence the LICENSE file holds and the package declares.
+    QVERIFY2(about.contains(QStringLiteral("GNU General Public License, version 3 or later")), qPrintable(about));
 
     m_answers->thenPress(QMessageBox::Ok);
     trigger(window, "actionUsage");

@@ -68,8 +68,6 @@ private slots:
     void plansLocalSelections();
     void fixRomSteps_data();
     void fixRomSteps();
-    void buildsChildPaths_data();
-    void buildsChildPaths();
     void cancelBeforeAFileSendsNothing_data();
     void cancelBeforeAFileSendsNothing();
     void progressTextFollowsTheBatch();
@@ -155,26 +153,6 @@ void TransferBatchTest::fixRomSteps()
     QFETCH(std::optional<bool>, remembered);
     QFETCH(FixRomStep, step);
     QCOMPARE(fixRomStep(path, FixRomSettings{alwaysFix, ask}, remembered), step);
-}
-
-void TransferBatchTest::buildsChildPaths_data()
-{
-    QTest::addColumn<QString>("directory");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("path");
-    QTest::newRow("root") << "/" << "a" << "/a";
-    QTest::newRow("subdirectory") << "/x" << "a" << "/x/a";
-    QTest::newRow("trailing slash") << "/x/" << "a" << "/x/a";
-    QTest::newRow("empty directory") << "" << "a" << "/a";
-    QTest::newRow("name with a slash") << "/x" << "b/c" << "/x/b/c";
-}
-
-void TransferBatchTest::buildsChildPaths()
-{
-    QFETCH(QString, directory);
-    QFETCH(QString, name);
-    QFETCH(QString, path);
-    QCOMPARE(childPath(directory, name), path);
 }
 
 void TransferBatchTest::cancelBeforeAFileSendsNothing_data()

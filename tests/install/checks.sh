@@ -5,7 +5,7 @@
 # Usage: checks.sh CHECK BUILD_DIR WORK_DIR [cli]
 #   tree        installs BUILD_DIR into WORK_DIR/destdir with the prefix /usr and compares the
 #               files with expected-files.txt; the checks below read that tree
-#   desktop metainfo icons udev systemd manpages completion catalogues
+#   desktop metainfo icons udev systemd manpages completion catalogues licence
 #   package     makes the Debian package with CPack and reads it back with dpkg-deb
 # "cli" says that the tree builds flashkeep-cli, "mount" (the 5th argument) flashkeep-mount. Exit status 77 means skipped: a tool is missing.
 set -euo pipefail
@@ -19,6 +19,9 @@ mount=${5:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
 id=org.orlenta.Flashkeep
+# The licence LICENSE holds, by its SPDX name (AppStream) and its Debian short name.
+spdx_licence=GPL-3.0-or-later
+debian_licence=GPL-3+
 prefix=/usr
 root=$work/destdir
 usr=$root$prefix
@@ -110,6 +113,8 @@ check_metainfo() {
     product=$(usb_id USB_PRODUCT_ID)
     grep -q "<modalias>usb:v${vendor^^}p${product^^}d\*</modalias>" "$metainfo" ||
         fail "no modalias for the cartridge's USB ids $vendor:$product"
+    grep -q "<project_license>$spdx_licence</project_license>" "$metainfo" ||
+        fail "the project licence is not $spdx_licence: $(grep project_license "$metainfo")"
 }
 
 check_icons() {
@@ -376,6 +381,78 @@ check_catalogues() {
     fi
 }
 
+# Problems of a Debian copyright file in the machine-readable format (copyright-format 1.0), one
+# a line, as lintian reports them; nothing when it is well formed. Every Files paragraph needs
+# Copyright and License, and a licence named without its text needs a paragraph of its own that
+# holds the text.
+copyright_problems() {
+    awk '
+        function close_paragraph() {
+            if (!lines) return
+            if (paragraph == 1) {
+                if (field["Format"] != "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+                    print "the header has no Format of copyright-format 1.0: " field["Format"]
+            } else if ("Files" in field) {
+                if (!("Copyright" in field)) print "Files " field["Files"] " has no Copyright"
+                if (!("License" in field)) print "Files " field["Files"] " has no License"
+                else if (!text["License"]) used[field["License"]] = 1
+                if (field["Files"] == "*") everything = 1
+            } else if ("License" in field) {
+                if (text["License"]) written[field["License"]] = 1
+                else print "the License paragraph " field["License"] " holds no text"
+            } else {
+                print "paragraph " paragraph " is neither Files nor License"
+            }
+            delete field; delete text; lines = 0; last = ""
+        }
+        /^[ \t]*$/ { close_paragraph(); next }
+        {
+            if (!lines) paragraph++
+            lines++
+        }
+        /^[ \t]/ {
+            if (last == "") print "line " NR " continues no field"
+            else text[last] = 1
+            next
+        }
+        /^[A-Za-z0-9-]+:/ {
+            last = substr($0, 1, index($0, ":") - 1)
+            value = substr($0, index($0, ":") + 1)
+            sub(/^[ \t]+/, "", value); sub(/[ \t]+$/, "", value)
+            if (last in field) print "field " last " twice in paragraph " paragraph
+            field[last] = value
+            next
+        }
+        { print "line " NR " is not a field: " $0; last = "" }
+        END {
+            close_paragraph()
+            if (!everything) print "no Files: * paragraph"
+            for (name in used) if (!(name in written)) print "the licence " name " has no paragraph with its text"
+        }' "$1"
+}
+
+check_licence() {
+    local copyright=$usr/share/doc/flashkeep/copyright problems
+    problems=$(copyright_problems "$copyright")
+    [[ -z $problems ]] || fail "$copyright: $problems"
+    grep -qx "License: $debian_licence" "$copyright" || fail "$copyright does not name the licence $debian_licence"
+    # The text the copyright file points at is the one LICENSE holds.
+    local common=/usr/share/common-licenses/GPL-3
+    grep -qF "\"$common\"" "$copyright" || fail "$copyright does not point at $common"
+    if [[ -f $common ]]; then
+        cmp -s "$source_dir/LICENSE" "$common" || fail "LICENSE is not the text of $common"
+    else
+        echo "$common is not here: LICENSE not compared with it"
+    fi
+    # The parser finds what it must: a copy without the header's Format and the licence's text.
+    local dir
+    dir=$(scratch)
+    awk 'BEGIN { RS = ""; ORS = "\n\n" } !/^License:/' "$copyright" | sed '/^Format:/d' >"$dir/broken"
+    problems=$(copyright_problems "$dir/broken")
+    grep -q "Format" <<<"$problems" && grep -q "has no paragraph with its text" <<<"$problems" ||
+        fail "the copyright check passes a broken file: [$problems]"
+}
+
 check_package() {
     need dpkg-deb dpkg
     need dpkg-shlibdeps dpkg-dev
@@ -417,6 +494,12 @@ check_package() {
     # Run where udev is not: the package still installs in a chroot or a container.
     (PATH=/nonexistent /bin/sh "$control/postinst" configure) || fail "postinst fails without udevadm"
 
+    # The packaged licence is the installed one, in the machine-readable format.
+    dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/flashkeep/copyright >"$dir/copyright"
+    local problems
+    problems=$(copyright_problems "$dir/copyright")
+    [[ -z $problems ]] || fail "the packaged copyright file: $problems"
+
     # Read whole before it is searched: grep -q leaving early would end tar with SIGPIPE, which
     # pipefail reports as a failure of the check.
     local unit
@@ -438,7 +521,7 @@ check_package() {
 }
 
 case $check in
-    tree | desktop | metainfo | icons | udev | systemd | manpages | completion | catalogues | package)
+    tree | desktop | metainfo | icons | udev | systemd | manpages | completion | catalogues | licence | package)
         "check_$check" ;;
     *) fail "unknown check $check" ;;
 esac

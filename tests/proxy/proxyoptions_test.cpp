@@ -180,16 +180,16 @@ TEST(ProxyOptions, BadCommandLines)
 
 TEST(ProxyOptions, ByteCounts)
 {
-    EXPECT_EQ(parseByteCount("4096"), 4096u);
-    EXPECT_EQ(parseByteCount("0x1000"), 4096u);
-    EXPECT_EQ(parseByteCount("64K"), 65536u);
-    EXPECT_EQ(parseByteCount("64KiB"), 65536u);
-    EXPECT_EQ(parseByteCount("2M"), 2u * 1024 * 1024);
-    EXPECT_EQ(parseByteCount("2MiB"), 2u * 1024 * 1024);
-    EXPECT_FALSE(parseByteCount(""));
-    EXPECT_FALSE(parseByteCount("M"));
-    EXPECT_FALSE(parseByteCount("2MB"));
-    EXPECT_FALSE(parseByteCount("99999999999999999999"));
-    EXPECT_EQ(parseNumber("0x234C"), 0x234Cu);
-    EXPECT_FALSE(parseNumber("2K"));
+    EXPECT_EQ(sim::parseByteCount("4096"), 4096u);
+    EXPECT_EQ(sim::parseByteCount("0x1000"), 4096u);
+    EXPECT_EQ(sim::parseByteCount("64K"), 65536u);
+    EXPECT_EQ(sim::parseByteCount("64KiB"), 65536u);
+    EXPECT_EQ(sim::parseByteCount("2M"), 2u * 1024 * 1024);
+    EXPECT_EQ(sim::parseByteCount("2MiB"), 2u * 1024 * 1024);
+    EXPECT_FALSE(sim::parseByteCount(""));
+    EXPECT_FALSE(sim::parseByteCount("M"));
+    EXPECT_FALSE(sim::parseByteCount("2MB"));
+    EXPECT_FALSE(sim::parseByteCount("99999999999999999999"));
+    EXPECT_EQ(sim::parseNumber("0x234C"), 0x234Cu);
+    EXPECT_FALSE(sim::parseNumber("2K"));
 }

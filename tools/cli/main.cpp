@@ -1,12 +1,12 @@
 // flashkeep-cli: the cartridge from a shell and from scripts.
 
+#include "cartridgedefaults.h"
 #include "cli.h"
 #include "commands.h"
 #include "interrupt.h"
 #include "options.h"
 #include "output.h"
 #include "progress.h"
-#include "proxyoptions.h"
 #include "restorerecord.h"
 #include "tablejournal.h"
 #include "target.h"
@@ -129,9 +129,9 @@ int main(int argc, char **argv)
     if (chosen->takes(QStringLiteral("size")) && parser.isSet(QStringLiteral("size"))) {
         if (global.target.kind != TargetKind::Image)
             return usageError(Cli::tr("--size is for a new image (--image) only"), chosen->name);
-        const std::optional<uint64_t> size = parseByteCount(parser.value(QStringLiteral("size")).toStdString());
-        if (!size || *size % ROMFS_SECTOR_SIZE != 0 || *size < MinFlashSize || *size > MaxFlashSize)
-            return usageError(Cli::tr("--size takes a multiple of 4096 bytes from %1 to %2").arg(MinFlashSize).arg(MaxFlashSize),
+        const std::optional<uint64_t> size = sim::parseByteCount(parser.value(QStringLiteral("size")).toStdString());
+        if (!size || *size % ROMFS_SECTOR_SIZE != 0 || *size < sim::MinFlashSize || *size > sim::MaxFlashSize)
+            return usageError(Cli::tr("--size takes a multiple of 4096 bytes from %1 to %2").arg(sim::MinFlashSize).arg(sim::MaxFlashSize),
                               chosen->name);
         newImageSize = quint32(*size);
     }

@@ -2,8 +2,8 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "helpcolumns.h"
 #include "output.h"
-#include "remotepath.h"
 
 #include <QCommandLineParser>
 

@@ -1,6 +1,6 @@
 #include "mountoptions.h"
 
-#include "remotepath.h"
+#include "helpcolumns.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,7 +1,6 @@
 #include "target.h"
 
-#include "proxyoptions.h"
-#include "proxyprogram.h"
+#include "cartridgedefaults.h"
 #include "remotetransport.h"
 #include "targettext.h"
 #include "tcp.h"
@@ -110,7 +109,7 @@ bool Target::open(std::optional<quint32> newImageSize, QString *error)
         sim::CartridgeConfig config;
         if (file.exists()) {
             const quint64 size = quint64(file.size());
-            if (size % ROMFS_SECTOR_SIZE != 0 || size < MinFlashSize || size > MaxFlashSize) {
+            if (size % ROMFS_SECTOR_SIZE != 0 || size < sim::MinFlashSize || size > sim::MaxFlashSize) {
                 *error = TargetText::tr("%1 holds %2 bytes, which is not a flash size").arg(path).arg(size);
                 return false;
             }
@@ -125,8 +124,7 @@ bool Target::open(std::optional<quint32> newImageSize, QString *error)
             *error = TargetText::tr("Image %1 does not exist (format --size BYTES makes a new one)").arg(path);
             return false;
         }
-        config.volumeStart = defaultVolumeStart(config.flashSize);
-        config.version = ProxyOptions{}.firmware;
+        config.volumeStart = sim::defaultVolumeStart(config.flashSize);
         m_cartridge = std::make_unique<sim::VirtualCartridge>(config);
         if (!m_cartridge->openImage(path.toStdString(), &reason)) {
             *error = QString::fromStdString(reason);

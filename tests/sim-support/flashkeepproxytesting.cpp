@@ -24,7 +24,7 @@ struct Faults {
 // A count from 1 up.
 bool takeCount(const std::string &text, uint64_t *count)
 {
-    const auto n = parseNumber(text);
+    const auto n = sim::parseNumber(text);
     if (!n || *n == 0)
         return false;
     *count = *n;
@@ -35,7 +35,7 @@ bool takeCount(const std::string &text, uint64_t *count)
 bool takeRefusedCommand(const std::string &text, std::vector<RefusedCommand> *rules)
 {
     const auto colon = text.find(':');
-    const auto code = parseNumber(text.substr(0, colon));
+    const auto code = sim::parseNumber(text.substr(0, colon));
     if (!code || *code > 0xFFFF)
         return false;
     RefusedCommand rule{uint16_t(*code), 0};
