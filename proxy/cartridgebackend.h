@@ -11,7 +11,7 @@ class CartridgeBackend : public ProxyBackend {
 public:
     explicit CartridgeBackend(sim::VirtualCartridge &cartridge) : m_cartridge(cartridge) {}
 
-    uint64_t flashSize() const override { return m_cartridge.flash().size(); }
+    uint64_t flashSize() const override { return m_cartridge.config().flashSize; }
     bool beginRequest() override { return m_cartridge.beginRequest(); }
     ack_header command(uint16_t code) override { return m_cartridge.command(code); }
     bool erase(uint32_t offset) override { return m_cartridge.erase(offset); }
