@@ -991,7 +991,7 @@ private slots:
         auto blank = checkpoint();
         QVERIFY(blank);
         QVERIFY(!blank->isFormatted());
-        QVERIFY(blank->cartridge().contents() == std::vector<uint8_t>(m_backend.config().flashSize, 0xFF));
+        QVERIFY(blank->cartridge().flash() == std::vector<uint8_t>(m_backend.config().flashSize, 0xFF));
 
         QVERIFY(device().format(&error));
         QVERIFY(device().uploadFile(local("a.bin"), "/a.bin", false, -1, &error));
