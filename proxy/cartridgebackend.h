@@ -11,15 +11,12 @@ class CartridgeBackend : public ProxyBackend {
 public:
     explicit CartridgeBackend(sim::VirtualCartridge &cartridge) : m_cartridge(cartridge) {}
 
-    uint64_t flashSize() const override { return m_cartridge.flash().size(); }
+    uint64_t flashSize() const override { return m_cartridge.config().flashSize; }
     bool beginRequest() override { return m_cartridge.beginRequest(); }
     ack_header command(uint16_t code) override { return m_cartridge.command(code); }
     bool erase(uint32_t offset) override { return m_cartridge.erase(offset); }
     bool write(uint32_t offset, const uint8_t *data) override { return m_cartridge.write(offset, data); }
-    bool read(uint32_t offset, uint8_t *buffer, uint32_t length) override
-    {
-        return m_cartridge.read(offset, buffer, length);
-    }
+    bool read(uint32_t offset, uint8_t *buffer, uint32_t length) override;
     void idle() override;
     void sessionEnded() override;
 

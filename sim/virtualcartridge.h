@@ -1,12 +1,15 @@
 #pragma once
 
-// The virtual cartridge: a flash image with NOR flash rules and the cartridge's command set. Kept
-// in memory for reading and, when a file is attached, written through to it: an erase or a write
-// is in the file before it is answered, so a killed program never loses an acknowledged change. Both the proxy program and the emulated USB cartridge of the
-// tests sit on top of it. No Qt, so it can run on any thread.
+// The virtual cartridge: a flash image with NOR flash rules and the cartridge's command set. With a
+// file attached, the flash is the file, read and written by the sector (see imagefile.h): an erase
+// or a write is in the file before it is answered, so a killed program never loses an
+// acknowledged change, and memory stays flat in the image's size. Without one it is kept in
+// memory. Both the proxy program and the emulated USB cartridge of the tests sit on top of it. No
+// Qt, so it can run on any thread.
 
 #include "cartridgedefaults.h"
 #include "cartridgeprotocol.h"
+#include "imagefile.h"
 
 #include <cstdint>
 #include <map>
@@ -39,15 +42,17 @@ struct CartridgeCounters {
 
 class VirtualCartridge {
 public:
-    // In memory only, blank (0xFF).
+    // In memory only, blank (0xFF). The memory is taken when first used, so a cartridge that is
+    // given an image never holds the flash's size.
     explicit VirtualCartridge(const CartridgeConfig &config = {});
     virtual ~VirtualCartridge();
     VirtualCartridge(const VirtualCartridge &) = delete;
     VirtualCartridge &operator=(const VirtualCartridge &) = delete;
 
-    // Opens PATH, or creates it as a blank flash when missing. An existing file must hold exactly
-    // config.flashSize bytes; it is written in place from then on (through a symlink or a hard
-    // link, keeping its permissions). On failure the flash is blank and no file is attached.
+    // Opens PATH, or creates it as a blank flash (every byte 0xFF) when missing. An existing file
+    // must hold exactly config.flashSize bytes; it is the flash from then on, read and written in
+    // place (through a symlink or a hard link, keeping its permissions). On failure the flash is
+    // blank and no file is attached.
     bool openImage(const std::string &path, std::string *error);
     // Flushes what was written to the image file to the disk (fsync). Also done by the cartridge
     // itself when the flash is switched back to quad mode and on CMD_PROXY_SYNC.
@@ -56,8 +61,13 @@ public:
     const CartridgeConfig &config() const { return m_config; }
     const CartridgeCounters &counters() const { return m_counters; }
     bool inSpiMode() const { return m_spiMode; }
-    std::vector<uint8_t> &flash() { return m_flash; }
-    const std::vector<uint8_t> &flash() const { return m_flash; }
+    // The flash of a cartridge without an image, for tests to set up and look at. An image's flash
+    // is only in its file: asking for it here is a mistake that stops the program. See contents().
+    std::vector<uint8_t> &flash();
+    const std::vector<uint8_t> &flash() const { return const_cast<VirtualCartridge *>(this)->flash(); }
+    // The whole flash as it reads now, from memory or the image (empty when the image cannot be
+    // read). Not a request, so not counted; for tests, which can afford the flash's size.
+    std::vector<uint8_t> contents();
 
     // Call once per incoming request, before handling it. False means: drop the connection now,
     // the request is not handled (only a cartridge with faults ever says so).
@@ -74,8 +84,8 @@ public:
     void setDelaysMs(uint32_t erase, uint32_t write, uint32_t read);
 
     // Writes reached the image file since it was opened or last synced.
-    bool isDirty() const { return m_dirty; }
-    // The last erase or write that could not reach the image file, or empty.
+    bool isDirty() const { return m_image.isDirty(); }
+    // Why the image file failed the request being handled (erase, write or read), or empty.
     const std::string &fileError() const { return m_fileError; }
 
 protected:
@@ -94,21 +104,18 @@ protected:
 
 private:
     bool sectorRangeValid(uint32_t offset) const;
-    void closeImage();
+    bool loadRange(uint32_t offset, uint8_t *buffer, uint32_t length);
     bool storeSector(uint32_t offset, const uint8_t *bytes);
 
     CartridgeConfig m_config;
-    std::vector<uint8_t> m_flash;
-    std::string m_path;
-    int m_fd = -1;
-    bool m_readOnly = false;  // the file may be read but not written: every erase and write fails
+    std::vector<uint8_t> m_flash;  // without an image only
+    ImageFile m_image;
     std::string m_fileError;
     CartridgeCounters m_counters;
     bool m_spiMode = false;
     uint32_t m_eraseDelayMs = 0;
     uint32_t m_writeDelayMs = 0;
     uint32_t m_readDelayMs = 0;
-    bool m_dirty = false;
 };
 
 } // namespace sim

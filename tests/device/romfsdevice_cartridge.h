@@ -10,9 +10,11 @@
 
 #include "romfs.h"
 
+#include <QFile>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // Speaks to the virtual cartridge directly and logs "open", "close", the command names and
 // "erase"/"write"/"read" for sector requests.
@@ -102,12 +104,16 @@ public:
 class VolumeImage
 {
 public:
+    // A copy of the image as it is now, in memory: a cartridge on the file itself would follow
+    // whatever changes the file later, and a checkpoint must not.
     VolumeImage(const QString &imagePath, const sim::CartridgeConfig &config)
         : m_cartridge(config)
     {
-        std::string error;
-        if (!m_cartridge.openImage(imagePath.toStdString(), &error)) {
-            m_error = QString::fromStdString(error);
+        QFile file(imagePath);
+        std::vector<uint8_t> &flash = m_cartridge.flash();
+        if (!file.open(QIODevice::ReadOnly) || file.size() != qint64(flash.size())
+            || file.read(reinterpret_cast<char *>(flash.data()), qint64(flash.size())) != qint64(flash.size())) {
+            m_error = QStringLiteral("cannot read the image %1 of %2 bytes").arg(imagePath).arg(flash.size());
             return;
         }
         m_cartridge.command(CMD_SPI_MODE);

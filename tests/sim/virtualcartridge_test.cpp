@@ -11,7 +11,9 @@
 #include <iterator>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using sim::CartridgeConfig;
 using sim::VirtualCartridge;
@@ -278,7 +280,9 @@ TEST(VirtualCartridgeImage, WritesReachTheFileBeforeTheyAreAnswered)
     const auto data = pattern(11);
     ASSERT_TRUE(cart.erase(3 * Sector));
     ASSERT_TRUE(cart.write(3 * Sector, data.data()));
-    EXPECT_EQ(fileBytes(path), cart.flash());
+    std::vector<uint8_t> expected(16 * Sector, 0xFF);
+    std::copy(data.begin(), data.end(), expected.begin() + 3 * Sector);
+    EXPECT_EQ(fileBytes(path), expected);
     EXPECT_TRUE(cart.isDirty());
 
     // The end of an operation flushes it.
@@ -289,7 +293,7 @@ TEST(VirtualCartridgeImage, WritesReachTheFileBeforeTheyAreAnswered)
     EXPECT_EQ(after.st_ino, before.st_ino);
     VirtualCartridge again(smallFlash());
     ASSERT_TRUE(again.openImage(path, nullptr));
-    EXPECT_EQ(again.flash(), cart.flash());
+    EXPECT_EQ(again.contents(), expected);
     // Only the image is left in the folder: no temporary file.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
@@ -379,16 +383,6 @@ TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
         std::ofstream out(wrongSize, std::ios::binary);
         out << "not a flash image";
     }
-    // A sysfs attribute claims a page in its size but holds a few bytes: a read that ends half way.
-    std::string endsEarly;
-    for (const char *candidate : {"/sys/kernel/uevent_seqnum", "/sys/devices/system/cpu/online"}) {
-        struct stat info {};
-        if (::stat(candidate, &info) == 0 && S_ISREG(info.st_mode) && uint64_t(info.st_size) == Sector
-            && fileBytes(candidate).size() < Sector) {
-            endsEarly = candidate;
-            break;
-        }
-    }
 
     struct Case {
         const char *what;
@@ -398,14 +392,10 @@ TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
     const Case cases[] = {
         {"wrong size", wrongSize, "expected 4096"},
         {"not a file", dir.path(), "is not a regular file"},
-        {"ends early", endsEarly, "ended before 4096 bytes"},
+        {"missing folder", dir.file("gone/cart.img"), "cannot create"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.path.empty()) {
-            std::fprintf(stderr, "no file here ends before its size; case '%s' left out\n", c.what);
-            continue;
-        }
         {
             std::ofstream out(good, std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char *>(content.data()), std::streamsize(content.size()));
@@ -413,7 +403,7 @@ TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
         VirtualCartridge cart(config);
         std::string error;
         ASSERT_TRUE(cart.openImage(good, &error)) << error;
-        ASSERT_EQ(cart.flash(), content);
+        ASSERT_EQ(cart.contents(), content);
         cart.command(CMD_SPI_MODE);
         ASSERT_TRUE(cart.erase(0));  // a change that reaches the image before
 
@@ -429,4 +419,132 @@ TEST(VirtualCartridgeImage, AFailedOpenLeavesABlankFlashAttachedToNoFile)
             return erased;
         }());
     }
+}
+
+// With an image the file is the flash: an erase sets its sector to 0xFF, programming only clears
+// bits (keeping the AND where a bit would have to rise), and nothing else of the file changes.
+TEST(VirtualCartridgeImage, TheFileFollowsTheNorRules)
+{
+    TempDir dir;
+    const std::string path = dir.file("cart.img");
+    std::vector<uint8_t> expected(16 * Sector);
+    for (size_t i = 0; i < expected.size(); ++i)
+        expected[i] = uint8_t(i * 13 + 1);
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(expected.data()), std::streamsize(expected.size()));
+    }
+    VirtualCartridge cart(smallFlash());
+    std::string error;
+    ASSERT_TRUE(cart.openImage(path, &error)) << error;
+    cart.command(CMD_SPI_MODE);
+
+    struct Step {
+        const char *what;
+        bool erase;
+        uint32_t sector;
+        uint8_t fill;          // written, or for an erase what the sector must hold after it
+        uint8_t holds;         // the sector's bytes after a write
+        uint64_t violations;   // counted so far
+    };
+    const Step steps[] = {
+        {"erase", true, 2, 0, 0xFF, 0},
+        {"program an erased sector", false, 2, 0xF0, 0xF0, 0},
+        {"clear more bits", false, 2, 0x30, 0x30, 0},
+        {"raise bits", false, 2, 0x0F, 0x00, 1},
+        {"erase after a violation", true, 2, 0, 0xFF, 1},
+        {"the last sector", true, 15, 0, 0xFF, 1},
+        {"program the last sector", false, 15, 0x5A, 0x5A, 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const std::vector<uint8_t> data(Sector, step.fill);
+        ASSERT_TRUE(step.erase ? cart.erase(step.sector * Sector) : cart.write(step.sector * Sector, data.data()));
+        std::fill_n(expected.begin() + step.sector * Sector, Sector, step.holds);
+        EXPECT_EQ(fileBytes(path), expected);
+        std::vector<uint8_t> back(Sector);
+        ASSERT_TRUE(cart.read(step.sector * Sector, back.data(), Sector));
+        EXPECT_EQ(back, std::vector<uint8_t>(Sector, step.holds));
+        EXPECT_EQ(cart.counters().norViolations, step.violations);
+    }
+    // Programming over a sector the image held from the start keeps the AND with what it held.
+    const auto data = pattern(3);
+    ASSERT_TRUE(cart.write(7 * Sector, data.data()));
+    for (uint32_t i = 0; i < Sector; ++i)
+        expected[7 * Sector + i] &= data[i];
+    EXPECT_EQ(fileBytes(path), expected);
+    EXPECT_EQ(cart.contents(), expected);
+}
+
+// Something else cuts the image short while it is served: what it held past the cut is gone, and
+// the cartridge says so rather than serve it as blank or grow the file back over a hole of zeros.
+TEST(VirtualCartridgeImage, AnImageCutShortWhileOpenFailsPastTheCut)
+{
+    TempDir dir;
+    const std::string path = dir.file("cart.img");
+    VirtualCartridge cart(smallFlash());
+    ASSERT_TRUE(cart.openImage(path, nullptr));
+    cart.command(CMD_SPI_MODE);
+    ASSERT_EQ(::truncate(path.c_str(), 8 * Sector), 0);
+
+    std::vector<uint8_t> buffer(Sector);
+    EXPECT_TRUE(cart.read(7 * Sector, buffer.data(), Sector));
+    EXPECT_EQ(buffer, std::vector<uint8_t>(Sector, 0xFF));
+    const auto data = pattern(2);
+    struct Case {
+        const char *what;
+        std::function<bool()> run;
+    };
+    const Case cases[] = {
+        {"read across the cut", [&] { return cart.read(8 * Sector - 10, buffer.data(), 20); }},
+        {"read past it", [&] { return cart.read(12 * Sector, buffer.data(), Sector); }},
+        {"erase past it", [&] { return cart.erase(12 * Sector); }},
+        {"write past it", [&] { return cart.write(12 * Sector, data.data()); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        cart.beginRequest();
+        EXPECT_FALSE(c.run());
+        EXPECT_NE(cart.fileError().find("ended before 65536 bytes"), std::string::npos) << cart.fileError();
+    }
+    EXPECT_EQ(cart.counters().refusals, 4u);
+    EXPECT_EQ(fileBytes(path), std::vector<uint8_t>(8 * Sector, 0xFF));
+}
+
+// A command costs what it touches: a cartridge on a large image reads and changes a few sectors
+// of it without taking memory of the image's size.
+TEST(VirtualCartridgeImage, MemoryStaysFlatInTheImagesSize)
+{
+    constexpr uint32_t Size = 1024u * 1024 * 1024;
+    TempDir dir;
+    const std::string path = dir.file("large.img");
+    {
+        // Sparse, so the test costs no disk; what the image holds does not matter here.
+        std::ofstream out(path, std::ios::binary);
+    }
+    ASSERT_EQ(::truncate(path.c_str(), Size), 0);
+    struct rusage before {};
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &before), 0);
+    // The test process has not yet been near the image's size, or the peak would hide it.
+    ASSERT_LT(uint64_t(before.ru_maxrss), Size / 1024 / 2);
+
+    CartridgeConfig config;
+    config.flashSize = Size;
+    VirtualCartridge cart(config);
+    std::string error;
+    ASSERT_TRUE(cart.openImage(path, &error)) << error;
+    cart.command(CMD_SPI_MODE);
+    std::vector<uint8_t> buffer(Sector);
+    ASSERT_TRUE(cart.read(0, buffer.data(), Sector));
+    ASSERT_TRUE(cart.read(Size - Sector, buffer.data(), Sector));
+    const auto data = pattern(8);
+    ASSERT_TRUE(cart.erase(Size / 2));
+    ASSERT_TRUE(cart.write(Size / 2, data.data()));
+    EXPECT_EQ(cart.command(CMD_QUAD_MODE).type, ACK_OK);
+    ASSERT_TRUE(cart.read(Size / 2, buffer.data(), Sector));
+    EXPECT_EQ(buffer, data);
+
+    struct rusage after {};
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &after), 0);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB more at the peak";
 }

@@ -588,25 +588,37 @@ private slots:
         device.disconnect();
     }
 
-    // The image goes straight into the cartridge's flash; a second copy on the way would double
-    // what the proxy holds. (VmHWM of the proxy's own memory: the peak a child reports to wait4
-    // also counts what the forked test process held before the exec.)
-    void openingALargeImageHoldsItOnce()
+    // The proxy reads and writes its image by the sector: serving a large one, the ends of its
+    // flash and a change in its middle, takes no memory of the image's size. (VmHWM of the proxy's
+    // own memory: the peak a child reports to wait4 also counts what the forked test process held
+    // before the exec.)
+    void servingALargeImageTakesNoMemoryOfItsSize()
     {
-        constexpr qint64 ImageSize = 128 * 1024 * 1024;
+        constexpr qint64 ImageSize = 1024 * 1024 * 1024;
         {
             QFile file(imagePath());
             QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(ImageSize));  // sparse: no disk used
         }
         QVERIFY(startProxy({}));
+        Client client(m_proxy.port());
+        QCOMPARE(client.ack(0x2345), hex("5432" "00100000" "40000000" "00000103"));
+        QCOMPARE(client.ack(0x234C), AckOk);
+        QCOMPARE(client.read(0, ROMFS_SECTOR_SIZE), QByteArray(ROMFS_SECTOR_SIZE, '\0'));
+        QCOMPARE(client.read(quint32(ImageSize - ROMFS_SECTOR_SIZE), ROMFS_SECTOR_SIZE), QByteArray(ROMFS_SECTOR_SIZE, '\0'));
+        const QByteArray data(ROMFS_SECTOR_SIZE, '\x5A');
+        QCOMPARE(client.erase(quint32(ImageSize / 2)), QByteArray(1, '\1'));
+        QCOMPARE(client.write(quint32(ImageSize / 2), data), QByteArray(1, '\1'));
+        QCOMPARE(client.ack(0x234D), AckOk);
+        QCOMPARE(client.read(quint32(ImageSize / 2), ROMFS_SECTOR_SIZE), data);
+
         const qint64 peakKib = residentPeakKib(m_proxy.processId());
         QVERIFY(peakKib > 0);
-        // Under the sanitizers the proxy carries their shadow memory too: an eighth more.
-        const qint64 limitKib = ImageSize * 3 / 2 / 1024;
+        // Well above what the proxy and the sanitizers take by themselves, far below the image.
+        const qint64 limitKib = ImageSize / 8 / 1024;
         QVERIFY2(peakKib < limitKib, qPrintable(QStringLiteral("peak %1 KiB, limit %2 KiB").arg(peakKib).arg(limitKib)));
-        QVERIFY2(peakKib > ImageSize / 1024, "the image is not in memory at all");
-        Client client(m_proxy.port());
-        QCOMPARE(client.ack(0x2345), hex("5432" "00100000" "08000000" "00000103"));
+        QFile file(imagePath());
+        QVERIFY(file.open(QIODevice::ReadOnly) && file.seek(ImageSize / 2));
+        QCOMPARE(file.read(ROMFS_SECTOR_SIZE), data);
     }
 };
 

@@ -61,7 +61,7 @@ bool ImageTransport::flushWrites(QString *error)
 bool ImageTransport::readSector(quint32 offset, quint8 *buffer, quint32 length, QString *error)
 {
     m_cartridge.beginRequest();
-    return m_cartridge.read(offset, buffer, length) ? true : fail(QStringLiteral("Read failed at 0x%1").arg(offset, 0, 16), error);
+    return m_cartridge.read(offset, buffer, length) ? true : fail(failure(QStringLiteral("Read"), offset), error);
 }
 
 Target::Target(const TargetOptions &options)
