@@ -4,7 +4,6 @@
 #include "mountaction.h"
 #include "propertiesdialog.h"
 #include "remotepath.h"
-#include "romfsiconview.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
 #include "statuspanel.h"
@@ -118,8 +117,8 @@ void MainWindow::setupUi()
     connect(m_ui->pathLineEdit, &QLineEdit::returnPressed, this, &MainWindow::onPathEdited);
     connect(m_ui->upButton, &QToolButton::clicked, this, &MainWindow::navigateUp);
 
-    wireView(m_treeView);
-    wireView(m_iconView);
+    wireView(m_treeView, m_treeView->events());
+    wireView(m_iconView, m_iconView->events());
 
     // Backspace belongs to the path field while it has the focus; Alt+Up works everywhere.
     auto *up = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this);
@@ -134,22 +133,16 @@ void MainWindow::setupUi()
     connect(m_status, &StatusPanel::cancelClicked, this, &MainWindow::cancelOperation);
 }
 
-void MainWindow::wireView(QAbstractItemView *view)
+void MainWindow::wireView(QAbstractItemView *view, EntryViewEvents *events)
 {
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QAbstractItemView::doubleClicked, this, &MainWindow::onItemActivated);
     view->installEventFilter(this);
     connect(view, &QWidget::customContextMenuRequested, this, &MainWindow::onContextMenuRequested);
     // Drops are taken at once; what they start runs after the drop has returned to its sender.
-    if (auto *listView = qobject_cast<RomfsView *>(view)) {
-        connect(listView, &RomfsView::urlsDropped, this, &MainWindow::handleDroppedUrls, Qt::QueuedConnection);
-        connect(listView, &RomfsView::startDragRequested, this, &MainWindow::handleStartDrag);
-        connect(listView, &RomfsView::entriesDropped, this, &MainWindow::moveEntries, Qt::QueuedConnection);
-    } else if (auto *iconView = qobject_cast<RomfsIconView *>(view)) {
-        connect(iconView, &RomfsIconView::urlsDropped, this, &MainWindow::handleDroppedUrls, Qt::QueuedConnection);
-        connect(iconView, &RomfsIconView::startDragRequested, this, &MainWindow::handleStartDrag);
-        connect(iconView, &RomfsIconView::entriesDropped, this, &MainWindow::moveEntries, Qt::QueuedConnection);
-    }
+    connect(events, &EntryViewEvents::urlsDropped, this, &MainWindow::handleDroppedUrls, Qt::QueuedConnection);
+    connect(events, &EntryViewEvents::startDragRequested, this, &MainWindow::handleStartDrag);
+    connect(events, &EntryViewEvents::entriesDropped, this, &MainWindow::moveEntries, Qt::QueuedConnection);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, view] {
         if (view == m_currentView)
             updateActions();
@@ -366,8 +359,8 @@ void MainWindow::updateActions()
     const bool noTransport = m_device.transportType() == 0;
     // Only a connected device can have a selection that matters.
     const QList<RomfsEntry> selection = connected ? selectedEntries() : QList<RomfsEntry>();
-    const bool anyVolumeEntry =
-        std::any_of(selection.cbegin(), selection.cend(), [](const RomfsEntry &entry) { return isVolumeEntry(entry); });
+    const bool anyOtherEntry =
+        std::any_of(selection.cbegin(), selection.cend(), [](const RomfsEntry &entry) { return !isVolumeEntry(entry); });
 
     m_actionConnectUsb->setEnabled(idle && noTransport);
     m_actionConnectRemote->setEnabled(idle && noTransport);
@@ -381,15 +374,15 @@ void MainWindow::updateActions()
     m_actionBootloader->setEnabled(idle && connected);
     m_actionOpen->setEnabled(idle && selection.size() == 1);
     m_actionDownload->setEnabled(idle && !selection.isEmpty());
-    // The engine refuses to delete the volume's own entries; the action says so beforehand.
-    m_actionDelete->setEnabled(idle && !selection.isEmpty() && !anyVolumeEntry);
+    // The engine refuses to delete the volume's own entries; Delete takes the others.
+    m_actionDelete->setEnabled(idle && anyOtherEntry);
     m_actionNewFolder->setEnabled(idle && connected);
     m_actionRename->setEnabled(idle && selection.size() == 1);
     m_actionProperties->setEnabled(idle && selection.size() == 1 && !selection.first().isDirectory);
     m_actionSettings->setEnabled(idle);
     m_pathEdit->setReadOnly(!idle || !connected);
     // The keys stay live: what they would start says why it does not (refuseWhileRunning).
-    m_ui->upButton->setEnabled(idle);
+    m_ui->upButton->setEnabled(idle && connected);
     m_treeView->setDragEnabled(idle);
     m_iconView->setDragEnabled(idle);
     if (m_mount)
@@ -606,7 +599,7 @@ void MainWindow::changePath(const QString &path)
 
 void MainWindow::navigateUp()
 {
-    if (refuseWhileRunning() || m_currentPath == QLatin1String("/"))
+    if (refuseWhileRunning() || !m_device.isConnected() || m_currentPath == QLatin1String("/"))
         return;
     QString path = m_currentPath;
     if (path.endsWith(QLatin1Char('/')))

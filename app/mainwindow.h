@@ -26,6 +26,7 @@ class QLineEdit;
 class QMenu;
 class MountAction;
 class PropertiesDialog;
+class EntryViewEvents;
 class RomfsIconView;
 class RomfsModel;
 class RomfsSortModel;
@@ -116,7 +117,7 @@ private:
     // Construction.
     void setupUi();
     void setupActions();
-    void wireView(QAbstractItemView *view);
+    void wireView(QAbstractItemView *view, EntryViewEvents *events);
 
     // The game columns of the list view, and which of them the user shows.
     void setupGameColumns();
@@ -208,7 +209,8 @@ private:
     void openEntry(const RomfsEntry &entry);
     // Renaming or moving one of the volume's own entries asks first.
     bool mayMove(const RomfsEntry &entry);
-    void runDelete(const QList<RomfsEntry> &entries, int inside);
+    // VOLUMEENTRIESLEFT: the selection also held the volume's own entries, which stay.
+    void runDelete(const QList<RomfsEntry> &entries, int inside, bool volumeEntriesLeft);
 
     // Transfers.
     // Checks the whole upload against the volume before anything is written, then runs it.

@@ -18,6 +18,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 // The proxy's port when an address names none.
@@ -430,11 +433,16 @@ void MainWindow::deleteSelection()
 {
     if (refuseWhileRunning() || !ensureConnected())
         return;
-    const QList<RomfsEntry> entries = selectedEntries();
+    // The engine keeps the volume's own entries: a selection of everything deletes the rest.
+    const QList<RomfsEntry> selected = selectedEntries();
+    QList<RomfsEntry> entries;
+    std::copy_if(selected.cbegin(), selected.cend(), std::back_inserter(entries),
+                 [](const RomfsEntry &entry) { return !isVolumeEntry(entry); });
+    const bool volumeEntriesLeft = entries.size() != selected.size();
     if (entries.isEmpty())
         return;
     if (entries.size() != 1 || !entries.first().isDirectory) {
-        runDelete(entries, 0);
+        runDelete(entries, 0, volumeEntriesLeft);
         return;
     }
     // A folder with entries goes whole; the user hears how much that is.
@@ -444,17 +452,29 @@ void MainWindow::deleteSelection()
             const RomfsDevice::ActionScope scope(*device);
             return countEntriesBelow(*device, path);
         },
-        [this, entries](int inside) {
+        [this, entries, volumeEntriesLeft](int inside) {
             endOperation();
-            runDelete(entries, inside);
+            runDelete(entries, inside, volumeEntriesLeft);
         });
 }
 
-void MainWindow::runDelete(const QList<RomfsEntry> &entries, int inside)
+void MainWindow::runDelete(const QList<RomfsEntry> &entries, int inside, bool volumeEntriesLeft)
 {
-    const QString question = inside > 0
-        ? tr("Delete the folder %1 and the %n entries in it?", nullptr, inside).arg(escapedVolumeName(entries.first().name))
-        : tr("Delete %n selected entries?", nullptr, int(entries.size()));
+    // English has no catalogue, so its singulars are chosen here; the catalogues' numerus forms
+    // cover the other counts.
+    const QString name = escapedVolumeName(entries.first().name);
+    QString question;
+    if (entries.size() > 1)
+        question = tr("Delete %n selected entries?", nullptr, int(entries.size()));
+    else if (inside == 1)
+        question = tr("Delete the folder %1 and the entry in it?").arg(name);
+    else if (inside > 1)
+        question = tr("Delete the folder %1 and the %n entries in it?", nullptr, inside).arg(name);
+    else
+        question = tr("Delete %1?").arg(name);
+    const QString left = tr("The volume's own entries (firmware, list and map) were left out.");
+    if (volumeEntriesLeft)
+        question += QLatin1String("\n\n") + left;
     if (!confirm(tr("Delete"), question))
         return;
 
@@ -468,11 +488,13 @@ void MainWindow::runDelete(const QList<RomfsEntry> &entries, int inside)
             return runCommand(
                 *device, folder, [&](CommandOutcome &outcome) { return device->removeEntries(paths, &outcome.error); }, true);
         },
-        [this](const CommandOutcome &outcome) {
+        [this, volumeEntriesLeft, left](const CommandOutcome &outcome) {
             const bool canceled = !outcome.ok && m_operation.cancelPressed;
             endOperation();
             if (!canceled) {
                 showOutcome(outcome);
+                if (outcome.ok && volumeEntriesLeft)
+                    showNotice(left);
                 return;
             }
             if (outcome.listing)

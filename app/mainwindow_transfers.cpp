@@ -4,7 +4,6 @@
 #include "mainwindow.h"
 
 #include "humansize.h"
-#include "romfsiconview.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
 #include "transferprogress.h"
@@ -24,7 +23,7 @@ void MainWindow::uploadFiles()
         return;
 
     // Files only: Enter on a typed folder opens it in the dialog instead of uploading all of it.
-    QFileDialog dialog(this, tr("Select files or folders to upload"));
+    QFileDialog dialog(this, tr("Select files to upload"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::ShowDirsOnly, false);
@@ -227,13 +226,19 @@ MainWindow::FixRomAnswer MainWindow::askFixRom(const QString &fileName, bool *do
 
 MainWindow::OverwriteAnswer MainWindow::askOverwrite(const QString &localPath)
 {
-    const QMessageBox::StandardButton answer =
-        QMessageBox::warning(this, tr("Overwrite File?"), tr("File %1 already exists. Overwrite it?").arg(localPath),
-                             QMessageBox::Yes | QMessageBox::YesToAll | QMessageBox::Cancel, QMessageBox::Yes);
-    if (answer == QMessageBox::YesToAll)
-        return OverwriteAnswer::YesToAll;
+    QMessageBox box(QMessageBox::Warning, tr("Overwrite File?"), tr("File %1 already exists. Overwrite it?").arg(localPath),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.button(QMessageBox::No)->setText(tr("Skip"));
+    // Enter keeps the file that is there.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::Cancel);
+    auto *all = new QCheckBox(tr("Apply to all"), &box);
+    box.setCheckBox(all);
+    const int answer = box.exec();
     if (answer == QMessageBox::Yes)
-        return OverwriteAnswer::Yes;
+        return all->isChecked() ? OverwriteAnswer::YesToAll : OverwriteAnswer::Yes;
+    if (answer == QMessageBox::No)
+        return all->isChecked() ? OverwriteAnswer::SkipAll : OverwriteAnswer::Skip;
     return OverwriteAnswer::Cancel;
 }
 

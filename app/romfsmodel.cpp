@@ -5,15 +5,32 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
 #include <QStyle>
 
 namespace {
 
-QIcon volumeEntryIcon()
+// An icon drawn at every size a view asks for. Icons that hold only small pictures come out at
+// their own size, so a row (uniform rows take the first row's height) or an icon cell would be
+// as small as whichever entry happens to sort first.
+QIcon atEverySize(const QIcon &icon)
 {
-    if (QIcon::hasThemeIcon(QStringLiteral("emblem-system")))
-        return QIcon::fromTheme(QStringLiteral("emblem-system"));
-    return QApplication::style()->standardIcon(QStyle::SP_DriveHDIcon);
+    QIcon sized;
+    for (const int side : {16, 22, 24, 32, 48, 64, 96, 128, 256})
+        sized.addPixmap(icon.pixmap(side).scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return sized;
+}
+
+QIcon themedIcon(const QString &themeName, QStyle::StandardPixmap fallback)
+{
+    return atEverySize(QIcon::hasThemeIcon(themeName) ? QIcon::fromTheme(themeName)
+                                                      : QApplication::style()->standardIcon(fallback));
+}
+
+const QIcon &volumeEntryIcon()
+{
+    static const QIcon icon = themedIcon(QStringLiteral("emblem-system"), QStyle::SP_DriveHDIcon);
+    return icon;
 }
 
 // Runs of digits compare by their value, everything else letter by letter with case ignored:
@@ -57,30 +74,31 @@ int naturalCompare(const QString &left, const QString &right)
     return j < right.size() ? -1 : 0;
 }
 
-QString volumeEntryToolTip(const QString &name)
+// By the entry's type: a renamed area is still the same area.
+QString volumeEntryToolTip(const RomfsEntry &entry)
 {
-    if (name == QLatin1String("firmware"))
+    switch (entry.type) {
+    case FirmwareType:
         return RomfsModel::tr("The cartridge's firmware. It belongs to the volume itself.");
-    if (name == QLatin1String("flashlist"))
+    case ListType:
         return RomfsModel::tr("The volume's list of entries. It belongs to the volume itself.");
-    return RomfsModel::tr("The volume's map of sectors. It belongs to the volume itself.");
+    default:
+        return RomfsModel::tr("The volume's map of sectors. It belongs to the volume itself.");
+    }
 }
 
-QIcon entryIcon(bool isDirectory)
+const QIcon &entryIcon(bool isDirectory)
 {
-    const QString themeName = isDirectory ? QStringLiteral("folder") : QStringLiteral("text-x-generic");
-    if (QIcon::hasThemeIcon(themeName))
-        return QIcon::fromTheme(themeName);
-    return QApplication::style()->standardIcon(isDirectory ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    static const QIcon folder = themedIcon(QStringLiteral("folder"), QStyle::SP_DirIcon);
+    static const QIcon file = themedIcon(QStringLiteral("text-x-generic"), QStyle::SP_FileIcon);
+    return isDirectory ? folder : file;
 }
 
 } // namespace
 
 bool isVolumeEntry(const RomfsEntry &entry)
 {
-    static const QStringList names = {QStringLiteral("/firmware"), QStringLiteral("/flashlist"),
-                                      QStringLiteral("/flashmap")};
-    return !entry.isDirectory && names.contains(entry.path);
+    return !entry.isDirectory && entry.type < DirectoryType;
 }
 
 RomfsModel::RomfsModel(QObject *parent)
@@ -133,7 +151,7 @@ QVariant RomfsModel::data(const QModelIndex &index, int role) const
         if (const RomSummary *rom = romSummary(entry); rom && rom->isRom)
             lines << rom->title;
         if (isVolumeEntry(entry))
-            lines << volumeEntryToolTip(entry.name);
+            lines << volumeEntryToolTip(entry);
         if (!entry.isDirectory)
             lines << tr("%1 (%2 bytes)").arg(humanSize(entry.size), QString::number(entry.size));
         return lines.join(QLatin1Char('\n'));

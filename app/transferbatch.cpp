@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // A step that moves no file.
@@ -344,9 +346,19 @@ std::optional<bool> TransferBatch::decideFixRom(const QString &localPath)
 void TransferBatch::downloadFile(const Step &step)
 {
     QString error;
-    if (!mayReplace(step.localPath, &error)) {
+    switch (mayReplace(step.localPath, &error)) {
+    case Replace::Stop:
         finish(false, error);
         return;
+    case Replace::Skip:
+        // The file stays as it is and leaves the batch's figures.
+        m_byteTotal -= std::min(m_byteTotal, step.size);
+        if (m_countdown.remaining > 0)
+            --m_countdown.remaining;
+        runNextStep();
+        return;
+    case Replace::Yes:
+        break;
     }
     // Checked again: the question may have taken a while.
     if (m_cancelRequested) {
@@ -360,29 +372,45 @@ void TransferBatch::downloadFile(const Step &step)
     whenDone<CommandOutcome>(&m_jobContext, job, [this, size = step.size](const CommandOutcome &outcome) { stepDone(outcome, size); });
 }
 
-bool TransferBatch::mayReplace(const QString &target, QString *error)
+TransferBatch::Replace TransferBatch::mayReplace(const QString &target, QString *error)
 {
     const QFileInfo existing(target);
     if (!existing.exists() && !existing.isSymLink())
-        return true;
-    if (!m_overwriteAll) {
+        return Replace::Yes;
+    Replace answer = m_replaceAll.value_or(Replace::Stop);
+    if (!m_replaceAll) {
         QElapsedTimer asking;
         asking.start();
-        const TransferHost::OverwriteAnswer answer = m_host.askOverwrite(target);
+        const TransferHost::OverwriteAnswer asked = m_host.askOverwrite(target);
         m_askingMilliseconds += asking.elapsed();
-        if (answer == TransferHost::OverwriteAnswer::Cancel) {
+        switch (asked) {
+        case TransferHost::OverwriteAnswer::Cancel:
             m_answeredCancel = true;
-            return fail(error, tr("Download canceled"));
+            fail(error, tr("Download canceled"));
+            return Replace::Stop;
+        case TransferHost::OverwriteAnswer::Skip:
+        case TransferHost::OverwriteAnswer::SkipAll:
+            answer = Replace::Skip;
+            break;
+        case TransferHost::OverwriteAnswer::Yes:
+        case TransferHost::OverwriteAnswer::YesToAll:
+            answer = Replace::Yes;
+            break;
         }
-        m_overwriteAll = answer == TransferHost::OverwriteAnswer::YesToAll;
+        if (asked == TransferHost::OverwriteAnswer::YesToAll || asked == TransferHost::OverwriteAnswer::SkipAll)
+            m_replaceAll = answer;
     }
+    if (answer == Replace::Skip)
+        return Replace::Skip;
     // The device writes beside the old file and swaps it in only once the new one is whole;
     // that needs a writable file (not a folder) in a writable folder.
     const bool replaceable =
         existing.isFile() && existing.isWritable() && QFileInfo(existing.absolutePath()).isWritable();
-    if (!replaceable)
-        return fail(error, tr("Cannot remove existing file %1").arg(target));
-    return true;
+    if (!replaceable) {
+        fail(error, tr("Cannot remove existing file %1").arg(target));
+        return Replace::Stop;
+    }
+    return Replace::Yes;
 }
 
 // ---- Progress ----

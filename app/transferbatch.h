@@ -25,11 +25,12 @@ class TransferHost
 {
 public:
     enum class FixRomAnswer { Fix, Leave, Cancel };
-    enum class OverwriteAnswer { Yes, YesToAll, Cancel };
+    // YesToAll and SkipAll: the answer with "Apply to all" ticked.
+    enum class OverwriteAnswer { Yes, YesToAll, Skip, SkipAll, Cancel };
 
     // FILENAME looks like a ROM image: convert it to Z64? DONTASKAGAIN receives the tick.
     virtual FixRomAnswer askFixRom(const QString &fileName, bool *dontAskAgain) = 0;
-    // LOCALPATH exists already: replace it?
+    // LOCALPATH exists already: replace it, or skip that file?
     virtual OverwriteAnswer askOverwrite(const QString &localPath) = 0;
     // "Don't ask again" was ticked: CONVERT is the answer for every ROM image from now on.
     virtual void keepFixRomAnswer(bool convert) = 0;
@@ -132,8 +133,10 @@ private:
     void stepDone(const CommandOutcome &outcome, quint64 fileSize);
     void finish(bool ok, const QString &error);
     std::optional<bool> decideFixRom(const QString &localPath);
-    // Whether the file at TARGET may be replaced; asks unless "Yes to All" was chosen before.
-    bool mayReplace(const QString &target, QString *error);
+    enum class Replace { Yes, Skip, Stop };
+    // Whether the file at TARGET may be replaced; asks unless "Apply to all" was ticked before.
+    // Stop sets ERROR.
+    Replace mayReplace(const QString &target, QString *error);
     QString canceledText() const;
     BatchBytes batchBytes() const;
 
@@ -156,8 +159,8 @@ private:
     bool m_listingStale = false;
     // The first answer to the ROM question holds for the rest of the batch.
     std::optional<bool> m_rememberedFixChoice;
-    // "Yes to All" in the overwrite question.
-    bool m_overwriteAll = false;
+    // The overwrite question's answer with "Apply to all" ticked.
+    std::optional<Replace> m_replaceAll;
     // The one record of Cancel: checked before every step starts, and passed to the device for
     // the job that runs.
     bool m_cancelRequested = false;

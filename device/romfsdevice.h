@@ -27,6 +27,10 @@ class EngineLink;
 class QFileInfo;
 class QThread;
 
+// An entry's type (attr bits 7..3): the volume's own areas (whatever their names), then folders;
+// files have the types above, and the files this program writes the last one.
+enum RomfsEntryType : quint16 { FirmwareType = 0, ListType = 1, MapType = 2, DirectoryType = 3, FileType = 31 };
+
 // One entry of a directory listing, as the model, the views and the transfers see it.
 struct RomfsEntry {
     QString name;
@@ -34,7 +38,7 @@ struct RomfsEntry {
     bool isDirectory = false;
     quint64 size = 0;
     quint16 mode = 0;      // attr bits 2..0
-    quint16 type = 0;      // attr bits 7..3
+    quint16 type = FileType; // attr bits 7..3
     // The first sector of its data: a file rewritten in place of another gets a new one, so
     // PATH, SIZE and START together tell whether a file seen before is still the same.
     quint32 start = 0;

@@ -12,9 +12,6 @@
 // Files move to and from the volume in whole sectors.
 inline constexpr qsizetype ChunkSize = ROMFS_SECTOR_SIZE;
 
-// An entry's type (attr bits 7..3) of a folder; the types below it are the volume's own areas.
-inline constexpr uint16_t DirectoryType = 3;
-
 // Path bytes for the engine: empty means the root, one trailing slash is dropped.
 inline QByteArray toPathBytes(const QString &path)
 {

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr uint32_t FileType = 31;
-
 // Fills the chunk as far as the file allows, so that every chunk but the last is whole.
 // Returns the number of bytes read, or -1 on a read error.
 qint64 readChunk(QFile &file, QByteArray &chunk)

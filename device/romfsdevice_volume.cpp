@@ -85,8 +85,9 @@ namespace {
 
 void collectFinding(const romfs_finding *finding, void *context)
 {
-    static_cast<QList<VolumeFinding> *>(context)->append(
-        {describeFinding(*finding), finding->damage, finding->repairable});
+    // Deleted entries' space is freed by the next change that needs it: no repair of anything.
+    const bool repairable = finding->repairable && finding->kind != ROMFS_FINDING_DELETED_SPACE;
+    static_cast<QList<VolumeFinding> *>(context)->append({describeFinding(*finding), finding->damage, repairable});
 }
 
 // "PATH: problem." without its path.

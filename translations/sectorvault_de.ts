@@ -89,10 +89,6 @@ dem Laufwerk geht verloren. HOST ist eine IPv4-Adresse, eine IPv6-Adresse in eck
         <translation>%1 gehört zum Volume selbst. Trotzdem umbenennen?</translation>
     </message>
     <message>
-        <source>Check Volume...</source>
-        <translation>Datenträger prüfen...</translation>
-    </message>
-    <message>
         <source>Check Volume</source>
         <translation>Datenträger prüfen</translation>
     </message>
@@ -187,10 +183,6 @@ Den Eintrag verwerfen?</translation>
     <message>
         <source>Format</source>
         <translation>Formatieren</translation>
-    </message>
-    <message>
-        <source>Settings...</source>
-        <translation>Einstellungen...</translation>
     </message>
     <message>
         <source>How to Use</source>
@@ -327,10 +319,6 @@ Den Eintrag verwerfen?</translation>
     <message>
         <source>--:--</source>
         <translation>--:--</translation>
-    </message>
-    <message>
-        <source>Select files or folders to upload</source>
-        <translation>Dateien oder Ordner zum Hochladen auswählen</translation>
     </message>
     <message>
         <source>Uploading</source>
@@ -493,6 +481,38 @@ Den Eintrag verwerfen?</translation>
     <message>
         <source>%1: %2</source>
         <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>Check Volume…</source>
+        <translation>Datenträger prüfen…</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Einstellungen…</translation>
+    </message>
+    <message>
+        <source>Select files to upload</source>
+        <translation>Dateien zum Hochladen auswählen</translation>
+    </message>
+    <message>
+        <source>Delete the folder %1 and the entry in it?</source>
+        <translation>Den Ordner %1 und den Eintrag darin löschen?</translation>
+    </message>
+    <message>
+        <source>Delete %1?</source>
+        <translation>%1 löschen?</translation>
+    </message>
+    <message>
+        <source>The volume's own entries (firmware, list and map) were left out.</source>
+        <translation>Die eigenen Einträge des Datenträgers (Firmware, Liste und Karte) wurden ausgelassen.</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Überspringen</translation>
+    </message>
+    <message>
+        <source>Apply to all</source>
+        <translation>Für alle übernehmen</translation>
     </message>
 </context>
 <context>

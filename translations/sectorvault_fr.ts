@@ -89,10 +89,6 @@ le contenu du volume est perdu. HOST est une adresse IPv4, une adresse IPv6 entr
         <translation>%1 fait partie du volume lui-même. Le renommer quand même ?</translation>
     </message>
     <message>
-        <source>Check Volume...</source>
-        <translation>Vérifier le volume...</translation>
-    </message>
-    <message>
         <source>Check Volume</source>
         <translation>Vérifier le volume</translation>
     </message>
@@ -187,10 +183,6 @@ Abandonner l’enregistrement ?</translation>
     <message>
         <source>Format</source>
         <translation>Formater</translation>
-    </message>
-    <message>
-        <source>Settings...</source>
-        <translation>Paramètres...</translation>
     </message>
     <message>
         <source>How to Use</source>
@@ -327,10 +319,6 @@ Abandonner l’enregistrement ?</translation>
     <message>
         <source>--:--</source>
         <translation>--:--</translation>
-    </message>
-    <message>
-        <source>Select files or folders to upload</source>
-        <translation>Sélectionnez les fichiers ou dossiers à téléverser</translation>
     </message>
     <message>
         <source>Uploading</source>
@@ -493,6 +481,38 @@ Abandonner l’enregistrement ?</translation>
     <message>
         <source>%1: %2</source>
         <translation>%1 : %2</translation>
+    </message>
+    <message>
+        <source>Check Volume…</source>
+        <translation>Vérifier le volume…</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Paramètres…</translation>
+    </message>
+    <message>
+        <source>Select files to upload</source>
+        <translation>Sélectionnez les fichiers à téléverser</translation>
+    </message>
+    <message>
+        <source>Delete the folder %1 and the entry in it?</source>
+        <translation>Supprimer le dossier %1 et l’entrée qu’il contient ?</translation>
+    </message>
+    <message>
+        <source>Delete %1?</source>
+        <translation>Supprimer %1 ?</translation>
+    </message>
+    <message>
+        <source>The volume's own entries (firmware, list and map) were left out.</source>
+        <translation>Les entrées propres au volume (micrologiciel, liste et carte) ont été laissées de côté.</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Ignorer</translation>
+    </message>
+    <message>
+        <source>Apply to all</source>
+        <translation>Appliquer à tous</translation>
     </message>
 </context>
 <context>

@@ -7,7 +7,6 @@
 #include "programidentity.h"
 #include "proxyprocess.h"
 #include "romfs.h"
-#include "romfsiconview.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
 #include "translationloader.h"
@@ -187,6 +186,8 @@ private slots:
 
     void sortsByTheHeaderAndRemembersIt();
     void rowsAndIconCellsKeepTheirSize();
+    void volumeEntriesTakeTheRoomOfOthers();
+    void volumeEntriesAreKnownByTheirType();
     void keyboard_data();
     void keyboard();
     void volumeEntriesAskBeforeTheyMove();
@@ -351,6 +352,7 @@ void MainWindowTest::startsDisconnectedInListMode()
     QVERIFY(progressBar(window)->isHidden());
     QVERIFY(cancelButton(window)->isHidden());
     QCOMPARE(windowModel(window)->rowCount(), 0);
+    QVERIFY(!window.findChild<QToolButton *>(QStringLiteral("upButton"))->isEnabled());
 }
 
 void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
@@ -366,7 +368,10 @@ void MainWindowTest::buildsTheMenusToolBarAndShortcuts()
     QCOMPARE(actionTexts(menu("menuEdit")),
              (QStringList{"Refresh", "Upload", "Upload Folder…", "Download", "New Folder", "Rename", "Delete", "|",
                           "Properties"}));
-    QCOMPARE(actionTexts(menu("menuTools")), (QStringList{"Format", "Check Volume...", "Settings..."}));
+    QCOMPARE(actionTexts(menu("menuTools")), (QStringList{"Format", "Check Volume…", "Settings…"}));
+    // One ellipsis character throughout.
+    for (const QAction *action : window.findChildren<QAction *>())
+        QVERIFY2(!action->text().contains(QStringLiteral("...")), qPrintable(action->text()));
     QCOMPARE(actionTexts(menu("menuView")), (QStringList{"Icon View", "List View"}));
     QCOMPARE(actionTexts(menu("menuHelp")), (QStringList{"How to Use", "About"}));
 
@@ -483,8 +488,12 @@ void MainWindowTest::connectsAndDisconnects()
              sorted(AlwaysEnabled + QStringList{"actionDisconnect", "actionRefresh", "actionUpload",
                                                 "actionUploadFolder", "actionNewFolder",
                                                 "actionFormat", "actionReboot", "actionBootloader"}));
+    auto *up = window.findChild<QToolButton *>(QStringLiteral("upButton"));
+    QVERIFY(up->isEnabled());
 
     trigger(window, "actionDisconnect");
+    // Nothing to go up in without a cartridge.
+    QVERIFY(!up->isEnabled());
     QVERIFY(!window.device().isConnected());
     QCOMPARE(windowModel(window)->rowCount(), 0);
     QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
@@ -747,8 +756,12 @@ void MainWindowTest::goesUp()
     QFETCH(QString, from);
     QFETCH(QString, to);
     MainWindow window;
+    connectWindow(window);
+    QString error;
+    QVERIFY2(window.device().makeDirectory(QStringLiteral("/games/sub"), &error), qPrintable(error));
     goTo(window, from);
     clickUp(window);
+    waitUntilIdle(window);
     QCOMPARE(pathField(window)->text(), to);
 }
 
@@ -850,8 +863,9 @@ void MainWindowTest::enablesActionsFromTheSelection_data()
         // The engine will not delete the volume's own entries.
         QTest::addRow("%s, a volume entry", view)
             << iconMode << QStringList{"flashmap"} << QStringList{"actionOpen", "actionDownload", "actionRename"};
+        // Delete takes the others and leaves it.
         QTest::addRow("%s, a volume entry and a file", view)
-            << iconMode << QStringList{"firmware", "a"} << QStringList{"actionDownload"};
+            << iconMode << QStringList{"firmware", "a"} << QStringList{"actionDownload", "actionDelete"};
     }
 }
 
@@ -936,7 +950,7 @@ void MainWindowTest::countsARowOnceWhateverCellsAreSelected()
     QCOMPARE(nameOfferedForRename(window), QStringLiteral("b"));
     m_answers->thenPress(QMessageBox::No);
     trigger(window, "actionDelete");
-    QCOMPARE(m_answers->last().text, QStringLiteral("Delete 1 selected entries?"));
+    QCOMPARE(m_answers->last().text, QStringLiteral("Delete b?"));
 }
 
 // ---- Entry commands ----
@@ -997,7 +1011,7 @@ void MainWindowTest::deletesTheSelection()
     trigger(window, "actionDelete");
     QCOMPARE(m_answers->unexpected(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Delete"));
-    QCOMPARE(m_answers->last().text, QStringLiteral("Delete 1 selected entries?"));
+    QCOMPARE(m_answers->last().text, QStringLiteral("Delete a?"));
     QCOMPARE(shownNames(window), (QStringList{"a", "b"}));
 
     m_answers->thenPress(QMessageBox::Yes);
@@ -1021,22 +1035,36 @@ void MainWindowTest::deletesTheSelection()
 
 void MainWindowTest::deletesFoldersWhole_data()
 {
-    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QStringList>("selected"); // empty: everything, by Ctrl+A
     QTest::addColumn<QString>("question");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QStringList>("progress"); // the status texts it may show, in order
-    // The volume: /full holding /full/inner/x and /full/y, an empty /empty, and /other.
+    // The volume: /full holding /full/inner/x and /full/y, /one holding /one/z, an empty /empty,
+    // and /other.
     QTest::newRow("a folder with entries")
-        << QStringList{"full"} << "Delete the folder full and the 3 entries in it?" << QStringList{"empty", "other"}
+        << QStringList{"full"} << "Delete the folder full and the 3 entries in it?" << QStringList{"empty", "one", "other"}
         << QStringList{"Deleting /full/inner/x | 1/4", "Deleting /full/inner | 2/4", "Deleting /full/y | 3/4",
                        "Deleting /full | 4/4"};
-    QTest::newRow("an empty folder") << QStringList{"empty"} << "Delete 1 selected entries?"
-                                     << QStringList{"full", "other"} << QStringList{"Deleting /empty | 1/1"};
+    QTest::newRow("a folder with one entry")
+        << QStringList{"one"} << "Delete the folder one and the entry in it?" << QStringList{"empty", "full", "other"}
+        << QStringList{"Deleting /one/z | 1/2", "Deleting /one | 2/2"};
+    QTest::newRow("an empty folder") << QStringList{"empty"} << "Delete empty?"
+                                     << QStringList{"full", "one", "other"} << QStringList{"Deleting /empty | 1/1"};
+    QTest::newRow("a file") << QStringList{"other"} << "Delete other?"
+                            << QStringList{"empty", "full", "one"} << QStringList{"Deleting /other | 1/1"};
     QTest::newRow("several, folders whole")
-        << QStringList{"full", "empty", "other"} << "Delete 3 selected entries?" << QStringList() << QStringList();
+        << QStringList{"full", "empty", "other"} << "Delete 3 selected entries?" << QStringList{"one"} << QStringList();
+    QTest::newRow("the volume's own entries among them")
+        << QStringList{"flashmap", "other"}
+        << "Delete other?\n\nThe volume's own entries (firmware, list and map) were left out." << QStringList{"empty", "full", "one"}
+        << QStringList{"Deleting /other | 1/1"};
+    QTest::newRow("everything, by Ctrl+A")
+        << QStringList() << "Delete 4 selected entries?\n\nThe volume's own entries (firmware, list and map) were left out."
+        << QStringList() << QStringList();
 }
 
-// One change for the whole selection, folders with everything in them, progress as it goes.
+// One change for the whole selection, folders with everything in them, progress as it goes; the
+// volume's own entries stay, and the user hears so.
 void MainWindowTest::deletesFoldersWhole()
 {
     QFETCH(QStringList, selected);
@@ -1049,11 +1077,20 @@ void MainWindowTest::deletesFoldersWhole()
     QString error;
     QVERIFY(window.device().makeDirectory(QStringLiteral("/full/inner"), &error));
     QVERIFY(window.device().makeDirectory(QStringLiteral("/empty"), &error));
-    makeFiles(window, {QStringLiteral("/full/inner/x"), QStringLiteral("/full/y"), QStringLiteral("/other")});
-    QList<int> rows;
-    for (const QString &name : selected)
-        rows << rowOf(window, name);
-    selectRows(listView(window), rows);
+    makeFiles(window, {QStringLiteral("/full/inner/x"), QStringLiteral("/full/y"), QStringLiteral("/one/z"),
+                       QStringLiteral("/other")});
+    if (selected.isEmpty()) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(listView(window)->selectionModel()->selectedRows().size(), windowModel(window)->rowCount());
+    } else {
+        QList<int> rows;
+        for (const QString &name : selected)
+            rows << rowOf(window, name);
+        selectRows(listView(window), rows);
+    }
+    QVERIFY(isEnabled(window, "actionDelete"));
 
     // What the status bar read at each report of the device.
     QStringList texts;
@@ -1077,6 +1114,11 @@ void MainWindowTest::deletesFoldersWhole()
     }
     QVERIFY(progressBar(window)->isHidden());
     QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
+    for (const char *own : {"firmware", "flashlist", "flashmap"})
+        QVERIFY2(rowOf(window, QString::fromLatin1(own)) >= 0, own);
+    const QString leftOut = QStringLiteral("The volume's own entries (firmware, list and map) were left out.");
+    if (question.endsWith(leftOut))
+        QCOMPARE(noticeText(window), leftOut);
 }
 
 void MainWindowTest::deleteShowsItsProgressAndCancels()
@@ -1116,17 +1158,19 @@ void MainWindowTest::failedDeleteNamesTheEntryAndRemovesNothing()
 {
     MainWindow window;
     connectWindow(window);
-    makeFiles(window, {QStringLiteral("/a")});
-    selectRows(listView(window), {rowOf(window, "a"), rowOf(window, "flashmap")});
-    QVERIFY(!isEnabled(window, "actionDelete"));
+    makeFiles(window, {QStringLiteral("/a"), QStringLiteral("/b")});
+    selectRows(listView(window), {rowOf(window, "a"), rowOf(window, "b")});
+    // Gone behind the window's back: the delete fails on it and leaves a as well.
+    QString error;
+    QVERIFY(window.device().removeEntry(QStringLiteral("/b"), &error));
     m_answers->thenPress(QMessageBox::Yes);
     m_answers->thenPress(QMessageBox::Ok);
-    forceTrigger(window, "actionDelete");
+    trigger(window, "actionDelete");
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Delete failed for /flashmap: ")),
+    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Delete failed for /b: ")),
              qPrintable(m_answers->last().text));
-    QCOMPARE(shownNames(window), QStringList{QStringLiteral("a")});
+    QTRY_COMPARE(shownNames(window), QStringList{QStringLiteral("a")});
     QVERIFY(window.device().isConnected());
 }
 
@@ -1231,15 +1275,45 @@ void MainWindowTest::formatsTheVolume()
     QVERIFY(statusText(window).startsWith(QStringLiteral("FW 1.3 | Free ")));
 }
 
-// Tools > Check Volume names what it finds, offers Repair when it can help, and after the
-// repair finds nothing.
+// Tools > Check Volume names what it finds and offers Repair only for damage; a file whose folder
+// is gone keeps its bytes: the question lists the move, and the repair makes it.
 void MainWindowTest::checksAndRepairsTheVolume()
 {
     MainWindow window;
     connectWindow(window);
-    makeFiles(window, {QStringLiteral("/gone")});
+    makeFiles(window, {QStringLiteral("/gone"), QStringLiteral("/games/kept.bin")});
     QString error;
     QVERIFY(window.device().removeEntry(QStringLiteral("/gone"), &error));
+
+    // Space that deleted entries hold is no repair.
+    m_answers->clear();
+    m_answers->thenPress(QMessageBox::Close);
+    trigger(window, "actionCheckVolume");
+    QTRY_COMPARE(m_answers->pending(), 0);
+    QCOMPARE(m_answers->last().text, QStringLiteral("Deleted entries hold 4.0 KiB that can be freed."));
+    QVERIFY(!m_answers->last().buttons.contains(QStringLiteral("Repair")));
+
+    // kept.bin's parent id now names no folder; the proxy writes its image out when it stops.
+    const quint32 start = window.device().info().start;
+    window.device().disconnect();
+    m_proxy.stop();
+    const QString image = m_dir.filePath(QStringLiteral("flash.img"));
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 listAt = qint64(romfs_tables_offset(start));
+        QVERIFY(file.seek(listAt));
+        QByteArray list = file.read(4096);
+        const qsizetype slot = list.indexOf(QByteArray("kept.bin\0", 9));
+        QVERIFY(slot >= 0 && slot % 64 == 0);
+        list[slot + 55] = char((list[slot + 55] & 0xF0) | 9);
+        QVERIFY(file.seek(listAt));
+        QCOMPARE(file.write(list), qint64(4096));
+    }
+    QVERIFY2(m_proxy.start(image), qPrintable(m_proxy.errorText()));
+    m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
+    trigger(window, "actionConnectRemote");
+    QVERIFY(window.device().isConnected());
 
     m_answers->clear();
     m_answers->thenPressText(QStringLiteral("Repair"));
@@ -1249,11 +1323,23 @@ void MainWindowTest::checksAndRepairsTheVolume()
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->unexpected(), 0);
     const QList<SeenDialog> seen = m_answers->seen();
+    // Nothing is lost, so no offer to save files first.
     QCOMPARE(seen.size(), 3);
     QCOMPARE(seen[0].title, QStringLiteral("Check Volume"));
-    QVERIFY2(seen[0].text.startsWith(QStringLiteral("Deleted entries hold ")), qPrintable(seen[0].text));
+    QCOMPARE(seen[0].text, QStringLiteral("?/kept.bin: its folder does not exist.\n"
+                                          "Deleted entries hold 4.0 KiB that can be freed."));
     QCOMPARE(seen[1].title, QStringLiteral("Repair"));
-    QCOMPARE(seen[2].text, QStringLiteral("The volume was repaired."));
+    const QString plan = QStringLiteral("/lost+found: made for the entries no path reaches.\n"
+                                        "?/kept.bin: moved to /lost+found/kept.bin.");
+    QCOMPARE(seen[1].text, QStringLiteral("Repair the volume? It will:\n") + plan);
+    QCOMPARE(seen[2].text, QStringLiteral("The volume was repaired:\n") + plan);
+
+    const QString back = m_dir.filePath(QStringLiteral("kept.back"));
+    QVERIFY2(window.device().downloadFile(QStringLiteral("/lost+found/kept.bin"), back, &error), qPrintable(error));
+    QFile kept(back);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray(100, 'x'));
+    kept.remove();
 
     m_answers->clear();
     m_answers->thenPress(QMessageBox::Close);
@@ -1676,6 +1762,62 @@ void MainWindowTest::rowsAndIconCellsKeepTheirSize()
     QCOMPARE(listView(window)->header()->sectionResizeMode(0), QHeaderView::Stretch);
     QCOMPARE(listView(window)->header()->sectionResizeMode(1), QHeaderView::ResizeToContents);
     QCOMPARE(shownIndex(window, rowOf(window, "a"), 1).data().toString(), QStringLiteral("100"));
+}
+
+// The volume's own entries are drawn at the sizes the others are: the rows are as high whichever
+// entry sorts first, and their icons fill the icon grid's cells.
+void MainWindowTest::volumeEntriesTakeTheRoomOfOthers()
+{
+    MainWindow window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    connectWindow(window);
+    makeFiles(window, {QStringLiteral("/zz.bin")});
+    RomfsView *view = listView(window);
+    const auto firstRow = [&](Qt::SortOrder order) {
+        view->sortByColumn(RomfsModel::NameColumn, order);
+        view->doItemsLayout();
+        const QModelIndex first = view->model()->index(0, 0);
+        return std::pair{first.data().toString(), view->visualRect(first).height()};
+    };
+    const auto [firstAscending, heightAscending] = firstRow(Qt::AscendingOrder);
+    const auto [firstDescending, heightDescending] = firstRow(Qt::DescendingOrder);
+    QCOMPARE(firstAscending, QStringLiteral("firmware"));
+    QCOMPARE(firstDescending, QStringLiteral("zz.bin"));
+    QCOMPARE(heightAscending, heightDescending);
+    QVERIFY(heightAscending >= view->iconSize().height());
+
+    for (const QString name : {"firmware", "flashlist", "flashmap", "zz.bin"}) {
+        const QIcon icon = shownIndex(window, rowOf(window, name)).data(Qt::DecorationRole).value<QIcon>();
+        QCOMPARE(icon.actualSize(iconView(window)->iconSize()), iconView(window)->iconSize());
+        QCOMPARE(icon.actualSize(view->iconSize()), view->iconSize());
+    }
+}
+
+// A volume entry renamed elsewhere is still the volume's own: its picture, its tooltip, and no
+// Delete.
+void MainWindowTest::volumeEntriesAreKnownByTheirType()
+{
+    MainWindow window;
+    connectWindow(window);
+    makeFiles(window, {QStringLiteral("/a")});
+    QString error;
+    QVERIFY2(window.device().renameEntry(QStringLiteral("/firmware"), QStringLiteral("/fw2"), false, &error),
+             qPrintable(error));
+    trigger(window, "actionRefresh");
+    const auto picture = [&](const QString &name) {
+        return shownIndex(window, rowOf(window, name)).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    };
+    QCOMPARE(picture(QStringLiteral("fw2")), picture(QStringLiteral("flashmap")));
+    QVERIFY(picture(QStringLiteral("fw2")) != picture(QStringLiteral("a")));
+    const QString tip = shownIndex(window, rowOf(window, "fw2")).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(QStringLiteral("The cartridge's firmware. It belongs to the volume itself.")), qPrintable(tip));
+
+    selectRows(listView(window), {rowOf(window, "fw2")});
+    QVERIFY(!isEnabled(window, "actionDelete"));
+    selectRows(listView(window), {rowOf(window, "a")});
+    QVERIFY(isEnabled(window, "actionDelete"));
 }
 
 void MainWindowTest::keyboard_data()

@@ -234,6 +234,10 @@ RomfsEntry entryNamed(const QString &name, bool folder, quint64 size = 0)
     entry.name = name;
     entry.path = QLatin1Char('/') + name;
     entry.isDirectory = folder;
+    if (folder)
+        entry.type = DirectoryType;
+    else if (name == QLatin1String("flashmap"))
+        entry.type = MapType;
     entry.size = size;
     return entry;
 }

@@ -109,7 +109,7 @@ void CancelTest::cancelStopsAnUploadUncommitted()
     QVERIFY(clicked);
     QVERIFY(clicker.valueThen() < 100);
     // A stop the user asked for is no error: the status bar says it.
-    QCOMPARE(script.seenSummaries(), (QStringList{"Select files or folders to upload"}));
+    QCOMPARE(script.seenSummaries(), (QStringList{"Select files to upload"}));
     QCOMPARE(noticeText(window), QStringLiteral("Upload canceled"));
     // The file before is kept, the one in transfer was never committed, the one after never sent.
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{"a.txt"});
@@ -179,7 +179,7 @@ void CancelTest::closingDuringATransferCancelsInsteadOfClosing()
     QVERIFY(closer.done());
     QVERIFY(!closedThen);
     QVERIFY(visibleThen);
-    QCOMPARE(answers.seenSummaries(), (QStringList{"Select files or folders to upload"}));
+    QCOMPARE(answers.seenSummaries(), (QStringList{"Select files to upload"}));
     QCOMPARE(noticeText(window), QStringLiteral("Upload canceled"));
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{});
     // Once the batch is over, the window closes.

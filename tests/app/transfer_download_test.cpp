@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -139,27 +140,31 @@ void DownloadFlowTest::cancellingTheFolderDialogDownloadsNothing()
 void DownloadFlowTest::overwriteQuestion_data()
 {
     QTest::addColumn<QStringList>("existing");      // local files already in dest/f
-    QTest::addColumn<QList<int>>("answers");        // one button per question asked
+    QTest::addColumn<QStringList>("answers");       // per question: a button's text, "+" first to tick "Apply to all"
     QTest::addColumn<QStringList>("expected");      // per remote file 1..3: "new", "old" or "absent"
     QTest::addColumn<QString>("error");
 
     QTest::newRow("Yes replaces that file")
-        << QStringList{"2.txt"} << QList<int>{QMessageBox::Yes} << QStringList{"new", "new", "new"} << QString();
+        << QStringList{"2.txt"} << QStringList{"Yes"} << QStringList{"new", "new", "new"} << QString();
     QTest::newRow("Yes asks again for the next file")
-        << QStringList{"1.txt", "3.txt"} << QList<int>{QMessageBox::Yes, QMessageBox::Yes}
-        << QStringList{"new", "new", "new"} << QString();
-    QTest::newRow("Yes to All answers the rest of the batch")
-        << QStringList{"1.txt", "2.txt", "3.txt"} << QList<int>{QMessageBox::YesToAll}
-        << QStringList{"new", "new", "new"} << QString();
+        << QStringList{"1.txt", "3.txt"} << QStringList{"Yes", "Yes"} << QStringList{"new", "new", "new"} << QString();
+    QTest::newRow("Yes with Apply to all answers the rest of the batch")
+        << QStringList{"1.txt", "2.txt", "3.txt"} << QStringList{"+Yes"} << QStringList{"new", "new", "new"} << QString();
+    QTest::newRow("Skip keeps that file and goes on")
+        << QStringList{"1.txt", "3.txt"} << QStringList{"Skip", "Yes"} << QStringList{"old", "new", "new"} << QString();
+    QTest::newRow("Skip with Apply to all keeps every file that is there")
+        << QStringList{"1.txt", "3.txt"} << QStringList{"+Skip"} << QStringList{"old", "new", "old"} << QString();
+    QTest::newRow("Enter means Skip")
+        << QStringList{"2.txt"} << QStringList{"Enter"} << QStringList{"new", "old", "new"} << QString();
     QTest::newRow("Cancel ends the batch and keeps the file")
-        << QStringList{"2.txt"} << QList<int>{QMessageBox::Cancel} << QStringList{"new", "old", "absent"}
+        << QStringList{"2.txt"} << QStringList{"Cancel"} << QStringList{"new", "old", "absent"}
         << QStringLiteral("Download canceled");
 }
 
 void DownloadFlowTest::overwriteQuestion()
 {
     QFETCH(QStringList, existing);
-    QFETCH(QList<int>, answers);
+    QFETCH(QStringList, answers);
     QFETCH(QStringList, expected);
     QFETCH(QString, error);
 
@@ -176,13 +181,32 @@ void DownloadFlowTest::overwriteQuestion()
     QStringList expectedDialogs{DestinationTitle};
     script.thenChooseDirectory(m_cart->local(QStringLiteral("dest")));
     for (int i = 0; i < answers.size(); ++i) {
-        script.thenPress(QMessageBox::StandardButton(answers[i]));
+        const QString answer = answers[i];
+        if (answer == QLatin1String("Enter")) {
+            // The default button keeps the file.
+            script.then([](QWidget *dialog) {
+                auto *box = qobject_cast<QMessageBox *>(dialog);
+                if (!box || !box->defaultButton() || box->standardButton(box->defaultButton()) != QMessageBox::No)
+                    return false;
+                box->defaultButton()->click();
+                return true;
+            });
+        } else if (answer.startsWith(QLatin1Char('+'))) {
+            script.thenTickAndPress(answer.mid(1));
+        } else {
+            script.thenPressText(answer);
+        }
         expectedDialogs.append(overwritePrompt(m_cart->local(QStringLiteral("dest/f/") + existing[i])));
     }
     trigger(window(), "actionDownload");
 
     QCOMPARE(script.seenSummaries(), expectedDialogs);
     QCOMPARE(script.unexpected(), 0);
+    QStringList buttons = script.seen().value(1).buttons;
+    for (QString &button : buttons)
+        button.remove(QLatin1Char('&'));
+    buttons.sort(); // in the platform's order on screen
+    QCOMPARE(buttons, (QStringList{"Cancel", "Skip", "Yes"}));
     // Cancel in the question is a stop the user asked for: the status bar says it, no error box.
     if (!error.isEmpty())
         QCOMPARE(noticeText(window()), error);

@@ -1,7 +1,6 @@
 #include "transfer_support.h"
 
 #include "programidentity.h"
-#include "romfsiconview.h"
 #include "romfsview.h"
 
 #include <QApplication>

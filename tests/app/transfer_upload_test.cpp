@@ -21,7 +21,7 @@ namespace {
 const QByteArray V64Image = QByteArray::fromHex("37804012AABBCCDD");
 const QByteArray V64AsZ64 = QByteArray::fromHex("80371240BBAADDCC");
 
-const QString FileDialogTitle = QStringLiteral("Select files or folders to upload");
+const QString FileDialogTitle = QStringLiteral("Select files to upload");
 const QString FolderDialogTitle = QStringLiteral("Select a folder to upload");
 
 QString fixPrompt(const QString &fileName)

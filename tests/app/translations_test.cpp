@@ -115,6 +115,8 @@ private slots:
     void everyTextIsTranslated();
     void translationsKeepPlaceholdersAndAccelerators_data();
     void translationsKeepPlaceholdersAndAccelerators();
+    void entryCountsReadAsTheLanguageCounts_data();
+    void entryCountsReadAsTheLanguageCounts();
 
 private:
     void addCatalogueRows();
@@ -268,6 +270,37 @@ void TranslationsTest::translationsKeepPlaceholdersAndAccelerators()
             wrong.append(describe(lookup) + QStringLiteral(" (accelerator)"));
     }
     QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("mismatches:\n  ") + wrong.join(QStringLiteral("\n  "))));
+}
+
+// One and more than one of the window's entry counts, in each catalogue (English picks its
+// singular in the code, where one entry is named instead).
+void TranslationsTest::entryCountsReadAsTheLanguageCounts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected");
+    const QString selected = QStringLiteral("Delete %n selected entries?");
+    const QString inFolder = QStringLiteral("Delete the folder %1 and the %n entries in it?");
+    // The catalogues hold the forms; %n is filled in later. French puts a no-break space before "?".
+    const QString fr = QStringLiteral("\u00a0?");
+    QTest::newRow("de, one selected") << "de" << selected << 1 << "%n ausgewählten Eintrag löschen?";
+    QTest::newRow("de, two selected") << "de" << selected << 2 << "%n ausgewählte Einträge löschen?";
+    QTest::newRow("fr, one selected") << "fr" << selected << 1 << "Supprimer %n entrée sélectionnée" + fr;
+    QTest::newRow("fr, two selected") << "fr" << selected << 2 << "Supprimer %n entrées sélectionnées" + fr;
+    QTest::newRow("de, two in a folder") << "de" << inFolder << 2 << "Den Ordner %1 und die %n Einträge darin löschen?";
+    QTest::newRow("fr, two in a folder") << "fr" << inFolder << 2 << "Supprimer le dossier %1 et les %n entrées qu’il contient" + fr;
+}
+
+void TranslationsTest::entryCountsReadAsTheLanguageCounts()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, source);
+    QFETCH(int, count);
+    QFETCH(QString, expected);
+    QTranslator translator;
+    QVERIFY(translator.load(QDir(QStringLiteral(FLASHKEEP_CATALOGUE_DIR)).filePath(QStringLiteral("sectorvault_%1.qm").arg(language))));
+    QCOMPARE(translator.translate("MainWindow", source.toUtf8().constData(), nullptr, count), expected);
 }
 
 QTEST_GUILESS_MAIN(TranslationsTest)

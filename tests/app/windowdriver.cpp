@@ -1,7 +1,6 @@
 #include "windowdriver.h"
 
 #include "mainwindow.h"
-#include "romfsiconview.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
 

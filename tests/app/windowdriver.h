@@ -3,7 +3,6 @@
 // The real window reached the way a user reaches it: its actions and widgets by object name,
 // and the path field. Nothing here touches the window's private state.
 
-#include "romfsiconview.h"
 #include "romfsview.h"
 
 #include <QString>

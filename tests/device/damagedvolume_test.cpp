@@ -45,6 +45,17 @@ struct Tables {
         return value;
     }
     void setSize(const char *name, uint32_t size) { std::memcpy(slotNamed(name) + 60, &size, 4); }
+    void setParent(const char *name, uint8_t parent)
+    {
+        uint8_t *slot = slotNamed(name);
+        slot[55] = uint8_t((slot[55] & 0xF0) | parent);
+    }
+    void setName(const char *name, const char *newName)
+    {
+        uint8_t *slot = slotNamed(name);
+        std::memset(slot, 0, 54);
+        std::memcpy(slot, newName, std::strlen(newName));
+    }
     void link(uint32_t sector, uint16_t next) { std::memcpy(flash.data() + mapAt + 2 * sector, &next, 2); }
     uint16_t next(uint32_t sector)
     {
@@ -217,6 +228,80 @@ private slots:
         QCOMPARE(cartridge.counters().norViolations, 0u);
     }
 
+    // A file whose only fault is a parent id that names no folder keeps its bytes: Repair moves
+    // it where a path reaches it, and says so before it asks.
+    void filesWithoutAFolderAreMovedNotRemoved_data()
+    {
+        QTest::addColumn<bool>("lostFoundFile");  // a file /lost+found stands in the folder's way
+        QTest::addColumn<QString>("newName");     // the name bad.bin is given before the damage
+        QTest::addColumn<QStringList>("plan");
+        QTest::addColumn<QString>("movedTo");
+        QTest::newRow("into a new /lost+found") << false << QString()
+            << QStringList{"/lost+found: made for the entries no path reaches.", "?/bad.bin: moved to /lost+found/bad.bin."}
+            << "/lost+found/bad.bin";
+        QTest::newRow("into the root, renamed on a clash") << true << "good.bin"
+            << QStringList{"?/good.bin: moved to /good.bin.1."} << "/good.bin.1";
+    }
+
+    void filesWithoutAFolderAreMovedNotRemoved()
+    {
+        QFETCH(bool, lostFoundFile);
+        QFETCH(QString, newName);
+        QFETCH(QStringList, plan);
+        QFETCH(QString, movedTo);
+
+        std::vector<uint8_t> flash = healthyVolume();
+        QVERIFY(!flash.empty());
+        if (lostFoundFile) {
+            sim::VirtualCartridge cartridge(m_config);
+            cartridge.flash() = flash;
+            TestDevice device;
+            QVERIFY(device.connectCartridge(cartridge));
+            QVERIFY(writeLocal("small", pattern(10, 4)));
+            QVERIFY(device.uploadFile(local("small"), "/lost+found", false, -1));
+            device.disconnect();
+            flash = cartridge.flash();
+        }
+        uint32_t mapSize = 0, listSize = 0;
+        romfs_get_buffers_sizes(m_config.flashSize, &mapSize, &listSize);
+        Tables tables{flash, m_config.volumeStart, m_config.volumeStart + listSize, listSize};
+        tables.setParent("bad.bin", 9);
+        if (!newName.isEmpty())
+            tables.setName("bad.bin", qPrintable(newName));
+
+        sim::VirtualCartridge cartridge(m_config);
+        cartridge.flash() = flash;
+        TestDevice device;
+        QVERIFY(device.connectCartridge(cartridge));
+        QString error;
+        QList<VolumeFinding> findings;
+        QVERIFY2(device.checkVolume(&findings, &error), qPrintable(error));
+        QCOMPARE(findings.size(), 1);
+        QCOMPARE(findings.first().text, QStringLiteral("?/%1: its folder does not exist.").arg(newName.isEmpty() ? "bad.bin" : newName));
+        QVERIFY(findings.first().damage && findings.first().repairable);
+
+        QList<RepairStep> planned, done;
+        QVERIFY2(device.planRepair(&planned, &error), qPrintable(error));
+        QStringList texts;
+        for (const RepairStep &step : std::as_const(planned)) {
+            texts << step.text;
+            QVERIFY(!step.losesBytes);
+            QVERIFY(step.kind != RepairStep::Remove);
+        }
+        QCOMPARE(texts, plan);
+        QVERIFY2(device.repairVolume(&done, &error, &planned), qPrintable(error));
+        QCOMPARE(done.size(), planned.size());
+
+        findings.clear();
+        QVERIFY(device.checkVolume(&findings, &error));
+        QVERIFY(std::none_of(findings.cbegin(), findings.cend(), [](const VolumeFinding &f) { return f.damage; }));
+        QVERIFY2(device.downloadFile(movedTo, local("moved.back"), &error), qPrintable(error));
+        QCOMPARE(readLocal("moved.back"), pattern(2 * 4096 + 9, 2));
+        QVERIFY(device.downloadFile("/good.bin", local("good.back2"), &error));
+        QCOMPARE(readLocal("good.back2"), pattern(3 * 4096 + 7, 1));
+        QVERIFY(QFile::remove(local("moved.back")) && QFile::remove(local("good.back2")));
+    }
+
     void aHealthyVolumeChecksClean()
     {
         std::vector<uint8_t> flash = healthyVolume();
@@ -232,6 +317,8 @@ private slots:
         QCOMPARE(findings.size(), 1);
         QCOMPARE(findings.first().text, QStringLiteral("Deleted entries hold 16.0 KiB that can be freed."));
         QVERIFY(!findings.first().damage);
+        // Any change that needs the space frees it: nothing for a repair to do.
+        QVERIFY(!findings.first().repairable);
     }
 };
 
