@@ -67,10 +67,14 @@ bool runDrag(QAbstractItemView *view, Qt::DropActions supportedActions)
         return false;
     auto *drag = new QDrag(view);
     drag->setMimeData(mimeFor(paths));
-    drag->exec(supportedActions | Qt::MoveAction, Qt::MoveAction);
-    // Anything inside the program that took the drag has done what it means; a drop elsewhere,
-    // or none at all, leaves the program.
-    return drag->target() == nullptr;
+    const Qt::DropAction done = drag->exec(supportedActions | Qt::MoveAction, Qt::MoveAction);
+    // Escape, or a drop on a place that did not take it (empty space, a spot that takes no
+    // entries), does nothing. A drop the window took has done what it means; one that something
+    // else took asks for the files.
+    if (done == Qt::IgnoreAction)
+        return false;
+    const auto *target = qobject_cast<const QWidget *>(drag->target());
+    return target == nullptr || target->window() != view->window();
 }
 
 bool acceptEnter(QDragEnterEvent *event)

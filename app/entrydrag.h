@@ -27,8 +27,8 @@ QMimeData *mimeFor(const QStringList &paths);
 // The folder under POS that may take the dragged PATHS (not one of them), or an empty path.
 QString targetFolder(const QAbstractItemView *view, const QPoint &pos, const QStringList &paths);
 
-// Runs a drag of the selected entries of VIEW. True when it ended outside the program, where
-// only a download can take it.
+// Runs a drag of the selected entries of VIEW. True when a place outside the window took the
+// drop, where only a download can serve it; false for Escape and a drop nothing took.
 bool runDrag(QAbstractItemView *view, Qt::DropActions supportedActions);
 
 // What both views do with drags over them and drops on them: entries of ours go onto a folder

@@ -493,9 +493,23 @@ void MainWindow::openFolder(const QString &folder)
         return;
     }
     beginOperation(QString(), false);
-    runJob([device = &m_device, folder] { return readListing(*device, folder); },
+    runJob([device = &m_device, folder, shown = m_currentPath] {
+               FolderListing listing = readListing(*device, folder);
+               // The folder on show is gone (another program removed it): the root instead, so
+               // that no command acts in a folder that is not there.
+               if (!listing.ok && folder == shown && folder != QLatin1String("/") && device->isConnected()) {
+                   FolderListing root = readListing(*device, QStringLiteral("/"));
+                   if (root.ok) {
+                       root.error = listing.error;
+                       return root;
+                   }
+               }
+               return listing;
+           },
            [this](const FolderListing &listing) {
                endOperation();
+               if (listing.ok && !listing.error.isEmpty())
+                   showNotice(listing.error);
                if (!listing.ok) {
                    // The field shows the folder that is on show, not one that could not be opened.
                    m_pathEdit->setText(m_currentPath);

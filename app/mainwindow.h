@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QModelIndexList>
 #include <QString>
 #include <QStringList>
@@ -215,6 +216,10 @@ private:
     // Transfers.
     // Checks the whole upload against the volume before anything is written, then runs it.
     void uploadLocalPaths(const QStringList &paths);
+    // The operation ends before the batch began: ERROR shown, or "canceled" when it is empty.
+    void endUploadCheck(const QString &error);
+    // Replace, Skip or Cancel for the files of EXISTING (on the volume already); false for Cancel.
+    bool askAboutExisting(const QList<PlannedUpload> &existing, QSet<QString> *replacing, QSet<QString> *skipped);
     void downloadEntriesToDirectory(const QList<RomfsEntry> &entries, const QString &localDirectory);
     // Makes the operation's batch and STARTs it; its end ends the operation.
     void runBatch(const std::function<void(TransferBatch &)> &start, bool upload);

@@ -175,10 +175,14 @@ void MainWindow::runConnect(std::function<bool(RomfsDevice &)> connect, bool qui
         [device = &m_device, connect = std::move(connect), folder = m_currentPath] {
             ConnectOutcome outcome;
             outcome.ok = connect(*device);
-            if (!outcome.ok)
+            if (!outcome.ok) {
                 outcome.error = device->lastError();
-            else
-                outcome.listing = readListing(*device, folder);
+                return outcome;
+            }
+            outcome.listing = readListing(*device, folder);
+            // The folder shown before is not on this volume (any more): the window opens the root.
+            if (!outcome.listing.ok && device->isConnected() && folder != QLatin1String("/"))
+                outcome.listing = readListing(*device, QStringLiteral("/"));
             return outcome;
         },
         [this, quiet, connection, remoteAddress](const ConnectOutcome &outcome) {
@@ -192,6 +196,10 @@ void MainWindow::runConnect(std::function<bool(RomfsDevice &)> connect, bool qui
                 m_settings.lastRemoteAddress = remoteAddress;
             m_settings.lastConnection = connection;
             m_settings.save();
+            if (outcome.listing.ok && outcome.listing.folder != m_currentPath) {
+                m_currentPath = outcome.listing.folder;
+                m_pathEdit->setText(m_currentPath);
+            }
             applyListing(outcome.listing);
             if (!outcome.listing.ok)
                 showError(outcome.listing.error);
@@ -425,8 +433,19 @@ void MainWindow::createDirectory()
     if (name.isEmpty())
         return;
     const QString path = remoteChild(m_currentPath, name);
-    runCommandOperation([path](RomfsDevice &device, QString *error) { return device.makeDirectory(path, error); },
-                        false);
+    runCommandOperation(
+        [folder = m_currentPath, path](RomfsDevice &device, QString *error) {
+            // The engine makes missing folders on the way ("a/b" makes both): only inside the
+            // folder on show, and only while it is there.
+            QString listError;
+            device.list(folder, &listError);
+            if (!listError.isEmpty()) {
+                *error = listError;
+                return false;
+            }
+            return device.makeDirectory(path, error);
+        },
+        false);
 }
 
 void MainWindow::deleteSelection()

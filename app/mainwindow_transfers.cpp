@@ -7,6 +7,8 @@
 #include "romfsmodel.h"
 #include "romfsview.h"
 #include "transferprogress.h"
+#include "uploadcheck.h"
+#include "volumename.h"
 
 #include <QCheckBox>
 #include <QFileDialog>
@@ -58,22 +60,96 @@ void MainWindow::uploadLocalPaths(const QStringList &paths)
     beginOperation(tr("Uploading"), true);
     // New data may start at a sector that a file of the same name and size left free.
     m_model->forgetRomSummaries();
-    // The whole batch is measured against the volume before its first byte is written.
-    runJob(
-        [device = &m_device, plan] {
-            return runAlone(*device, [&](CommandOutcome &outcome) { return device->checkUploadPlan(plan, &outcome.error); });
-        },
-        [this, plan, destination](const CommandOutcome &checked) {
-            if (!checked.ok || m_operation.cancelPressed) {
-                endOperation();
-                if (checked.ok || m_operation.cancelPressed)
-                    showNotice(tr("Upload canceled"));
-                else
-                    showError(checked.error);
-                return;
-            }
-            runBatch([plan, destination](TransferBatch &batch) { batch.startUpload(plan, destination); }, true);
-        });
+    // The whole batch is looked at against the volume before its first byte is written.
+    runJob([device = &m_device, plan, destination] { return checkUpload(*device, destination, plan); },
+           [this, plan, destination](const UploadCheck &check) {
+               if (!check.ok || m_operation.cancelPressed) {
+                   endUploadCheck(check.ok ? QString() : check.error);
+                   return;
+               }
+               QSet<QString> replacing;
+               QSet<QString> skipped;
+               if (!check.existing.isEmpty() && !askAboutExisting(check.existing, &replacing, &skipped)) {
+                   endUploadCheck(QString());
+                   return;
+               }
+               const QList<PlannedUpload> kept = withoutSkipped(plan, skipped);
+               const auto start = [this, kept, destination, replacing] {
+                   runBatch([=](TransferBatch &batch) { batch.startUpload(kept, destination, replacing); }, true);
+               };
+               if (check.fits) {
+                   // What is left of a batch that fits fits as well.
+                   start();
+                   return;
+               }
+               if (skipped.isEmpty()) {
+                   endUploadCheck(check.fitError);
+                   return;
+               }
+               // Smaller by the files skipped: measured again.
+               runJob(
+                   [device = &m_device, kept] {
+                       return runAlone(*device,
+                                       [&](CommandOutcome &outcome) { return device->checkUploadPlan(kept, &outcome.error); });
+                   },
+                   [this, start](const CommandOutcome &fits) {
+                       if (!fits.ok || m_operation.cancelPressed)
+                           endUploadCheck(fits.ok ? QString() : fits.error);
+                       else
+                           start();
+                   });
+           });
+}
+
+void MainWindow::endUploadCheck(const QString &error)
+{
+    const bool canceled = error.isEmpty();
+    endOperation();
+    if (canceled)
+        showNotice(tr("Upload canceled"));
+    else
+        showError(error);
+}
+
+bool MainWindow::askAboutExisting(const QList<PlannedUpload> &existing, QSet<QString> *replacing,
+                                  QSet<QString> *skipped)
+{
+    // Asked before anything is written; "Apply to all" answers for the rest at once.
+    constexpr qsizetype NamesShown = 5;
+    qsizetype next = 0;
+    while (next < existing.size()) {
+        const qsizetype left = existing.size() - next;
+        QStringList names;
+        for (qsizetype i = next; i < std::min(existing.size(), next + NamesShown); ++i)
+            names << escapedVolumeName(existing.at(i).remotePath);
+        if (left > NamesShown)
+            names << QStringLiteral("…");
+        const QString current = escapedVolumeName(existing.at(next).remotePath);
+        // English has no catalogue, so its singular is chosen here.
+        const QString count = left == 1 ? tr("1 file already exists on the cartridge.")
+                                        : tr("%n files already exist on the cartridge.", nullptr, int(left));
+        const QString text = count + QStringLiteral("\n\n") + names.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+            + tr("Replace %1?").arg(current);
+        QMessageBox box(QMessageBox::Question, tr("Replace Files?"), text, QMessageBox::NoButton, this);
+        QPushButton *replace = box.addButton(tr("Replace"), QMessageBox::AcceptRole);
+        QPushButton *skip = box.addButton(tr("Skip"), QMessageBox::RejectRole);
+        QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(skip);
+        box.setEscapeButton(cancel);
+        QCheckBox *all = nullptr;
+        if (left > 1) {
+            all = new QCheckBox(tr("Apply to all"), &box);
+            box.setCheckBox(all);
+        }
+        box.exec();
+        if (box.clickedButton() != replace && box.clickedButton() != skip)
+            return false;
+        QSet<QString> *answer = box.clickedButton() == replace ? replacing : skipped;
+        const qsizetype answered = all && all->isChecked() ? existing.size() : next + 1;
+        for (; next < answered; ++next)
+            answer->insert(existing.at(next).remotePath);
+    }
+    return true;
 }
 
 // ---- Download ----
@@ -138,6 +214,13 @@ void MainWindow::finishBatch(bool ok, const QString &error, bool upload)
             showNotice(error);
         else
             showError(error);
+    }
+    // Files that could not be read were left out; the rest arrived.
+    if (const int skipped = int(batch.skippedFiles().size()); skipped > 0) {
+        // English has no catalogue, so its singular is chosen here.
+        const QString heading = skipped == 1 ? tr("1 file could not be read and was skipped:")
+                                             : tr("%n files could not be read and were skipped:", nullptr, skipped);
+        showError(heading + QLatin1Char('\n') + batch.skippedFiles().join(QLatin1Char('\n')));
     }
     const quint64 files = batch.filesDone();
     if (!ok || files == 0)

@@ -17,6 +17,12 @@ namespace {
 // A step that moves no file.
 constexpr quint64 NoFile = quint64(-1);
 
+// A download and whether its failure was the file's own: it could not be read from the volume,
+// while the link and the local side were fine. Such a file is skipped.
+struct DownloadOutcome : CommandOutcome {
+    bool unreadable = false;
+};
+
 bool tooDeep(const RomfsEntry &entry)
 {
     return entry.path.count(QLatin1Char('/')) > MaxRemoteDirectoryDepth;
@@ -131,14 +137,30 @@ bool TransferBatch::planEntry(RomfsDevice &device, const RomfsEntry &entry, cons
 
 // ---- Running ----
 
-void TransferBatch::startUpload(const QList<PlannedUpload> &plan, const QString &listedFolder)
+void TransferBatch::startUpload(const QList<PlannedUpload> &plan, const QString &listedFolder,
+                                const QSet<QString> &replacing)
 {
     m_upload = true;
     m_listedFolder = listedFolder;
-    QList<Step> steps;
-    for (const PlannedUpload &item : plan)
-        steps.append(Step{item.isFolder ? Step::MakeFolder : Step::Upload, item.localPath, item.remotePath, item.size});
-    begin(steps);
+    // A folder that will hold a file is made with its first file, in that file's one table write
+    // (see RomfsDevice::uploadFile), so that a batch stopped before any of its files arrived
+    // leaves no folder behind. Folders that hold no file come after every file.
+    QList<Step> files;
+    QList<Step> emptyFolders;
+    for (const PlannedUpload &item : plan) {
+        if (!item.isFolder) {
+            files.append(Step{Step::Upload, item.localPath, item.remotePath, item.size,
+                              replacing.contains(item.remotePath)});
+            continue;
+        }
+        const QString inside = item.remotePath + QLatin1Char('/');
+        const bool holdsAFile = std::any_of(plan.cbegin(), plan.cend(), [&](const PlannedUpload &other) {
+            return !other.isFolder && other.remotePath.startsWith(inside);
+        });
+        if (!holdsAFile)
+            emptyFolders.append(Step{Step::MakeFolder, item.localPath, item.remotePath, 0});
+    }
+    begin(files + emptyFolders);
 }
 
 void TransferBatch::startDownload(const DownloadPlan &plan)
@@ -261,10 +283,14 @@ void TransferBatch::uploadFile(const Step &step)
         : QString();
     // The file and the listing after it share one mount.
     const auto job = m_device.start([device = &m_device, local = step.localPath, remote = step.remotePath,
-                                     folder = m_listedFolder, convert = *convert] {
+                                     folder = m_listedFolder, convert = *convert, replace = step.replace] {
         return runCommand(
             *device, folder,
-            [&](CommandOutcome &outcome) { return device->uploadFile(local, remote, convert, -1, &outcome.error); }, true);
+            [&](CommandOutcome &outcome) {
+                return replace ? device->replaceFile(local, remote, convert, -1, &outcome.error)
+                               : device->uploadFile(local, remote, convert, -1, &outcome.error);
+            },
+            true);
     });
     m_jobId = job.id;
     whenDone<CommandOutcome>(&m_jobContext, job, [this, size](const CommandOutcome &outcome) { stepDone(outcome, size); });
@@ -366,10 +392,32 @@ void TransferBatch::downloadFile(const Step &step)
         return;
     }
     const auto job = m_device.start([device = &m_device, remote = step.remotePath, local = step.localPath] {
-        return runAlone(*device, [&](CommandOutcome &outcome) { return device->downloadFile(remote, local, &outcome.error); });
+        return runAlone<DownloadOutcome>(*device, [&](DownloadOutcome &outcome) {
+            const bool ok = device->downloadFile(remote, local, &outcome.error);
+            // Told before a lost link is settled. A failure of the local side names the local file.
+            outcome.unreadable =
+                !ok && !device->cancelRequested() && !device->linkLost() && !outcome.error.contains(local);
+            return ok;
+        });
     });
     m_jobId = job.id;
-    whenDone<CommandOutcome>(&m_jobContext, job, [this, size = step.size](const CommandOutcome &outcome) { stepDone(outcome, size); });
+    whenDone<DownloadOutcome>(&m_jobContext, job, [this, step](const DownloadOutcome &outcome) {
+        if (!outcome.ok && outcome.unreadable && !m_cancelRequested)
+            skipFile(step, outcome.error);
+        else
+            stepDone(outcome, step.size);
+    });
+}
+
+void TransferBatch::skipFile(const Step &step, const QString &error)
+{
+    m_jobId = 0;
+    m_skipped.append(tr("%1: %2").arg(escapedVolumeName(step.remotePath), error));
+    // The bar counts what will arrive.
+    m_byteTotal -= std::min(m_byteTotal, step.size);
+    if (m_countdown.remaining > 0)
+        --m_countdown.remaining;
+    runNextStep();
 }
 
 TransferBatch::Replace TransferBatch::mayReplace(const QString &target, QString *error)

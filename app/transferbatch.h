@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -88,8 +89,12 @@ public:
                                      const QString &localDirectory);
 
     // Each runs to its first failure; files done before it stay where they are. LISTEDFOLDER is
-    // the folder the window shows, read again after every change.
-    void startUpload(const QList<PlannedUpload> &plan, const QString &listedFolder);
+    // the folder the window shows, read again after every change. The files at REPLACING (remote
+    // paths) exist and are replaced, each in one change (see RomfsDevice::replaceFile).
+    void startUpload(const QList<PlannedUpload> &plan, const QString &listedFolder,
+                     const QSet<QString> &replacing = {});
+    // A file that cannot be read from the volume is skipped (see skippedFiles); any other failure
+    // stops the download.
     void startDownload(const DownloadPlan &plan);
 
     // Where the titles of uploaded ROM images are looked up (empty: the database's usual place).
@@ -108,6 +113,8 @@ public:
     // What the batch has done so far.
     quint64 filesDone() const { return m_filesDone; }
     quint64 bytesDone() const { return m_bytesDone; }
+    // One line for each file a download skipped: its path on the volume and why.
+    const QStringList &skippedFiles() const { return m_skipped; }
     qint64 elapsed() const { return m_clock.isValid() ? m_clock.elapsed() : 0; }
 
 private:
@@ -116,6 +123,7 @@ private:
         QString localPath;
         QString remotePath;
         quint64 size = 0;
+        bool replace = false;
     };
 
     static bool planPath(const QString &localPath, const QString &remoteDirectory, QList<PlannedUpload> *plan,
@@ -131,6 +139,8 @@ private:
     // The batch's last change was not followed by a listing: one more, then the end.
     void listAndFinish();
     void stepDone(const CommandOutcome &outcome, quint64 fileSize);
+    // A file of a download that could not be read: noted, and the batch goes on.
+    void skipFile(const Step &step, const QString &error);
     void finish(bool ok, const QString &error);
     std::optional<bool> decideFixRom(const QString &localPath);
     enum class Replace { Yes, Skip, Stop };
@@ -170,6 +180,7 @@ private:
     quint64 m_byteTotal = 0;
     quint64 m_bytesDone = 0;
     quint64 m_filesDone = 0;
+    QStringList m_skipped;
     // Time the user spent answering questions: no transfer runs meanwhile.
     qint64 m_askingMilliseconds = 0;
 };

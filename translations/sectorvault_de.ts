@@ -507,12 +507,54 @@ Den Eintrag verwerfen?</translation>
         <translation>Die eigenen Einträge des Datenträgers (Firmware, Liste und Karte) wurden ausgelassen.</translation>
     </message>
     <message>
+        <source>%1 is a file on the cartridge, not a folder</source>
+        <translation>%1 ist auf der Cartridge eine Datei, kein Ordner</translation>
+    </message>
+    <message>
+        <source>%1 is a folder on the cartridge</source>
+        <translation>%1 ist auf der Cartridge ein Ordner</translation>
+    </message>
+    <message>
+        <source>1 file already exists on the cartridge.</source>
+        <translation>1 Datei ist bereits auf der Cartridge.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files already exist on the cartridge.</source>
+        <translation>
+            <numerusform>%n Datei ist bereits auf der Cartridge.</numerusform>
+            <numerusform>%n Dateien sind bereits auf der Cartridge.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Replace %1?</source>
+        <translation>%1 ersetzen?</translation>
+    </message>
+    <message>
+        <source>Replace Files?</source>
+        <translation>Dateien ersetzen?</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Ersetzen</translation>
+    </message>
+    <message>
         <source>Skip</source>
         <translation>Überspringen</translation>
     </message>
     <message>
         <source>Apply to all</source>
         <translation>Für alle übernehmen</translation>
+    </message>
+    <message>
+        <source>1 file could not be read and was skipped:</source>
+        <translation>1 Datei konnte nicht gelesen werden und wurde übersprungen:</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files could not be read and were skipped:</source>
+        <translation>
+            <numerusform>%n Datei konnte nicht gelesen werden und wurde übersprungen:</numerusform>
+            <numerusform>%n Dateien konnten nicht gelesen werden und wurden übersprungen:</numerusform>
+        </translation>
     </message>
 </context>
 <context>

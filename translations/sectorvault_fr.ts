@@ -507,12 +507,54 @@ Abandonner l’enregistrement ?</translation>
         <translation>Les entrées propres au volume (micrologiciel, liste et carte) ont été laissées de côté.</translation>
     </message>
     <message>
+        <source>%1 is a file on the cartridge, not a folder</source>
+        <translation>%1 est un fichier sur la cartouche, pas un dossier</translation>
+    </message>
+    <message>
+        <source>%1 is a folder on the cartridge</source>
+        <translation>%1 est un dossier sur la cartouche</translation>
+    </message>
+    <message>
+        <source>1 file already exists on the cartridge.</source>
+        <translation>1 fichier existe déjà sur la cartouche.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files already exist on the cartridge.</source>
+        <translation>
+            <numerusform>%n fichier existe déjà sur la cartouche.</numerusform>
+            <numerusform>%n fichiers existent déjà sur la cartouche.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Replace %1?</source>
+        <translation>Remplacer %1&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Replace Files?</source>
+        <translation>Remplacer les fichiers&#xa0;?</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Remplacer</translation>
+    </message>
+    <message>
         <source>Skip</source>
         <translation>Ignorer</translation>
     </message>
     <message>
         <source>Apply to all</source>
         <translation>Appliquer à tous</translation>
+    </message>
+    <message>
+        <source>1 file could not be read and was skipped:</source>
+        <translation>1 fichier n’a pas pu être lu et a été ignoré&#xa0;:</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files could not be read and were skipped:</source>
+        <translation>
+            <numerusform>%n fichier n’a pas pu être lu et a été ignoré&#xa0;:</numerusform>
+            <numerusform>%n fichiers n’ont pas pu être lus et ont été ignorés&#xa0;:</numerusform>
+        </translation>
     </message>
 </context>
 <context>

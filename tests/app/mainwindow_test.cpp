@@ -154,6 +154,8 @@ private slots:
     void goesUp();
     void upAtTheRootListsNothing();
     void missingDirectoryKeepsTheFolderOnShow();
+    void noCommandMakesAFolderTheUserDidNotName_data();
+    void noCommandMakesAFolderTheUserDidNotName();
     void doubleClickOpensDirectoriesOnly();
 
     void enablesActionsFromTheSelection_data();
@@ -800,6 +802,92 @@ void MainWindowTest::missingDirectoryKeepsTheFolderOnShow()
     QVERIFY(waitUntilIdle(window));
     QCOMPARE(pathField(window)->text(), QStringLiteral("/"));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("games")});
+}
+
+void MainWindowTest::noCommandMakesAFolderTheUserDidNotName_data()
+{
+    // How the window came to a folder that cannot be opened.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("command");
+    // The error box the command shows (empty for none), and the root's names afterwards.
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QStringList>("root");
+
+    const QString gone = QStringLiteral("Cannot open /gone: No list entry");
+    QTest::newRow("a mistyped path, then New Folder") << "typed" << "new folder" << "" << QStringList{"made"};
+    QTest::newRow("the folder on show removed elsewhere, then New Folder")
+        << "removed" << "new folder" << gone << QStringList{};
+    QTest::newRow("the folder on show removed elsewhere, then Upload") << "removed" << "upload" << gone << QStringList{};
+    QTest::newRow("the folder on show removed while disconnected, then New Folder")
+        << "reconnected" << "new folder" << "" << QStringList{"made"};
+}
+
+// A path that cannot be opened leaves the window in a folder that is there; New Folder and
+// Upload make nothing but what the user named.
+void MainWindowTest::noCommandMakesAFolderTheUserDidNotName()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, command);
+    QFETCH(QString, error);
+    QFETCH(QStringList, root);
+
+    MainWindow window;
+    connectWindow(window);
+    QString failure;
+    if (how == QLatin1String("typed")) {
+        m_answers->thenPress(QMessageBox::Ok);
+        goTo(window, QStringLiteral("\"0new.bin\" \"c.bin\""));
+        QTRY_COMPARE(m_answers->pending(), 0);
+        QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Cannot open /\"0new.bin\" \"c.bin\": ")),
+                 qPrintable(m_answers->last().text));
+    } else {
+        QVERIFY2(window.device().makeDirectory(QStringLiteral("/gone"), &failure), qPrintable(failure));
+        goTo(window, QStringLiteral("/gone"));
+        QCOMPARE(pathField(window)->text(), QStringLiteral("/gone"));
+        if (how == QLatin1String("removed")) {
+            QVERIFY2(window.device().removeEntries({QStringLiteral("/gone")}, &failure), qPrintable(failure));
+        } else {
+            trigger(window, "actionDisconnect");
+            QVERIFY(!window.device().isConnected());
+            RomfsDevice elsewhere;
+            QVERIFY2(elsewhere.connectRemote(QHostAddress::LocalHost, m_proxy.port()), qPrintable(elsewhere.lastError()));
+            QVERIFY2(elsewhere.removeEntries({QStringLiteral("/gone")}, &failure), qPrintable(failure));
+            elsewhere.disconnect();
+            // The folder shown before is not there: the window opens the root, and says nothing.
+            m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
+            trigger(window, "actionConnectRemote");
+            QVERIFY(window.device().isConnected());
+        }
+    }
+    if (how != QLatin1String("removed"))
+        QCOMPARE(pathField(window)->text(), QStringLiteral("/"));
+    m_answers->clear();
+
+    if (command == QLatin1String("new folder")) {
+        m_answers->thenType(QStringLiteral("made"));
+        if (!error.isEmpty())
+            m_answers->thenPress(QMessageBox::Ok);
+        trigger(window, "actionNewFolder");
+    } else {
+        m_answers->thenChooseFiles(QFileInfo(m_localFile).absolutePath(), {QFileInfo(m_localFile).fileName()});
+        m_answers->thenPress(QMessageBox::Ok);
+        trigger(window, "actionUpload");
+    }
+    QTRY_COMPARE(m_answers->pending(), 0);
+    if (error.isEmpty()) {
+        QCOMPARE(m_answers->seen().size(), 1);
+    } else {
+        QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
+        QCOMPARE(m_answers->last().text, error);
+    }
+    // The window goes to a folder that is there, and the volume holds only what was named.
+    QTRY_COMPARE(pathField(window)->text(), QStringLiteral("/"));
+    QVERIFY(waitUntilIdle(window));
+    QCOMPARE(shownNames(window), root);
+    VolumeUsage usage;
+    QVERIFY2(window.device().volumeUsage(&usage, &failure), qPrintable(failure));
+    QCOMPARE(usage.foldersTotal - usage.foldersFree, int(root.size()));
+    QCOMPARE(window.device().list(QStringLiteral("/")).size(), root.size() + 3);
 }
 
 void MainWindowTest::doubleClickOpensDirectoriesOnly()

@@ -73,6 +73,8 @@ private slots:
     void cancelStopsAnUploadUncommitted();
     void cancelStopsADownloadWithoutPartialFiles();
     void closingDuringATransferCancelsInsteadOfClosing();
+    void aFolderComesWithItsFirstFile_data();
+    void aFolderComesWithItsFirstFile();
 
 private:
     std::unique_ptr<CartridgeFixture> m_cart;
@@ -184,6 +186,57 @@ void CancelTest::closingDuringATransferCancelsInsteadOfClosing()
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{});
     // Once the batch is over, the window closes.
     QVERIFY(window.close());
+}
+
+void CancelTest::aFolderComesWithItsFirstFile_data()
+{
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("Cancel at the ROM question") << "question";
+    QTest::newRow("Cancel during the first file") << "cancel";
+}
+
+// An Upload Folder stopped before any of its files arrived leaves no folder, and spends none of
+// the volume's folders.
+void CancelTest::aFolderComesWithItsFirstFile()
+{
+    QFETCH(QString, stop);
+    m_cart = std::make_unique<CartridgeFixture>();
+    QVERIFY2(m_cart->start({QStringLiteral("--delay-ms"), QStringLiteral("0,20,0")}), qPrintable(m_cart->failure()));
+    MainWindow &window = m_cart->window();
+    if (stop == QLatin1String("question"))
+        QVERIFY(m_cart->writeLocal(QStringLiteral("etabatch/sub/game.v64"), QByteArray::fromHex("37804012AABBCCDD")));
+    else
+        QVERIFY(m_cart->writeLocal(QStringLiteral("etabatch/sub/big.bin"), patternBytes(BigSize, 2)));
+    QVERIFY(QDir().mkpath(m_cart->local(QStringLiteral("etabatch/empty"))));
+    VolumeUsage before;
+    QString error;
+    QVERIFY2(m_cart->device().volumeUsage(&before, &error), qPrintable(error));
+
+    ModalAnswerer script;
+    script.thenChooseDirectory(m_cart->local(QStringLiteral("etabatch")));
+    bool clicked = false;
+    std::unique_ptr<AtAQuarter> clicker;
+    if (stop == QLatin1String("question"))
+        script.thenPress(QMessageBox::Cancel);
+    else
+        clicker = std::make_unique<AtAQuarter>(window, QStringLiteral("big.bin"), [&] { clicked = clickCancel(window); });
+    trigger(window, "actionUploadFolder");
+
+    QCOMPARE(script.unexpected(), 0);
+    if (clicker) {
+        QVERIFY(clicker->done());
+        QVERIFY(clicked);
+    } else {
+        QCOMPARE(script.seen().size(), 2);
+        QCOMPARE(script.last().title, QStringLiteral("Fix ROM byte order?"));
+    }
+    QCOMPARE(noticeText(window), QStringLiteral("Upload canceled"));
+    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{});
+    VolumeUsage after;
+    QVERIFY2(m_cart->device().volumeUsage(&after, &error), qPrintable(error));
+    QCOMPARE(after.foldersFree, before.foldersFree);
+    QCOMPARE(after.entriesFree, before.entriesFree);
+    QCOMPARE(after.freeBytes, before.freeBytes);
 }
 
 TRANSFER_TEST_MAIN(CancelTest)

@@ -54,6 +54,7 @@ private slots:
     void hostileNamesWriteNothing_data();
     void hostileNamesWriteNothing();
     void loopingFoldersEndTheWalk();
+    void unreadableFilesAreSkipped();
 
 private:
     MainWindow &window() { return m_cart->window(); }
@@ -316,6 +317,38 @@ void DownloadFlowTest::loopingFoldersEndTheWalk()
     QVERIFY2(script.seenSummaries().at(1).startsWith(errorBox(QStringLiteral("Folders on the cartridge are nested too deeply: /x/z/z/"))),
              qPrintable(script.seenSummaries().at(1)));
     QCOMPARE(localTree(m_cart->local()), QStringList{"dest/"});
+}
+
+// A damaged volume gives up its healthy files: each file that cannot be read is skipped and
+// named with the reason once the batch is over.
+void DownloadFlowTest::unreadableFilesAreSkipped()
+{
+    const QByteArray one = patternBytes(5000, 1);
+    const QByteArray three = patternBytes(7000, 3);
+    QVERIFY(m_cart->putRemote(QStringLiteral("/f/1.bin"), one));
+    QVERIFY(m_cart->putRemote(QStringLiteral("/f/2.bin"), patternBytes(9000, 2)));
+    QVERIFY(m_cart->putRemote(QStringLiteral("/f/3.bin"), three));
+    // 2.bin's second sector would be sector 5, inside the tables.
+    QVERIFY2(m_cart->restart({}, [](QByteArray &image) { return linkFirstSectorInImage(image, "2.bin", 5); }),
+             qPrintable(m_cart->failure()));
+    QVERIFY(m_cart->selectRows({QStringLiteral("f")}));
+
+    ModalAnswerer script;
+    script.thenChooseDirectory(m_cart->local(QStringLiteral("dest")));
+    script.thenPress(QMessageBox::Ok);
+    trigger(window(), "actionDownload");
+
+    QCOMPARE(script.unexpected(), 0);
+    QCOMPARE(script.seen().size(), 2);
+    QCOMPARE(script.last().title, QStringLiteral("Error"));
+    const QString report = script.last().text;
+    QVERIFY2(report.startsWith(QStringLiteral("1 file could not be read and was skipped:\n/f/2.bin: Read failed: ")),
+             qPrintable(report));
+    QCOMPARE(report.count(QLatin1Char('\n')), 1);
+    QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))), (QStringList{"f/", "f/1.bin", "f/3.bin"}));
+    QCOMPARE(m_cart->readLocal(QStringLiteral("dest/f/1.bin")), one);
+    QCOMPARE(m_cart->readLocal(QStringLiteral("dest/f/3.bin")), three);
+    QVERIFY2(noticeText(window()).startsWith(QStringLiteral("Downloaded 2 files, ")), qPrintable(noticeText(window())));
 }
 
 TRANSFER_TEST_MAIN(DownloadFlowTest)

@@ -35,6 +35,8 @@ private slots:
     void dragOutDownloadsEachRowOnce();
     void dragOutOfTheIconView();
     void dragOutThenCancelTheFolderDialog();
+    void aDragNothingTookDoesNothing_data();
+    void aDragNothingTookDoesNothing();
 
 private:
     MainWindow &window() { return m_cart->window(); }
@@ -219,6 +221,30 @@ void DragDropTest::dragOutThenCancelTheFolderDialog()
     dragOutOf(view, view->selectionModel()->selectedRows().first());
     QCOMPARE(script.seenSummaries(), QStringList{DestinationTitle});
     QCOMPARE(localTree(m_cart->local()), QStringList{"dest/"});
+}
+
+void DragDropTest::aDragNothingTookDoesNothing_data()
+{
+    QTest::addColumn<int>("end");
+    QTest::newRow("Escape") << int(DragEnd::Escape);
+    QTest::newRow("a drop on empty space outside the window") << int(DragEnd::DroppedOnNothing);
+    QTest::newRow("a drop on the list's empty space") << int(DragEnd::DroppedOnTheList);
+}
+
+// Only a drop that a place outside the window took downloads: no question, no file, no change.
+void DragDropTest::aDragNothingTookDoesNothing()
+{
+    QFETCH(int, end);
+    QVERIFY(m_cart->putRemote(QStringLiteral("/a.bin"), "a"));
+    trigger(window(), "actionRefresh");
+    QVERIFY(m_cart->selectRows({QStringLiteral("a.bin")}));
+    QAbstractItemView *view = listView(window());
+    ModalAnswerer script;
+    dragOutOf(view, view->selectionModel()->selectedRows().first(), DragEnd(end));
+    QVERIFY(!window().operationRunning());
+    QCOMPARE(script.seenSummaries(), QStringList{});
+    QCOMPARE(localTree(m_cart->local()), QStringList{"dest/"});
+    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{"a.bin"});
 }
 
 TRANSFER_TEST_MAIN(DragDropTest)

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QDrag>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -14,8 +15,13 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+
+#include <cstring>
 
 namespace {
 
@@ -270,25 +276,108 @@ bool dropOnto(QAbstractItemView *view, const QList<QUrl> &urls, bool waitForTheW
     return drop.isAccepted();
 }
 
-void dragOutOf(QAbstractItemView *view, const QModelIndex &index)
+namespace {
+
+// Counts the drag moves that reach a widget.
+class DragMoves : public QObject
 {
-    QWidget *viewport = view->viewport();
-    const QPoint start = view->visualRect(index).center();
-    const QPoint end = start + QPoint(QApplication::startDragDistance() * 3, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, start, viewport->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(viewport, &press);
-    // The first move puts the view into its dragging state, the next one starts the drag.
-    for (const QPoint &at : {start + QPoint(1, 0), end}) {
-        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(viewport, &move);
+public:
+    explicit DragMoves(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::DragMove)
+            ++count;
+        return QObject::eventFilter(watched, event);
     }
-    QMouseEvent release(QEvent::MouseButtonRelease, end, viewport->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(viewport, &release);
-    if (auto *window = qobject_cast<MainWindow *>(view->window()))
-        waitUntilIdle(*window);
+};
+
+// A window of another program that takes whatever is dropped on it.
+class DropTaker : public QWidget
+{
+public:
+    DropTaker() { setAcceptDrops(true); }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override { event->acceptProposedAction(); }
+    void dragMoveEvent(QDragMoveEvent *event) override { event->acceptProposedAction(); }
+    void dropEvent(QDropEvent *event) override
+    {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+};
+
+// Moves the held mouse to POS of WIDGET's window and, once WIDGET has seen the drag there,
+// releases it.
+void dropAt(QWidget *widget, const QPoint &pos)
+{
+    DragMoves moves(widget);
+    QWindow *window = widget->window()->windowHandle();
+    const QPoint at = widget->mapTo(widget->window(), pos);
+    QTest::mouseMove(window, at);
+    // Released either way, so that a drag that never arrived still ends (and the test fails).
+    const bool arrived = QTest::qWaitFor([&] { return moves.count > 0; });
+    Q_UNUSED(arrived);
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+} // namespace
+
+void dragOutOf(QAbstractItemView *view, const QModelIndex &index, DragEnd end)
+{
+    QWidget *top = view->window();
+    QWindow *window = top->windowHandle();
+    DropTaker taker;
+    taker.setGeometry(top->geometry().right() + 40, top->geometry().top(), 200, 200);
+    taker.show();
+    const bool shown = QTest::qWaitForWindowExposed(&taker);
+    Q_UNUSED(shown);
+
+    // Through the platform (QTest's window events), so that the toolkit knows the button is down
+    // and runs a real drag.
+    const QPoint start = view->viewport()->mapTo(top, view->visualRect(index).center());
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+    // Runs inside the drag's own loop, which the last move below starts, once the drag is there.
+    bool ended = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, top, [&] {
+        if (ended || !view->findChild<QDrag *>())
+            return;
+        poll.stop();
+        switch (end) {
+        case DragEnd::TakenOutside:
+            dropAt(&taker, taker.rect().center());
+            break;
+        case DragEnd::DroppedOnNothing: {
+            // Below the window, where the screen shows no window at all.
+            const QPoint away = top->mapFromGlobal(top->geometry().bottomLeft() + QPoint(50, 150));
+            QTest::mouseMove(window, away);
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, away);
+            break;
+        }
+        case DragEnd::DroppedOnTheList:
+            dropAt(view->viewport(), QPoint(view->viewport()->width() / 2, view->viewport()->height() - 5));
+            break;
+        case DragEnd::Escape:
+            QTest::keyClick(window, Qt::Key_Escape);
+            break;
+        }
+        ended = true;
+    });
+    poll.start();
+    // The first move puts the view into its dragging state, the next one starts the drag.
+    QTest::mouseMove(window, start + QPoint(1, 0));
+    QTest::mouseMove(window, start + QPoint(QApplication::startDragDistance() * 3, 2));
+    QTRY_VERIFY(ended);
+    // The button is up again whatever ended the drag.
+    if (end == DragEnd::Escape)
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start);
+    if (auto *mainWindow = qobject_cast<MainWindow *>(top))
+        waitUntilIdle(*mainWindow);
 }
 
 QStringList countdownsOf(const QStringList &texts)
@@ -354,6 +443,21 @@ int directoryIdsInImage(const QByteArray &image, const QByteArray &name)
 {
     const qsizetype at = findEntry(image, name);
     return at < 0 ? -1 : int(quint8(image[at + DirIdsOffset]));
+}
+
+bool linkFirstSectorInImage(QByteArray &image, const QByteArray &name, quint16 next)
+{
+    constexpr qsizetype StartOffset = 56;
+    const qsizetype at = findEntry(image, name);
+    if (at < 0)
+        return false;
+    quint32 start = 0;
+    std::memcpy(&start, image.constData() + at + StartOffset, sizeof start);
+    const qsizetype link = ListTableOffset + ListTableSize + 2 * qsizetype(start);
+    if (link + 2 > image.size())
+        return false;
+    std::memcpy(image.data() + link, &next, sizeof next);
+    return true;
 }
 
 void prepareTransferTestApplication()

@@ -80,9 +80,16 @@ private:
 // Delivers a drag that enters the view, moves over it and drops, as a file manager's would, and
 // waits for what the window does with it (unless told not to). True when the drop was accepted.
 bool dropOnto(QAbstractItemView *view, const QList<QUrl> &urls, bool waitForTheWindow = true);
-// Presses the mouse on INDEX and moves it well past the drag distance: the gesture that starts
-// a drag out of the view.
-void dragOutOf(QAbstractItemView *view, const QModelIndex &index);
+// How a drag out of a view ends.
+enum class DragEnd {
+    TakenOutside,      // dropped on a window of another program that takes it, as a file manager does
+    DroppedOnNothing,  // released over empty space outside every window
+    DroppedOnTheList,  // released over the list's empty space, which takes no entries
+    Escape,            // Escape pressed during the drag
+};
+// Presses the mouse on INDEX, drags it out through the platform's own drag and ends it as END
+// says; then waits for what the window does.
+void dragOutOf(QAbstractItemView *view, const QModelIndex &index, DragEnd end = DragEnd::TakenOutside);
 
 // The countdown part (" | 3/4") of each progress text, repeats folded, "none" where it is absent.
 QStringList countdownsOf(const QStringList &statusTexts);
@@ -99,6 +106,9 @@ bool renameEntryInImage(QByteArray &image, const QByteArray &oldName, const QByt
 // The directory byte of an entry (own id in the high nibble, parent id in the low one).
 bool setDirectoryIdsInImage(QByteArray &image, const QByteArray &name, quint8 dirIds);
 int directoryIdsInImage(const QByteArray &image, const QByteArray &name);
+// The map table (the sector after the list table) makes the first sector of the file NAME lead
+// to sector NEXT: NEXT inside the tables breaks the file's chain, so it can no longer be read.
+bool linkFirstSectorInImage(QByteArray &image, const QByteArray &name, quint16 next);
 
 // The settings go to a scratch folder that lives as long as the program; the application
 // carries the program's own identity.

@@ -2,7 +2,9 @@
 
 #include "transfer_support.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QFile>
@@ -48,7 +50,11 @@ private slots:
 
     void uploadsFilesAndNestedFolders();
     void mergesIntoAnExistingFolder();
-    void existingRemoteFileStopsTheBatch();
+    void namesThatExist_data();
+    void namesThatExist();
+    void aReplaceNeedsRoomForTheWholeNewFile_data();
+    void aReplaceNeedsRoomForTheWholeNewFile();
+    void aFileInTheWayOfAFolderIsRefusedFirst();
     void cancellingTheFileDialogUploadsNothing();
     void theUploadDialogTakesFilesOnly();
     void refusesWhatTheCartridgeCannotHold_data();
@@ -112,9 +118,10 @@ void UploadFlowTest::uploadsFilesAndNestedFolders()
     trigger(window(), "actionUploadFolder");
 
     // Three files counted (the link to a file among them), counted off one by one, and the
-    // listing reloaded after each; the reload after the last is the batch's last.
+    // listing reloaded after each, and once more after the folders that hold no file, which
+    // come last.
     QCOMPARE(countdownsOf(progress), (QStringList{"3/3", "2/3", "1/3"}));
-    QCOMPARE(reloads.count(), 3);
+    QCOMPARE(reloads.count(), 4);
     QCOMPARE(script.seenSummaries(), QStringList{FolderDialogTitle});
     QCOMPARE(script.unexpected(), 0);
     const QString summary = noticeText(window());
@@ -152,26 +159,151 @@ void UploadFlowTest::mergesIntoAnExistingFolder()
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/folder/deep/new2.txt")), QByteArray("new2"));
 }
 
-void UploadFlowTest::existingRemoteFileStopsTheBatch()
+void UploadFlowTest::namesThatExist_data()
 {
-    QVERIFY2(m_cart->putRemote(QStringLiteral("/folder/a.txt"), "on the cartridge"), qPrintable(m_cart->failure()));
-    QVERIFY(m_cart->writeLocal(QStringLiteral("src/folder/a.txt"), "from the computer"));
-    QVERIFY(m_cart->writeLocal(QStringLiteral("src/later.txt"), "never sent"));
+    // Answers to the question, in turn: a button, "+all" when "Apply to all" is ticked.
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("questions");
+    // The files afterwards: "new" or "old" for /c.bin and /d.bin, and whether /0new.bin arrived.
+    QTest::addColumn<QString>("c");
+    QTest::addColumn<QString>("d");
+    QTest::addColumn<bool>("newArrived");
 
-    // A drop takes folders and files alike.
+    const QString both = QStringLiteral("2 files already exist on the cartridge.\n\n/c.bin\n/d.bin\n\nReplace /c.bin?");
+    const QString last = QStringLiteral("1 file already exists on the cartridge.\n\n/d.bin\n\nReplace /d.bin?");
+    QTest::newRow("Replace, apply to all") << QStringList{"Replace+all"} << QStringList{both} << "new" << "new" << true;
+    QTest::newRow("Skip, apply to all") << QStringList{"Skip+all"} << QStringList{both} << "old" << "old" << true;
+    QTest::newRow("Replace one, skip the other")
+        << QStringList{"Replace", "Skip"} << QStringList{both, last} << "new" << "old" << true;
+    QTest::newRow("Skip one, replace the other")
+        << QStringList{"Skip", "Replace"} << QStringList{both, last} << "old" << "new" << true;
+    QTest::newRow("Cancel writes nothing") << QStringList{"Cancel"} << QStringList{both} << "old" << "old" << false;
+    QTest::newRow("Cancel at the second name writes nothing")
+        << QStringList{"Replace", "Cancel"} << QStringList{both, last} << "old" << "old" << false;
+}
+
+// Names that exist are found before anything is written and asked about once for the batch; a
+// replaced file keeps its name and entry count, its old bytes gone.
+void UploadFlowTest::namesThatExist()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, questions);
+    QFETCH(QString, c);
+    QFETCH(QString, d);
+    QFETCH(bool, newArrived);
+
+    QVERIFY2(m_cart->putRemote(QStringLiteral("/c.bin"), "old c"), qPrintable(m_cart->failure()));
+    QVERIFY2(m_cart->putRemote(QStringLiteral("/d.bin"), "old d"), qPrintable(m_cart->failure()));
+    trigger(window(), "actionRefresh");
+    for (const char *name : {"0new.bin", "c.bin", "d.bin"})
+        QVERIFY(m_cart->writeLocal(QStringLiteral("src/") + QLatin1String(name), QByteArray("new ") + name[0]));
+    VolumeUsage before;
+    QString error;
+    QVERIFY2(m_cart->device().volumeUsage(&before, &error), qPrintable(error));
+
+    ModalAnswerer script;
+    QStringList buttons;
+    int progressWhenAsked = -1;
+    QStringList progress;
+    recordProgress(&progress);
+    for (const QString &answer : answers) {
+        script.then([&, answer](QWidget *dialog) {
+            auto *box = qobject_cast<QMessageBox *>(dialog);
+            if (!box)
+                return false;
+            for (QAbstractButton *button : box->buttons())
+                buttons << button->text();
+            progressWhenAsked = std::max(progressWhenAsked, int(progress.size()));
+            const bool all = answer.endsWith(QLatin1String("+all"));
+            if (all && !box->checkBox())
+                return false;
+            if (box->checkBox())
+                box->checkBox()->setChecked(all);
+            return ModalAnswerer::pressButton(dialog, QString(answer).remove(QLatin1String("+all")));
+        });
+    }
+    QVERIFY(dropOnto(listView(window()), {QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/0new.bin"))),
+                                          QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/c.bin"))),
+                                          QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/d.bin")))}));
+
+    QCOMPARE(script.unexpected(), 0);
+    QStringList seen;
+    for (const SeenDialog &dialog : script.seen())
+        seen << dialog.text;
+    QCOMPARE(seen, questions);
+    QCOMPARE(script.seen().first().title, QStringLiteral("Replace Files?"));
+    QCOMPARE(buttons.mid(0, 3), (QStringList{"Replace", "Skip", "Cancel"}));
+    // Every question came before the first byte moved.
+    QCOMPARE(progressWhenAsked, 0);
+    QCOMPARE(m_cart->remoteBytes(QStringLiteral("/c.bin")), c == QLatin1String("new") ? QByteArray("new c") : QByteArray("old c"));
+    QCOMPARE(m_cart->remoteBytes(QStringLiteral("/d.bin")), d == QLatin1String("new") ? QByteArray("new d") : QByteArray("old d"));
+    const QStringList root = newArrived ? QStringList{"0new.bin", "c.bin", "d.bin"} : QStringList{"c.bin", "d.bin"};
+    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), root);
+    if (!newArrived)
+        QCOMPARE(noticeText(window()), QStringLiteral("Upload canceled"));
+    // A replaced file leaves no second entry behind.
+    VolumeUsage after;
+    QVERIFY2(m_cart->device().volumeUsage(&after, &error), qPrintable(error));
+    QCOMPARE(after.entriesFree, before.entriesFree - (newArrived ? 1 : 0));
+    QCOMPARE(m_cart->shownNames(), root);
+}
+
+void UploadFlowTest::aReplaceNeedsRoomForTheWholeNewFile_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Replace: refused, nothing written") << "Replace";
+    QTest::newRow("Skip: the rest fits") << "Skip";
+}
+
+// As put --force counts it: the old file stays until the new one is whole, so its new bytes
+// and one more entry must be free.
+void UploadFlowTest::aReplaceNeedsRoomForTheWholeNewFile()
+{
+    QFETCH(QString, answer);
+    QVERIFY2(m_cart->putRemote(QStringLiteral("/c.bin"), patternBytes(3 * 4096, 1)), qPrintable(m_cart->failure()));
+    VolumeUsage usage;
+    QString error;
+    QVERIFY2(m_cart->device().volumeUsage(&usage, &error), qPrintable(error));
+    // Two sectors stay free: enough for a new file of one, not for the three of c.bin again.
+    QVERIFY2(m_cart->putRemote(QStringLiteral("/fill.bin"), QByteArray(int(usage.freeBytes) - 2 * 4096, 'f')),
+             qPrintable(m_cart->failure()));
+    trigger(window(), "actionRefresh");
+    QVERIFY(m_cart->writeLocal(QStringLiteral("src/c.bin"), patternBytes(3 * 4096, 2)));
+    QVERIFY(m_cart->writeLocal(QStringLiteral("src/0new.bin"), "one sector"));
+
+    ModalAnswerer script;
+    script.thenPressText(answer);
+    if (answer == QLatin1String("Replace"))
+        script.thenPress(QMessageBox::Ok);
+    QVERIFY(dropOnto(listView(window()), {QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/0new.bin"))),
+                                          QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/c.bin")))}));
+
+    QCOMPARE(script.unexpected(), 0);
+    QCOMPARE(script.seen().first().title, QStringLiteral("Replace Files?"));
+    QCOMPARE(m_cart->remoteBytes(QStringLiteral("/c.bin")), patternBytes(3 * 4096, 1));
+    if (answer == QLatin1String("Replace")) {
+        QCOMPARE(script.seen().size(), 2);
+        QCOMPARE(script.last().text, QStringLiteral("Not enough free space: this upload needs 16.0 KiB, 8.0 KiB are free."));
+        QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), (QStringList{"c.bin", "fill.bin"}));
+    } else {
+        QCOMPARE(script.seen().size(), 1);
+        QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), (QStringList{"0new.bin", "c.bin", "fill.bin"}));
+    }
+}
+
+// A folder of the batch where the volume has a file (or the other way round) is refused before
+// anything is written.
+void UploadFlowTest::aFileInTheWayOfAFolderIsRefusedFirst()
+{
+    QVERIFY2(m_cart->putRemote(QStringLiteral("/folder"), "a file"), qPrintable(m_cart->failure()));
+    QVERIFY(m_cart->writeLocal(QStringLiteral("src/folder/a.txt"), "a"));
+    QVERIFY(m_cart->writeLocal(QStringLiteral("src/first.txt"), "first"));
     ModalAnswerer script;
     script.thenPress(QMessageBox::Ok);
-    QSignalSpy reloads(windowModel(window()), &QAbstractItemModel::modelReset);
-    QVERIFY(dropOnto(listView(window()), {QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/folder"))),
-                                          QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/later.txt")))}));
-
-    QCOMPARE(script.seenSummaries(), (QStringList{errorBox(QStringLiteral("ROMFS create failed: File exists"))}));
-    QCOMPARE(script.unexpected(), 0);
-    QCOMPARE(m_cart->remoteBytes(QStringLiteral("/folder/a.txt")), QByteArray("on the cartridge"));
-    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{"folder/"});
-    // Failed or not, the listing and the status are reloaded once afterwards.
-    QCOMPARE(reloads.count(), 1);
-    QCOMPARE(noticeText(window()), QString());
+    QVERIFY(dropOnto(listView(window()), {QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/first.txt"))),
+                                          QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/folder")))}));
+    QCOMPARE(script.seenSummaries(), QStringList{errorBox(QStringLiteral("/folder is a file on the cartridge, not a folder"))});
+    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{"folder"});
 }
 
 // Enter on a folder in the Upload dialog opens the folder; only Upload Folder takes one whole.
@@ -417,10 +549,9 @@ void UploadFlowTest::theWindowDuringAndAfterABatch_data()
 void UploadFlowTest::theWindowDuringAndAfterABatch()
 {
     QFETCH(bool, fails);
-    if (fails)
-        QVERIFY2(m_cart->putRemote(QStringLiteral("/game.v64"), "on the cartridge"), qPrintable(m_cart->failure()));
     trigger(window(), "actionRefresh");
-    QVERIFY(m_cart->writeLocal(QStringLiteral("roms/game.v64"), V64Image));
+    // Converted, a file whose length is not a multiple of 4 fails before anything is written.
+    QVERIFY(m_cart->writeLocal(QStringLiteral("roms/game.v64"), fails ? V64Image + "xyz" : V64Image));
     const QString statusBefore = statusText(window());
     QVERIFY2(statusBefore.startsWith(QStringLiteral("FW 1.3 | Free ")), qPrintable(statusBefore));
 
@@ -447,7 +578,7 @@ void UploadFlowTest::theWindowDuringAndAfterABatch()
     script.thenChooseFiles(m_cart->local(QStringLiteral("roms")), {QStringLiteral("game.v64")});
     script.then([&](QWidget *dialog) {
         asking = look();
-        return ModalAnswerer::pressButton(dialog, QStringLiteral("Leave As-Is"));
+        return ModalAnswerer::pressButton(dialog, fails ? QStringLiteral("Fix ROM") : QStringLiteral("Leave As-Is"));
     });
     if (fails)
         script.thenPress(QMessageBox::Ok);
@@ -465,7 +596,7 @@ void UploadFlowTest::theWindowDuringAndAfterABatch()
     QCOMPARE(asking.barMaximum, 0); // busy until the first report
     QVERIFY(asking.cancelUsable);
     if (fails) {
-        QCOMPARE(script.seenSummaries().last(), errorBox(QStringLiteral("ROMFS create failed: File exists")));
+        QCOMPARE(script.seenSummaries().last(), errorBox(QStringLiteral("Unaligned ROM data chunk")));
         QVERIFY(reporting.status.isEmpty());
         QCOMPARE(statusText(window()), statusBefore);
     } else {
