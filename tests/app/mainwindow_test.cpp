@@ -777,8 +777,9 @@ void MainWindowTest::missingDirectoryKeepsTheFolderOnShow()
     goTo(window, QStringLiteral("/games/missing"));
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Cannot open /games/missing: ")),
-             qPrintable(m_answers->last().text));
+    QCOMPARE(m_answers->last().text, QStringLiteral("There is no folder /games/missing on the cartridge."));
+    QVERIFY2(m_answers->last().details.startsWith(QStringLiteral("Cannot open /games/missing: ")),
+             qPrintable(m_answers->last().details));
     QCOMPARE(pathField(window)->text(), QStringLiteral("/games"));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("inner")});
 
@@ -974,7 +975,9 @@ void MainWindowTest::newFolderErrorsAndCancel()
     trigger(window, "actionNewFolder");
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("mkdir failed: ")), qPrintable(m_answers->last().text));
+    QCOMPARE(m_answers->last().text,
+             QStringLiteral("The folder /taken was not made. An entry called taken already exists there."));
+    QVERIFY2(m_answers->last().details.startsWith(QStringLiteral("mkdir failed: ")), qPrintable(m_answers->last().details));
 
     m_answers->clear();
     m_answers->thenCancel();
@@ -1124,8 +1127,10 @@ void MainWindowTest::failedDeleteNamesTheEntryAndRemovesNothing()
     forceTrigger(window, "actionDelete");
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Delete failed for /flashmap: ")),
-             qPrintable(m_answers->last().text));
+    QCOMPARE(m_answers->last().text,
+             QStringLiteral("None of the 2 entries was deleted. The cartridge refused the request."));
+    QVERIFY2(m_answers->last().details.startsWith(QStringLiteral("Delete failed for /flashmap: ")),
+             qPrintable(m_answers->last().details));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("a")});
     QVERIFY(window.device().isConnected());
 }
@@ -1180,7 +1185,8 @@ void MainWindowTest::renameErrorsAndCancel()
     m_answers->thenPress(QMessageBox::Ok);
     trigger(window, "actionRename");
     QTRY_COMPARE(m_answers->pending(), 0);
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("rename failed: ")), qPrintable(m_answers->last().text));
+    QCOMPARE(m_answers->last().text, QStringLiteral("/a was not renamed to b. An entry called b already exists there."));
+    QVERIFY2(m_answers->last().details.startsWith(QStringLiteral("rename failed: ")), qPrintable(m_answers->last().details));
 
     // Into a folder that does not exist: the window never asks for missing folders.
     selectRows(listView(window), {rowOf(window, QStringLiteral("a"))});
@@ -1188,7 +1194,9 @@ void MainWindowTest::renameErrorsAndCancel()
     m_answers->thenPress(QMessageBox::Ok);
     trigger(window, "actionRename");
     QTRY_COMPARE(m_answers->pending(), 0);
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("rename failed: ")), qPrintable(m_answers->last().text));
+    QCOMPARE(m_answers->last().text,
+             QStringLiteral("/a was not renamed to /nowhere/a. Either it or the folder /nowhere is not on the cartridge."));
+    QVERIFY2(m_answers->last().details.startsWith(QStringLiteral("rename failed: ")), qPrintable(m_answers->last().details));
 
     m_answers->clear();
     selectRows(listView(window), {rowOf(window, QStringLiteral("a"))});
@@ -1223,7 +1231,8 @@ void MainWindowTest::formatsTheVolume()
     m_answers->thenPress(QMessageBox::Ok);
     trigger(window, "actionFormat");
     QTRY_COMPARE(m_answers->pending(), 0);
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Cannot open /sub: ")), qPrintable(m_answers->last().text));
+    QCOMPARE(m_answers->last().text, QStringLiteral("There is no folder /sub on the cartridge."));
+    QVERIFY2(m_answers->last().details.startsWith(QStringLiteral("Cannot open /sub: ")), qPrintable(m_answers->last().details));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("x")});
 
     goTo(window, QStringLiteral("/"));

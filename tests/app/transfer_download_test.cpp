@@ -96,7 +96,7 @@ void DownloadFlowTest::downloadsFilesAndNestedFolders()
     trigger(window(), "actionDownload");
 
     // A download changes nothing on the cartridge: the listing is not read again.
-    QCOMPARE(countdownsOf(progress), (QStringList{"4/4", "3/4", "2/4", "1/4"}));
+    QCOMPARE(countdownsOf(progress), (QStringList{"1 of 4", "2 of 4", "3 of 4", "4 of 4"}));
     QCOMPARE(reloads.count(), 0);
     QCOMPARE(script.seenSummaries(), QStringList{DestinationTitle});
     QCOMPARE(script.unexpected(), 0);

@@ -111,9 +111,9 @@ void UploadFlowTest::uploadsFilesAndNestedFolders()
 
     trigger(window(), "actionUploadFolder");
 
-    // Three files counted (the link to a file among them), counted off one by one, and the
+    // Three files counted (the link to a file among them), counted up one by one, and the
     // listing reloaded after each; the reload after the last is the batch's last.
-    QCOMPARE(countdownsOf(progress), (QStringList{"3/3", "2/3", "1/3"}));
+    QCOMPARE(countdownsOf(progress), (QStringList{"1 of 3", "2 of 3", "3 of 3"}));
     QCOMPARE(reloads.count(), 3);
     QCOMPARE(script.seenSummaries(), QStringList{FolderDialogTitle});
     QCOMPARE(script.unexpected(), 0);
@@ -165,7 +165,9 @@ void UploadFlowTest::existingRemoteFileStopsTheBatch()
     QVERIFY(dropOnto(listView(window()), {QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/folder"))),
                                           QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/later.txt")))}));
 
-    QCOMPARE(script.seenSummaries(), (QStringList{errorBox(QStringLiteral("ROMFS create failed: File exists"))}));
+    QCOMPARE(script.seenSummaries(),
+             (QStringList{errorBox(QStringLiteral("/folder/a.txt was not uploaded. An entry called a.txt already exists there."))}));
+    QCOMPARE(script.last().details, QStringLiteral("ROMFS create failed: File exists"));
     QCOMPARE(script.unexpected(), 0);
     QCOMPARE(m_cart->remoteBytes(QStringLiteral("/folder/a.txt")), QByteArray("on the cartridge"));
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{"folder/"});
@@ -459,13 +461,15 @@ void UploadFlowTest::theWindowDuringAndAfterABatch()
     trigger(window(), "actionUpload");
 
     QCOMPARE(script.unexpected(), 0);
-    QCOMPARE(asking.status, QStringLiteral("Uploading"));
+    // The file the question is about, before any of it moves.
+    QVERIFY2(asking.status.startsWith(QStringLiteral("Uploading game.v64 | Total ")), qPrintable(asking.status));
     QVERIFY(!asking.controlsEnabled);
     QVERIFY(asking.barVisible);
     QCOMPARE(asking.barMaximum, 0); // busy until the first report
     QVERIFY(asking.cancelUsable);
     if (fails) {
-        QCOMPARE(script.seenSummaries().last(), errorBox(QStringLiteral("ROMFS create failed: File exists")));
+        QCOMPARE(script.seenSummaries().last(),
+                 errorBox(QStringLiteral("/game.v64 was not uploaded. An entry called game.v64 already exists there.")));
         QVERIFY(reporting.status.isEmpty());
         QCOMPARE(statusText(window()), statusBefore);
     } else {
