@@ -557,9 +557,12 @@ void MainWindowTest::remoteAddressRules()
         return;
     }
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    if (message.isEmpty())
-        QCOMPARE(m_answers->last().text, window.device().lastError());
-    else
+    if (message.isEmpty()) {
+        // In plain words; what the link said is in the details.
+        QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Could not connect to the cartridge at ")),
+                 qPrintable(m_answers->last().text));
+        QCOMPARE(m_answers->last().details, window.device().lastError());
+    } else
         QCOMPARE(m_answers->last().text, message);
     QVERIFY(!QSettings().contains(QStringLiteral("lastRemoteAddress")));
 }
@@ -658,13 +661,15 @@ void MainWindowTest::failingConnectionsKeepTheWindowAsItWas()
     QSignalSpy listings(windowModel(window), &QAbstractItemModel::modelReset);
     const QStringList enabledBefore = enabledActions(window);
 
+    QString address;
     if (!usb) {
         // A port that was free a moment ago: nothing listens there.
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 freePort = probe.serverPort();
         probe.close();
-        m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(freePort));
+        address = QStringLiteral("127.0.0.1:%1").arg(freePort);
+        m_answers->thenType(address);
     }
     m_answers->thenPress(QMessageBox::Ok);
     trigger(window, usb ? "actionConnectUsb" : "actionConnectRemote");
@@ -672,8 +677,9 @@ void MainWindowTest::failingConnectionsKeepTheWindowAsItWas()
 
     QVERIFY(!window.device().isConnected());
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    QVERIFY(!m_answers->last().text.isEmpty());
-    QCOMPARE(m_answers->last().text, window.device().lastError());
+    QCOMPARE(m_answers->last().text, usb ? QStringLiteral("Could not connect to the cartridge over USB.")
+                                         : QStringLiteral("Could not connect to the cartridge at %1.").arg(address));
+    QCOMPARE(m_answers->last().details, window.device().lastError());
     QCOMPARE(listings.count(), 0);
     QCOMPARE(enabledActions(window), enabledBefore);
     QVERIFY(!QSettings().contains(QStringLiteral("lastRemoteAddress")));
