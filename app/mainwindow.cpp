@@ -33,6 +33,11 @@ MainWindow::MainWindow(QWidget *parent)
     m_device.setVerifyUploads(m_settings.verifyUploads);
 
     connect(&m_device, &RomfsDevice::connectionStateChanged, this, [this](bool connected) {
+        // Kept for Reconnect once the link has gone.
+        if (connected && m_device.transportType() == RomfsDevice::UsbTransportType)
+            m_lastLink = QString();
+        else if (connected && !m_device.remoteAddress().isEmpty())
+            m_lastLink = m_device.remoteAddress();
         if (!connected) {
             m_usageKnown = false;
             m_model->setEntries({});
@@ -131,6 +136,7 @@ void MainWindow::setupUi()
 
     m_status = new StatusPanel(m_ui->statusbar);
     connect(m_status, &StatusPanel::cancelClicked, this, &MainWindow::cancelOperation);
+    connect(m_status, &StatusPanel::reconnectClicked, this, &MainWindow::reconnect);
 }
 
 void MainWindow::wireView(QAbstractItemView *view, EntryViewEvents *events)
@@ -336,7 +342,8 @@ void MainWindow::handleOperationProgress(const QString &description, quint64 pro
     }
 }
 
-void MainWindow::runCommandOperation(std::function<bool(RomfsDevice &, QString *)> command, bool alwaysList)
+void MainWindow::runCommandOperation(std::function<bool(RomfsDevice &, QString *)> command, bool alwaysList,
+                                     const FailedAction &action)
 {
     beginOperation(QString(), false);
     runJob(
@@ -344,9 +351,9 @@ void MainWindow::runCommandOperation(std::function<bool(RomfsDevice &, QString *
             return runCommand(*device, folder, [&](CommandOutcome &outcome) { return command(*device, &outcome.error); },
                               alwaysList);
         },
-        [this](const CommandOutcome &outcome) {
+        [this, action](const CommandOutcome &outcome) {
             endOperation();
-            showOutcome(outcome);
+            showOutcome(outcome, action);
         });
 }
 
@@ -365,7 +372,8 @@ void MainWindow::updateActions()
     m_actionConnectUsb->setEnabled(idle && noTransport);
     m_actionConnectRemote->setEnabled(idle && noTransport);
     m_actionDisconnect->setEnabled(idle && connected);
-    m_actionRefresh->setEnabled(idle && connected);
+    // Disconnected after a lost link, Refresh connects again.
+    m_actionRefresh->setEnabled(idle && (connected || (noTransport && m_lastLink)));
     m_actionUpload->setEnabled(idle && connected);
     m_actionUploadFolder->setEnabled(idle && connected);
     m_actionFormat->setEnabled(idle && connected);
@@ -395,7 +403,7 @@ void MainWindow::updateStatus()
     if (m_operation.running)
         return;
     if (!m_device.isConnected())
-        m_status->showDisconnected();
+        m_status->showDisconnected(m_lastLink.has_value());
     else
         m_status->showConnected(m_device.info().version, m_usageKnown ? &m_usage : nullptr);
 }
@@ -513,7 +521,7 @@ void MainWindow::openFolder(const QString &folder)
                if (!listing.ok) {
                    // The field shows the folder that is on show, not one that could not be opened.
                    m_pathEdit->setText(m_currentPath);
-                   showError(listing.error);
+                   showFailure({FailedAction::OpenFolder, listing.folder}, listing.error);
                    return;
                }
                if (listing.folder != m_currentPath) {
@@ -559,20 +567,22 @@ void MainWindow::applyListing(const FolderListing &listing)
     updateStatus();
 }
 
-void MainWindow::showOutcome(const CommandOutcome &outcome)
+void MainWindow::showOutcome(const CommandOutcome &outcome, const FailedAction &action)
 {
     if (outcome.listing)
         applyListing(*outcome.listing);
     if (!outcome.ok)
-        showError(outcome.error);
+        showFailure(action, outcome.error);
     else if (outcome.listing && !outcome.listing->ok)
-        showError(outcome.listing->error);
+        showFailure({FailedAction::OpenFolder, outcome.listing->folder}, outcome.listing->error);
 }
 
 void MainWindow::refreshListing()
 {
     if (m_device.isConnected())
         openFolder(m_currentPath);
+    else if (m_lastLink)
+        reconnect();
     else
         showInfo(tr("Please connect to a device first."));
 }

@@ -4,6 +4,7 @@
 #include "jobwatch.h"
 #include "romfsdevice.h"
 #include "transferbatch.h"
+#include "usermessages.h"
 #include "windowsettings.h"
 
 #include <QIcon>
@@ -18,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 
 class QAbstractItemView;
@@ -169,13 +171,16 @@ private:
     }
     // A whole operation of one command and the listing after it (after a failure too, when
     // ALWAYSLIST): COMMAND runs on the device's thread, the result is shown here.
-    void runCommandOperation(std::function<bool(RomfsDevice &, QString *)> command, bool alwaysList);
+    void runCommandOperation(std::function<bool(RomfsDevice &, QString *)> command, bool alwaysList,
+                             const FailedAction &action);
     // Told after the operation: a notice or question the device raised during it.
     void tellWhenIdle(std::function<void()> message);
     void tellWhatWaits();
 
     // Messages and questions.
     void showError(const QString &message);
+    // A failure of the device layer in plain words (see explainFailure), its own text in Details.
+    void showFailure(const FailedAction &action, const QString &deviceText);
     void showInfo(const QString &message);
     bool confirm(const QString &title, const QString &text) const;
     QString requestText(const QString &title, const QString &label, const QString &text) const;
@@ -188,6 +193,8 @@ private:
     bool ensureConnected();
     void connectToAddress(const QString &address, bool quiet);
     void connectToUsb(bool quiet);
+    // The status bar's Reconnect: the link the window had last, again.
+    void reconnect();
     // The connection job and the first listing; QUIET keeps a failure to itself.
     void runConnect(std::function<bool(RomfsDevice &)> connect, bool quiet, const QString &connection,
                     const QString &remoteAddress);
@@ -203,7 +210,7 @@ private:
     void openFolder(const QString &folder);
     // A listing read for the window: applied when it is the folder on show.
     void applyListing(const FolderListing &listing);
-    void showOutcome(const CommandOutcome &outcome);
+    void showOutcome(const CommandOutcome &outcome, const FailedAction &action);
     void changePath(const QString &path);
     QList<RomfsEntry> selectedEntries() const;
     RomfsEntry entryAt(const QModelIndex &viewIndex) const;
@@ -224,6 +231,9 @@ private:
     // Makes the operation's batch and STARTs it; its end ends the operation.
     void runBatch(const std::function<void(TransferBatch &)> &start, bool upload);
     void finishBatch(bool ok, const QString &error, bool upload);
+    // The batch's text for the file it is at, before that file's first report: DESCRIPTION is
+    // the device's own for it ("Uploading NAME").
+    void showBatchStep(const QString &description);
 
     // What the running batch asks of the window.
     FixRomAnswer askFixRom(const QString &fileName, bool *dontAskAgain) override;
@@ -268,6 +278,9 @@ private:
     MountAction *m_mount = nullptr;
 
     WindowSettings m_settings;
+
+    // The link the device had last, for Reconnect: its address, empty for USB.
+    std::optional<QString> m_lastLink;
 
     // The figures of the volume from the latest listing.
     VolumeUsage m_usage;

@@ -72,8 +72,20 @@ void MainWindow::showError(const QString &message)
     if (message.isEmpty())
         return;
     QMessageBox::critical(this, tr("Error"), message, QMessageBox::Ok);
+}
+
+void MainWindow::showFailure(const FailedAction &action, const QString &deviceText)
+{
+    if (deviceText.isEmpty())
+        return;
+    // Every command starts connected: a device without a link now has let go of a lost one.
+    const bool linkGone = action.kind != FailedAction::Connect && !m_device.isConnected();
+    const UserMessage message = explainFailure(action, deviceText, linkGone);
+    QMessageBox box(QMessageBox::Critical, tr("Error"), message.text, QMessageBox::Ok, this);
+    box.setDetailedText(message.details);
+    box.exec();
     // An entry on show is gone: another program changed the volume, so the listing is out of date.
-    if (message.contains(QCoreApplication::translate("RomfsDevice", "No list entry")))
+    if (!linkGone && failureKind(deviceText) == FailureKind::NoEntry)
         QMetaObject::invokeMethod(this, &MainWindow::reloadForChangesElsewhere, Qt::QueuedConnection);
 }
 
@@ -133,6 +145,16 @@ void MainWindow::connectToUsb(bool quiet)
     runConnect([](RomfsDevice &device) { return device.connectUsb(); }, quiet, UsbConnection, QString());
 }
 
+void MainWindow::reconnect()
+{
+    if (refuseWhileRunning() || m_device.isConnected() || !m_lastLink)
+        return;
+    if (m_lastLink->isEmpty())
+        connectToUsb(false);
+    else
+        connectToAddress(*m_lastLink, false);
+}
+
 void MainWindow::connectRemote()
 {
     const QString answer = requestText(tr("Remote Address"), tr("Enter host and port (host:port):"),
@@ -189,7 +211,7 @@ void MainWindow::runConnect(std::function<bool(RomfsDevice &)> connect, bool qui
             endOperation();
             if (!outcome.ok) {
                 if (!quiet)
-                    showError(outcome.error);
+                    showFailure({FailedAction::Connect, QString(), remoteAddress}, outcome.error);
                 return;
             }
             if (!remoteAddress.isEmpty())
@@ -202,7 +224,7 @@ void MainWindow::runConnect(std::function<bool(RomfsDevice &)> connect, bool qui
             }
             applyListing(outcome.listing);
             if (!outcome.listing.ok)
-                showError(outcome.listing.error);
+                showFailure({FailedAction::OpenFolder, outcome.listing.folder}, outcome.listing.error);
         });
 }
 
@@ -240,6 +262,8 @@ void MainWindow::disconnectDevice()
             return true;
         },
         [this](bool) {
+            // Let go on purpose: nothing to reconnect to.
+            m_lastLink.reset();
             m_usageKnown = false;
             m_model->setEntries({});
             endOperation();
@@ -278,7 +302,7 @@ void MainWindow::runCartridgeCommand(std::function<bool(RomfsDevice &, QString *
             if (outcome.ok)
                 showNotice(done);
             else
-                showError(outcome.error);
+                showFailure({FailedAction::CartridgeCommand}, outcome.error);
         });
 }
 
@@ -291,7 +315,8 @@ void MainWindow::formatRomfs()
     if (!confirm(tr("Format"), tr("This will erase the entire cartridge. Continue?")))
         return;
     m_model->forgetRomSummaries();
-    runCommandOperation([](RomfsDevice &device, QString *error) { return device.format(error); }, false);
+    runCommandOperation([](RomfsDevice &device, QString *error) { return device.format(error); }, false,
+                        {FailedAction::Format});
 }
 
 void MainWindow::checkVolume()
@@ -308,7 +333,7 @@ void MainWindow::checkVolume()
         [this](const CheckOutcome &outcome) {
             endOperation();
             if (!outcome.ok) {
-                showError(outcome.error);
+                showFailure({FailedAction::CheckVolume}, outcome.error);
                 return;
             }
             QStringList lines;
@@ -342,7 +367,7 @@ void MainWindow::repairVolume()
         [this](const RepairOutcome &planned) {
             endOperation();
             if (!planned.ok) {
-                showError(planned.error);
+                showFailure({FailedAction::Repair}, planned.error);
                 return;
             }
             const QStringList lines = stepTexts(planned.steps);
@@ -373,7 +398,7 @@ void MainWindow::repairVolume()
                 [this, folder, plan = planned.steps](const SalvageOutcome &outcome) {
                     endOperation();
                     if (!outcome.ok) {
-                        showError(outcome.error);
+                        showFailure({FailedAction::Repair}, outcome.error);
                         return;
                     }
                     showInfo(tr("Saved in %1:\n%2").arg(folder, outcome.saved.join(QLatin1Char('\n'))));
@@ -398,7 +423,7 @@ void MainWindow::runRepair(const QList<RepairStep> &plan)
             if (outcome.listing)
                 applyListing(*outcome.listing);
             if (!outcome.ok) {
-                showError(outcome.error);
+                showFailure({FailedAction::Repair}, outcome.error);
                 return;
             }
             const QStringList lines = stepTexts(outcome.steps);
@@ -419,7 +444,7 @@ void MainWindow::reportStaleJournal(const QString &message)
         [this](const CommandOutcome &outcome) {
             endOperation();
             if (!outcome.ok)
-                showError(outcome.error);
+                showFailure({FailedAction::Other}, outcome.error);
         });
 }
 
@@ -445,7 +470,7 @@ void MainWindow::createDirectory()
             }
             return device.makeDirectory(path, error);
         },
-        false);
+        false, {FailedAction::MakeFolder, path});
 }
 
 void MainWindow::deleteSelection()
@@ -507,11 +532,12 @@ void MainWindow::runDelete(const QList<RomfsEntry> &entries, int inside, bool vo
             return runCommand(
                 *device, folder, [&](CommandOutcome &outcome) { return device->removeEntries(paths, &outcome.error); }, true);
         },
-        [this, volumeEntriesLeft, left](const CommandOutcome &outcome) {
+        [this, volumeEntriesLeft, left, failed = FailedAction{FailedAction::Delete, paths.first(), QString(), int(paths.size())}](
+            const CommandOutcome &outcome) {
             const bool canceled = !outcome.ok && m_operation.cancelPressed;
             endOperation();
             if (!canceled) {
-                showOutcome(outcome);
+                showOutcome(outcome, failed);
                 if (outcome.ok && volumeEntriesLeft)
                     showNotice(left);
                 return;
@@ -551,7 +577,7 @@ void MainWindow::renameSelection()
         [source = entry.path, target](RomfsDevice &device, QString *error) {
             return device.renameEntry(source, target, false, error);
         },
-        false);
+        false, {FailedAction::Rename, entry.path, target});
 }
 
 void MainWindow::moveEntries(const QStringList &paths, const QString &folder)
@@ -570,16 +596,28 @@ void MainWindow::moveEntries(const QStringList &paths, const QString &folder)
     }
     if (moving.isEmpty())
         return;
-    // Stops at the first entry that cannot move; those moved before stay moved.
-    runCommandOperation(
-        [moving, folder](RomfsDevice &device, QString *error) {
-            for (const RomfsEntry &entry : moving) {
-                if (!device.renameEntry(entry.path, remoteChild(folder, entry.name), false, error))
-                    return false;
-            }
-            return true;
+    // Stops at the first entry that cannot move; those moved before stay moved. The message names
+    // that one: the job notes it before it tries.
+    auto trying = std::make_shared<QString>();
+    beginOperation(QString(), false);
+    runJob(
+        [device = &m_device, folder = m_currentPath, moving, target = folder, trying] {
+            return runCommand(
+                *device, folder,
+                [&](CommandOutcome &outcome) {
+                    for (const RomfsEntry &entry : moving) {
+                        *trying = entry.path;
+                        if (!device->renameEntry(entry.path, remoteChild(target, entry.name), false, &outcome.error))
+                            return false;
+                    }
+                    return true;
+                },
+                true);
         },
-        true);
+        [this, folder, trying](const CommandOutcome &outcome) {
+            endOperation();
+            showOutcome(outcome, {FailedAction::Move, *trying, folder});
+        });
 }
 
 // ---- Dialogs ----

@@ -128,7 +128,7 @@ void MainWindow::showProperties()
                endOperation();
                if (!outcome.ok) {
                    if (!canceled)
-                       showError(outcome.error);
+                       showFailure({FailedAction::Read, entry.path}, outcome.error);
                    return;
                }
                auto *dialog = new PropertiesDialog(entry, outcome.report, outcome.databaseMissing, this);

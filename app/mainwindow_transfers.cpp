@@ -6,6 +6,7 @@
 #include "humansize.h"
 #include "romfsmodel.h"
 #include "romfsview.h"
+#include "statuspanel.h"
 #include "transferprogress.h"
 #include "uploadcheck.h"
 #include "volumename.h"
@@ -108,7 +109,7 @@ void MainWindow::endUploadCheck(const QString &error)
     if (canceled)
         showNotice(tr("Upload canceled"));
     else
-        showError(error);
+        showFailure({FailedAction::Other}, error);
 }
 
 bool MainWindow::askAboutExisting(const QList<PlannedUpload> &existing, QSet<QString> *replacing,
@@ -177,14 +178,14 @@ void MainWindow::downloadEntriesToDirectory(const QList<RomfsEntry> &entries, co
     runJob([device = &m_device, entries, localDirectory] {
                return TransferBatch::planDownload(*device, entries, localDirectory);
            },
-           [this](const DownloadPlan &plan) {
+           [this, first = entries.value(0).path, count = int(entries.size())](const DownloadPlan &plan) {
                if (!plan.ok || m_operation.cancelPressed) {
                    const bool canceled = m_operation.cancelPressed;
                    endOperation();
                    if (canceled)
                        showNotice(tr("Download canceled"));
                    else
-                       showError(plan.error);
+                       showFailure({FailedAction::Download, first, QString(), count}, plan.error);
                    return;
                }
                runBatch([plan](TransferBatch &batch) { batch.startDownload(plan); }, false);
@@ -213,7 +214,7 @@ void MainWindow::finishBatch(bool ok, const QString &error, bool upload)
         if (batch.canceled())
             showNotice(error);
         else
-            showError(error);
+            showFailure({upload ? FailedAction::Upload : FailedAction::Download, batch.currentPath()}, error);
     }
     // Files that could not be read were left out; the rest arrived.
     if (const int skipped = int(batch.skippedFiles().size()); skipped > 0) {
@@ -234,6 +235,14 @@ void MainWindow::finishBatch(bool ok, const QString &error, bool upload)
         showNotice(files == 1 ? tr("Downloaded 1 file, %1, in %2").arg(size, duration)
                               : tr("Downloaded %n files, %1, in %2", nullptr, int(files)).arg(size, duration));
     }
+}
+
+void MainWindow::showBatchStep(const QString &description)
+{
+    // The bar stays busy until the batch's first bytes have moved.
+    if (m_batch)
+        m_status->showProgress(m_batch->progressText(description, 0, 0),
+                               m_batch->filesDone() == 0 ? -1 : m_batch->progressPercent(0, 0));
 }
 
 void MainWindow::volumeChanged(const FolderListing &listing)
@@ -288,6 +297,7 @@ void MainWindow::handleStartDrag(const QModelIndexList &indexes, Qt::DropActions
 
 MainWindow::FixRomAnswer MainWindow::askFixRom(const QString &fileName, bool *dontAskAgain)
 {
+    showBatchStep(QCoreApplication::translate("RomfsDevice", "Uploading %1").arg(escapedVolumeName(fileName)));
     QMessageBox box(QMessageBox::Question, tr("Fix ROM byte order?"),
                     tr("File %1 appears to be a ROM. Convert to Z64 before uploading?").arg(fileName),
                     QMessageBox::NoButton, this);
@@ -309,6 +319,9 @@ MainWindow::FixRomAnswer MainWindow::askFixRom(const QString &fileName, bool *do
 
 MainWindow::OverwriteAnswer MainWindow::askOverwrite(const QString &localPath)
 {
+    if (m_batch)
+        showBatchStep(QCoreApplication::translate("RomfsDevice", "Downloading %1")
+                          .arg(escapedVolumeName(m_batch->currentPath())));
     QMessageBox box(QMessageBox::Warning, tr("Overwrite File?"), tr("File %1 already exists. Overwrite it?").arg(localPath),
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
     box.button(QMessageBox::No)->setText(tr("Skip"));

@@ -42,6 +42,13 @@ StatusPanel::StatusPanel(QStatusBar *bar)
     m_cancelButton->hide();
     connect(m_cancelButton, &QToolButton::clicked, this, &StatusPanel::cancelClicked);
 
+    m_reconnectButton = new QToolButton(bar);
+    m_reconnectButton->setObjectName(QStringLiteral("reconnectButton"));
+    m_reconnectButton->setText(tr("Reconnect"));
+    m_reconnectButton->setToolTip(tr("Connect again to the cartridge used last"));
+    m_reconnectButton->hide();
+    connect(m_reconnectButton, &QToolButton::clicked, this, &StatusPanel::reconnectClicked);
+
     auto *statusWidget = new QWidget(bar);
     auto *statusLayout = new QHBoxLayout(statusWidget);
     statusLayout->setContentsMargins(0, 0, 0, 0);
@@ -53,6 +60,7 @@ StatusPanel::StatusPanel(QStatusBar *bar)
     statusLayout->addWidget(m_statusLabel, 1);
     statusLayout->addWidget(m_progressBar, 0);
     statusLayout->addWidget(m_cancelButton, 0);
+    statusLayout->addWidget(m_reconnectButton, 0);
     bar->addPermanentWidget(statusWidget, 1);
 
     m_capacityWidget = new QWidget(bar);
@@ -88,10 +96,11 @@ StatusPanel::StatusPanel(QStatusBar *bar)
     });
 }
 
-void StatusPanel::showDisconnected()
+void StatusPanel::showDisconnected(bool reconnectable)
 {
     m_capacityWidget->hide();
     m_statusLabel->setText(tr("Disconnected"));
+    m_reconnectButton->setVisible(reconnectable);
 }
 
 void StatusPanel::showConnected(quint32 firmwareVersion, const VolumeUsage *usage)
@@ -101,6 +110,7 @@ void StatusPanel::showConnected(quint32 firmwareVersion, const VolumeUsage *usag
         tr("Free %1 bytes").arg(usage ? usage->freeBytes : 0),
     };
     m_statusLabel->setText(parts.join(QStringLiteral(" | ")));
+    m_reconnectButton->hide();
     if (usage)
         showCapacity(*usage);
     else
@@ -128,6 +138,7 @@ void StatusPanel::showCapacity(const VolumeUsage &usage)
 
 void StatusPanel::beginOperation(const QString &text, bool cancelable)
 {
+    m_reconnectButton->hide();
     if (!text.isNull())
         m_statusLabel->setText(text);
     if (!cancelable) {

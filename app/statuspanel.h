@@ -22,8 +22,8 @@ public:
     // Puts its widgets into BAR.
     explicit StatusPanel(QStatusBar *bar);
 
-    // No cartridge: "Disconnected", no figures.
-    void showDisconnected();
+    // No cartridge: "Disconnected", no figures, and Reconnect when RECONNECTABLE.
+    void showDisconnected(bool reconnectable);
     // The firmware and free space; the figures when USAGE is known (null otherwise).
     void showConnected(quint32 firmwareVersion, const VolumeUsage *usage);
 
@@ -42,6 +42,7 @@ public:
 
 signals:
     void cancelClicked();
+    void reconnectClicked();
 
 private:
     void showCapacity(const VolumeUsage &usage);
@@ -49,6 +50,7 @@ private:
     ElidedLabel *m_statusLabel = nullptr;
     QProgressBar *m_progressBar = nullptr;
     QToolButton *m_cancelButton = nullptr;
+    QToolButton *m_reconnectButton = nullptr;
     QLabel *m_noticeLabel = nullptr;
     QTimer *m_noticeTimer = nullptr;
     QTimer *m_busyTimer = nullptr;

@@ -110,6 +110,9 @@ public:
     QString progressText(const QString &description, quint64 processed, quint64 total) const;
     int progressPercent(quint64 processed, quint64 total) const;
 
+    // The volume path of the file or folder the batch is at: after a failure, the one that failed.
+    QString currentPath() const { return m_nextStep > 0 ? m_steps.at(m_nextStep - 1).remotePath : QString(); }
+
     // What the batch has done so far.
     quint64 filesDone() const { return m_filesDone; }
     quint64 bytesDone() const { return m_bytesDone; }

@@ -72,8 +72,12 @@ QString progressText(const QString &description, const FileCountdown &countdown,
                      const BatchBytes &batch)
 {
     QString text = description;
-    if (countdown.total > 1)
-        text = stepProgressText(text, countdown.remaining, countdown.total);
+    if (countdown.total > 1) {
+        // Counted up from the first file: a count down read as going backwards.
+        const quint64 running = std::min(countdown.total - std::min(countdown.remaining, countdown.total) + 1,
+                                         countdown.total);
+        text += QCoreApplication::translate("MainWindow", " | file %1 of %2").arg(running).arg(countdown.total);
+    }
     if (elapsedMilliseconds) {
         const qint64 elapsed = std::max<qint64>(*elapsedMilliseconds, 0);
         text += QCoreApplication::translate("MainWindow", " | Total %1").arg(formatDuration(elapsed));

@@ -8,7 +8,8 @@
 
 #include <optional>
 
-// Files of a batch not yet completed, out of how many. Shown only for more than one file.
+// Files of a batch not yet completed, out of how many. Shown only for more than one file, as
+// the place of the file that runs.
 struct FileCountdown {
     quint64 total = 0;
     quint64 remaining = 0;
@@ -32,7 +33,7 @@ struct BatchBytes {
 void batchFigures(const BatchBytes &batch, quint64 processed, quint64 total, quint64 *batchProcessed,
                   quint64 *batchTotal);
 
-// DESCRIPTION, then " | remaining/total" when the countdown shows, then, when ELAPSED is given
+// DESCRIPTION, then " | file N of TOTAL" (N the file that runs) for more than one file, then, when ELAPSED is given
 // (the batch's clock runs), " | Total elapsed | ETA estimate". The estimate is the rest of the
 // batch at the rate of its bytes so far per millisecond spent transferring; for a batch of one
 // file that is the rest of the file at its own rate.

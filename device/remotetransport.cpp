@@ -48,6 +48,13 @@ bool RemoteTransport::connectDevice(QString *error)
     return true;
 }
 
+void RemoteTransport::beginUse()
+{
+    // Only a link that has worked: one turned away at once is told apart by its first request.
+    if (m_link && m_heardFromProxy && tcp_peer_closed(m_link))
+        disconnectDevice();
+}
+
 QString RemoteTransport::linkFailure(const QString &message, int result, int cause) const
 {
     // A proxy from before turn-taking accepts a second client and closes it at once: a

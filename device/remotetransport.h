@@ -32,6 +32,8 @@ public:
     bool flushWrites(QString *error = nullptr) override;
     QString cartridgeName() const override;
 
+    // A proxy that was stopped, or restarted, while the link lay unused has closed its end.
+    void beginUse() override;
     void setCancelFlag(const std::atomic<bool> *flag) override;
     void setWaitLimit(int milliseconds) override;
     // A limit the user chose for every wait on the link, a turn behind another program

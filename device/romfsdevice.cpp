@@ -175,6 +175,7 @@ bool RomfsDevice::sendCartridgeCommand(quint16 command, QString *error)
 {
     if (!ensureTransport(error))
         return false;
+    m_transport->beginUse();
     m_transport->resetLinkState();
     const bool ok = m_transport->sendCommand(command, nullptr, error);
     m_linkLost = !ok && m_transport->linkDown();

@@ -83,6 +83,7 @@ bool RomfsDevice::runFrame(const std::function<bool(QString *)> &operation, QStr
     if (!ensureTransport(error))
         return false;
     m_engineLink->beginFrame();
+    m_transport->beginUse();
     m_transport->resetLinkState();
     if (!openFrame(error)) {
         m_linkLost = m_transport && m_transport->linkDown();

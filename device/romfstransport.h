@@ -58,6 +58,10 @@ public:
     // The longest read one request may ask for.
     virtual quint32 maxReadLength() const { return ROMFS_SECTOR_SIZE; }
 
+    // A use of the link begins (an operation or a command): a link whose other end went away while
+    // it lay unused is let go, so that the first request opens it anew rather than fail on it.
+    virtual void beginUse() {}
+
     // The latest failure, so that the device layer can tell the user what the link said.
     QString lastError() const { return m_lastError; }
     // The latest failure since resetLinkState() was the link itself (no answer, a broken

@@ -361,6 +361,25 @@ int tcp_read(tcp_connection *connection, void *buffer, int length)
     }
 }
 
+bool tcp_peer_closed(const tcp_connection *connection)
+{
+    if (!connection || connection->socket < 0)
+        return true;
+    pollfd entry{connection->socket, POLLIN, 0};
+    int ready = 0;
+    do
+        ready = ::poll(&entry, 1, 0);
+    while (ready < 0 && errno == EINTR);
+    if (ready <= 0)
+        return ready < 0;
+    if (entry.revents & (POLLERR | POLLHUP | POLLNVAL))
+        return true;
+    // Readable with nothing asked: either bytes nobody waited for (left for the reader) or the end.
+    char byte = 0;
+    const ssize_t n = ::recv(connection->socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 int tcp_close(tcp_connection *connection)
 {
     if (connection)

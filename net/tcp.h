@@ -51,6 +51,10 @@ int tcp_write(tcp_connection *connection, const void *data, int length);
 // connection, -1 on an error or when nothing arrived within the time limit.
 int tcp_read(tcp_connection *connection, void *buffer, int length);
 
+// Whether the peer has closed the connection, or it broke, while nothing was asked of it. Looks
+// without waiting and takes no bytes; true for null.
+bool tcp_peer_closed(const tcp_connection *connection);
+
 // Closes the socket and frees the record. Accepts null. Returns 0.
 int tcp_close(tcp_connection *connection);
 

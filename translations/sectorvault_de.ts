@@ -556,6 +556,10 @@ Den Eintrag verwerfen?</translation>
             <numerusform>%n Dateien konnten nicht gelesen werden und wurden übersprungen:</numerusform>
         </translation>
     </message>
+    <message>
+        <source> | file %1 of %2</source>
+        <translation> | Datei %1 von %2</translation>
+    </message>
 </context>
 <context>
     <name>RomfsDevice</name>
@@ -2085,6 +2089,14 @@ Free folders: %5 of %6</source>
 Freie Listeneinträge: %3 von %4
 Freie Ordner: %5 von %6</translation>
     </message>
+    <message>
+        <source>Reconnect</source>
+        <translation>Neu verbinden</translation>
+    </message>
+    <message>
+        <source>Connect again to the cartridge used last</source>
+        <translation>Erneut mit dem zuletzt benutzten Modul verbinden</translation>
+    </message>
 </context>
 <context>
     <name>PropertiesDialog</name>
@@ -2294,6 +2306,120 @@ Freie Ordner: %5 von %6</translation>
     <message>
         <source>The folder %1 is unmounted.</source>
         <translation>Der Ordner %1 ist ausgehängt.</translation>
+    </message>
+</context>
+<context>
+    <name>UserMessages</name>
+    <message>
+        <source>The folder %1 could not be opened.</source>
+        <translation>Der Ordner %1 konnte nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The folder %1 was not made.</source>
+        <translation>Der Ordner %1 wurde nicht angelegt.</translation>
+    </message>
+    <message>
+        <source>%1 was not renamed to %2.</source>
+        <translation>%1 wurde nicht in %2 umbenannt.</translation>
+    </message>
+    <message>
+        <source>%1 was not moved to %2.</source>
+        <translation>%1 wurde nicht nach %2 verschoben.</translation>
+    </message>
+    <message>
+        <source>%1 was not deleted.</source>
+        <translation>%1 wurde nicht gelöscht.</translation>
+    </message>
+    <message numerus="yes">
+        <source>None of the %n entries was deleted.</source>
+        <translation>
+            <numerusform>Der Eintrag wurde nicht gelöscht.</numerusform>
+            <numerusform>Keiner der %n Einträge wurde gelöscht.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 was not uploaded.</source>
+        <translation>%1 wurde nicht hochgeladen.</translation>
+    </message>
+    <message>
+        <source>%1 was not downloaded.</source>
+        <translation>%1 wurde nicht heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>%1 could not be read.</source>
+        <translation>%1 konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The cartridge was not formatted.</source>
+        <translation>Das Modul wurde nicht formatiert.</translation>
+    </message>
+    <message>
+        <source>The volume on the cartridge could not be checked.</source>
+        <translation>Das Volume auf dem Modul konnte nicht geprüft werden.</translation>
+    </message>
+    <message>
+        <source>The volume on the cartridge was not repaired.</source>
+        <translation>Das Volume auf dem Modul wurde nicht repariert.</translation>
+    </message>
+    <message>
+        <source>The cartridge did not take the command.</source>
+        <translation>Das Modul hat den Befehl nicht angenommen.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the cartridge over USB.</source>
+        <translation>Keine Verbindung zum Modul über USB.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the cartridge at %1.</source>
+        <translation>Keine Verbindung zum Modul unter %1.</translation>
+    </message>
+    <message>
+        <source>The cartridge stopped answering.</source>
+        <translation>Das Modul antwortet nicht mehr.</translation>
+    </message>
+    <message>
+        <source>There is no folder %1 on the cartridge.</source>
+        <translation>Auf dem Modul gibt es keinen Ordner %1.</translation>
+    </message>
+    <message>
+        <source>The place it should go is not a folder it can go into.</source>
+        <translation>Das Ziel ist kein Ordner, in den der Eintrag kann.</translation>
+    </message>
+    <message>
+        <source>Either it or the folder %1 is not on the cartridge.</source>
+        <translation>Der Eintrag oder der Ordner %1 ist nicht auf dem Modul.</translation>
+    </message>
+    <message>
+        <source>It is no longer on the cartridge.</source>
+        <translation>Der Eintrag ist nicht mehr auf dem Modul.</translation>
+    </message>
+    <message>
+        <source>An entry called %1 already exists there.</source>
+        <translation>Dort gibt es schon einen Eintrag namens %1.</translation>
+    </message>
+    <message>
+        <source>The cartridge does not take the name %1.</source>
+        <translation>Das Modul nimmt den Namen %1 nicht an.</translation>
+    </message>
+    <message>
+        <source>The cartridge has no free entries left.</source>
+        <translation>Das Modul hat keine freien Einträge mehr.</translation>
+    </message>
+    <message>
+        <source>There is not enough free space on the cartridge.</source>
+        <translation>Auf dem Modul ist nicht genug Platz frei.</translation>
+    </message>
+    <message>
+        <source>All the folders the cartridge can hold are in use.</source>
+        <translation>Alle Ordner, die das Modul fassen kann, sind belegt.</translation>
+    </message>
+    <message>
+        <source>The folder is not empty.</source>
+        <translation>Der Ordner ist nicht leer.</translation>
+    </message>
+    <message>
+        <source>The cartridge refused the request.</source>
+        <translation>Das Modul hat die Anfrage abgelehnt.</translation>
     </message>
 </context>
 </TS>

@@ -556,6 +556,10 @@ Abandonner l’enregistrement ?</translation>
             <numerusform>%n fichiers n’ont pas pu être lus et ont été ignorés&#xa0;:</numerusform>
         </translation>
     </message>
+    <message>
+        <source> | file %1 of %2</source>
+        <translation> | fichier %1 sur %2</translation>
+    </message>
 </context>
 <context>
     <name>RomfsDevice</name>
@@ -2085,6 +2089,14 @@ Free folders: %5 of %6</source>
 Entrées de liste libres : %3 sur %4
 Dossiers libres : %5 sur %6</translation>
     </message>
+    <message>
+        <source>Reconnect</source>
+        <translation>Reconnecter</translation>
+    </message>
+    <message>
+        <source>Connect again to the cartridge used last</source>
+        <translation>Se reconnecter à la dernière cartouche utilisée</translation>
+    </message>
 </context>
 <context>
     <name>PropertiesDialog</name>
@@ -2294,6 +2306,120 @@ Dossiers libres : %5 sur %6</translation>
     <message>
         <source>The folder %1 is unmounted.</source>
         <translation>Le dossier %1 est démonté.</translation>
+    </message>
+</context>
+<context>
+    <name>UserMessages</name>
+    <message>
+        <source>The folder %1 could not be opened.</source>
+        <translation>Le dossier %1 n’a pas pu être ouvert.</translation>
+    </message>
+    <message>
+        <source>The folder %1 was not made.</source>
+        <translation>Le dossier %1 n’a pas été créé.</translation>
+    </message>
+    <message>
+        <source>%1 was not renamed to %2.</source>
+        <translation>%1 n’a pas été renommé en %2.</translation>
+    </message>
+    <message>
+        <source>%1 was not moved to %2.</source>
+        <translation>%1 n’a pas été déplacé vers %2.</translation>
+    </message>
+    <message>
+        <source>%1 was not deleted.</source>
+        <translation>%1 n’a pas été supprimé.</translation>
+    </message>
+    <message numerus="yes">
+        <source>None of the %n entries was deleted.</source>
+        <translation>
+            <numerusform>L’entrée n’a pas été supprimée.</numerusform>
+            <numerusform>Aucune des %n entrées n’a été supprimée.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 was not uploaded.</source>
+        <translation>%1 n’a pas été envoyé.</translation>
+    </message>
+    <message>
+        <source>%1 was not downloaded.</source>
+        <translation>%1 n’a pas été téléchargé.</translation>
+    </message>
+    <message>
+        <source>%1 could not be read.</source>
+        <translation>%1 n’a pas pu être lu.</translation>
+    </message>
+    <message>
+        <source>The cartridge was not formatted.</source>
+        <translation>La cartouche n’a pas été formatée.</translation>
+    </message>
+    <message>
+        <source>The volume on the cartridge could not be checked.</source>
+        <translation>Le volume de la cartouche n’a pas pu être vérifié.</translation>
+    </message>
+    <message>
+        <source>The volume on the cartridge was not repaired.</source>
+        <translation>Le volume de la cartouche n’a pas été réparé.</translation>
+    </message>
+    <message>
+        <source>The cartridge did not take the command.</source>
+        <translation>La cartouche n’a pas accepté la commande.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the cartridge over USB.</source>
+        <translation>Impossible de se connecter à la cartouche par USB.</translation>
+    </message>
+    <message>
+        <source>Could not connect to the cartridge at %1.</source>
+        <translation>Impossible de se connecter à la cartouche à %1.</translation>
+    </message>
+    <message>
+        <source>The cartridge stopped answering.</source>
+        <translation>La cartouche ne répond plus.</translation>
+    </message>
+    <message>
+        <source>There is no folder %1 on the cartridge.</source>
+        <translation>Il n’y a pas de dossier %1 sur la cartouche.</translation>
+    </message>
+    <message>
+        <source>The place it should go is not a folder it can go into.</source>
+        <translation>La destination n’est pas un dossier qui peut l’accueillir.</translation>
+    </message>
+    <message>
+        <source>Either it or the folder %1 is not on the cartridge.</source>
+        <translation>L’entrée ou le dossier %1 n’est pas sur la cartouche.</translation>
+    </message>
+    <message>
+        <source>It is no longer on the cartridge.</source>
+        <translation>L’entrée n’est plus sur la cartouche.</translation>
+    </message>
+    <message>
+        <source>An entry called %1 already exists there.</source>
+        <translation>Une entrée nommée %1 y existe déjà.</translation>
+    </message>
+    <message>
+        <source>The cartridge does not take the name %1.</source>
+        <translation>La cartouche n’accepte pas le nom %1.</translation>
+    </message>
+    <message>
+        <source>The cartridge has no free entries left.</source>
+        <translation>La cartouche n’a plus d’entrées libres.</translation>
+    </message>
+    <message>
+        <source>There is not enough free space on the cartridge.</source>
+        <translation>Il n’y a pas assez d’espace libre sur la cartouche.</translation>
+    </message>
+    <message>
+        <source>All the folders the cartridge can hold are in use.</source>
+        <translation>Tous les dossiers que la cartouche peut contenir sont utilisés.</translation>
+    </message>
+    <message>
+        <source>The folder is not empty.</source>
+        <translation>Le dossier n’est pas vide.</translation>
+    </message>
+    <message>
+        <source>The cartridge refused the request.</source>
+        <translation>La cartouche a refusé la demande.</translation>
     </message>
 </context>
 </TS>

@@ -381,8 +381,8 @@ void GamesTest::theUploadProgressNamesTheGame()
     const auto startingWith = [&texts](const QString &prefix) {
         return std::count_if(texts.cbegin(), texts.cend(), [&](const QString &text) { return text.startsWith(prefix); });
     };
-    QVERIFY2(startingWith(QStringLiteral("Uploading game.bin: Test Game (E) [!] | 2/2")) > 0, qPrintable(texts.join('\n')));
-    QVERIFY2(startingWith(QStringLiteral("Uploading plain.bin | 1/2")) > 0, qPrintable(texts.join('\n')));
+    QVERIFY2(startingWith(QStringLiteral("Uploading game.bin: Test Game (E) [!] | file 1 of 2")) > 0, qPrintable(texts.join('\n')));
+    QVERIFY2(startingWith(QStringLiteral("Uploading plain.bin | file 2 of 2")) > 0, qPrintable(texts.join('\n')));
 }
 
 QTEST_MAIN(GamesTest)

@@ -568,9 +568,12 @@ void MainWindowTest::remoteAddressRules()
         return;
     }
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    if (message.isEmpty())
-        QCOMPARE(m_answers->last().text, window.device().lastError());
-    else
+    if (message.isEmpty()) {
+        // In plain words; what the link said is in the details.
+        QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Could not connect to the cartridge at ")),
+                 qPrintable(m_answers->last().text));
+        QCOMPARE(m_answers->last().details, window.device().lastError());
+    } else
         QCOMPARE(m_answers->last().text, message);
     QVERIFY(!QSettings().contains(QStringLiteral("lastRemoteAddress")));
 }
@@ -669,13 +672,15 @@ void MainWindowTest::failingConnectionsKeepTheWindowAsItWas()
     QSignalSpy listings(windowModel(window), &QAbstractItemModel::modelReset);
     const QStringList enabledBefore = enabledActions(window);
 
+    QString address;
     if (!usb) {
         // A port that was free a moment ago: nothing listens there.
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 freePort = probe.serverPort();
         probe.close();
-        m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(freePort));
+        address = QStringLiteral("127.0.0.1:%1").arg(freePort);
+        m_answers->thenType(address);
     }
     m_answers->thenPress(QMessageBox::Ok);
     trigger(window, usb ? "actionConnectUsb" : "actionConnectRemote");
@@ -683,8 +688,9 @@ void MainWindowTest::failingConnectionsKeepTheWindowAsItWas()
 
     QVERIFY(!window.device().isConnected());
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    QVERIFY(!m_answers->last().text.isEmpty());
-    QCOMPARE(m_answers->last().text, window.device().lastError());
+    QCOMPARE(m_answers->last().text, usb ? QStringLiteral("Could not connect to the cartridge over USB.")
+                                         : QStringLiteral("Could not connect to the cartridge at %1.").arg(address));
+    QCOMPARE(m_answers->last().details, window.device().lastError());
     QCOMPARE(listings.count(), 0);
     QCOMPARE(enabledActions(window), enabledBefore);
     QVERIFY(!QSettings().contains(QStringLiteral("lastRemoteAddress")));
@@ -792,8 +798,9 @@ void MainWindowTest::missingDirectoryKeepsTheFolderOnShow()
     goTo(window, QStringLiteral("/games/missing"));
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Cannot open /games/missing: ")),
-             qPrintable(m_answers->last().text));
+    QCOMPARE(m_answers->last().text, QStringLiteral("There is no folder /games/missing on the cartridge."));
+    QVERIFY2(m_answers->last().details.startsWith(QStringLiteral("Cannot open /games/missing: ")),
+             qPrintable(m_answers->last().details));
     QCOMPARE(pathField(window)->text(), QStringLiteral("/games"));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("inner")});
 
@@ -1076,7 +1083,9 @@ void MainWindowTest::newFolderErrorsAndCancel()
     trigger(window, "actionNewFolder");
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("mkdir failed: ")), qPrintable(m_answers->last().text));
+    QCOMPARE(m_answers->last().text,
+             QStringLiteral("The folder /taken was not made. An entry called taken already exists there."));
+    QVERIFY2(m_answers->last().details.startsWith(QStringLiteral("mkdir failed: ")), qPrintable(m_answers->last().details));
 
     m_answers->clear();
     m_answers->thenCancel();
@@ -1256,8 +1265,10 @@ void MainWindowTest::failedDeleteNamesTheEntryAndRemovesNothing()
     trigger(window, "actionDelete");
     QTRY_COMPARE(m_answers->pending(), 0);
     QCOMPARE(m_answers->last().title, QStringLiteral("Error"));
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Delete failed for /b: ")),
+    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("None of the 2 entries was deleted.")),
              qPrintable(m_answers->last().text));
+    QVERIFY2(m_answers->last().details.startsWith(QStringLiteral("Delete failed for /b: ")),
+             qPrintable(m_answers->last().details));
     QTRY_COMPARE(shownNames(window), QStringList{QStringLiteral("a")});
     QVERIFY(window.device().isConnected());
 }
@@ -1312,7 +1323,8 @@ void MainWindowTest::renameErrorsAndCancel()
     m_answers->thenPress(QMessageBox::Ok);
     trigger(window, "actionRename");
     QTRY_COMPARE(m_answers->pending(), 0);
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("rename failed: ")), qPrintable(m_answers->last().text));
+    QCOMPARE(m_answers->last().text, QStringLiteral("/a was not renamed to b. An entry called b already exists there."));
+    QVERIFY2(m_answers->last().details.startsWith(QStringLiteral("rename failed: ")), qPrintable(m_answers->last().details));
 
     // Into a folder that does not exist: the window never asks for missing folders.
     selectRows(listView(window), {rowOf(window, QStringLiteral("a"))});
@@ -1320,7 +1332,9 @@ void MainWindowTest::renameErrorsAndCancel()
     m_answers->thenPress(QMessageBox::Ok);
     trigger(window, "actionRename");
     QTRY_COMPARE(m_answers->pending(), 0);
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("rename failed: ")), qPrintable(m_answers->last().text));
+    QCOMPARE(m_answers->last().text,
+             QStringLiteral("/a was not renamed to /nowhere/a. Either it or the folder /nowhere is not on the cartridge."));
+    QVERIFY2(m_answers->last().details.startsWith(QStringLiteral("rename failed: ")), qPrintable(m_answers->last().details));
 
     m_answers->clear();
     selectRows(listView(window), {rowOf(window, QStringLiteral("a"))});
@@ -1355,7 +1369,8 @@ void MainWindowTest::formatsTheVolume()
     m_answers->thenPress(QMessageBox::Ok);
     trigger(window, "actionFormat");
     QTRY_COMPARE(m_answers->pending(), 0);
-    QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Cannot open /sub: ")), qPrintable(m_answers->last().text));
+    QCOMPARE(m_answers->last().text, QStringLiteral("There is no folder /sub on the cartridge."));
+    QVERIFY2(m_answers->last().details.startsWith(QStringLiteral("Cannot open /sub: ")), qPrintable(m_answers->last().details));
     QCOMPARE(shownNames(window), QStringList{QStringLiteral("x")});
 
     goTo(window, QStringLiteral("/"));

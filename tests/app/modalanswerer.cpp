@@ -155,6 +155,7 @@ SeenDialog ModalAnswerer::describe(QWidget *dialog)
     seen.title = dialog->windowTitle();
     if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
         seen.text = box->text();
+        seen.details = box->detailedText();
         const auto buttons = box->buttons();
         for (QAbstractButton *button : buttons)
             seen.buttons << button->text();

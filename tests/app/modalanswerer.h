@@ -20,6 +20,7 @@ struct SeenDialog {
     QString text;        // the message, or the input dialog's label
     QString value;       // the input dialog's initial text
     QStringList buttons; // the message box's button texts
+    QString details;     // the message box's Details part
 
     // "title | text" for a message box, the title for any other dialog.
     QString summary() const;

@@ -1,4 +1,4 @@
-// What the status bar reads during a transfer: durations, the countdown, total time and the
+// What the status bar reads during a transfer: durations, the file count, total time and the
 // estimate, and the bar's value, from one progress report.
 
 #include "transferprogress.h"
@@ -61,15 +61,15 @@ void ProgressTest::composesTheProgressText_data()
 
     const QString d = QStringLiteral("Uploading a.z64");
     const std::optional<qint64> noClock;
-    QTest::newRow("a single file shows no countdown") << quint64(1) << quint64(1) << noClock << quint64(0)
+    QTest::newRow("a single file shows no count") << quint64(1) << quint64(1) << noClock << quint64(0)
                                                       << quint64(4000) << d;
     QTest::newRow("first of five") << quint64(5) << quint64(5) << noClock << quint64(1000) << quint64(4000)
-                                   << d + " | 5/5";
+                                   << d + " | file 1 of 5";
     QTest::newRow("last of five") << quint64(5) << quint64(1) << noClock << quint64(4000) << quint64(4000)
-                                  << d + " | 1/5";
+                                  << d + " | file 5 of 5";
     QTest::newRow("all of two done") << quint64(2) << quint64(0) << noClock << quint64(10) << quint64(10)
-                                     << d + " | 0/2";
-    QTest::newRow("no countdown installed") << quint64(0) << quint64(0) << noClock << quint64(1) << quint64(3) << d;
+                                     << d + " | file 2 of 2";
+    QTest::newRow("no count installed") << quint64(0) << quint64(0) << noClock << quint64(1) << quint64(3) << d;
     QTest::newRow("nothing processed yet") << quint64(0) << quint64(0) << std::optional<qint64>(2000) << quint64(0)
                                            << quint64(4000) << d + " | Total 00:02 | ETA --:--";
     QTest::newRow("no time passed yet") << quint64(0) << quint64(0) << std::optional<qint64>(0) << quint64(1000)
@@ -80,11 +80,11 @@ void ProgressTest::composesTheProgressText_data()
     QTest::newRow("estimate from the rate of the current file")
         << quint64(0) << quint64(0) << std::optional<qint64>(2000) << quint64(1000) << quint64(4000)
         << d + " | Total 00:02 | ETA 00:06";
-    QTest::newRow("countdown, time and estimate")
+    QTest::newRow("count, time and estimate")
         << quint64(3) << quint64(2) << std::optional<qint64>(65000) << quint64(3000) << quint64(4000)
-        << d + " | 2/3 | Total 01:05 | ETA 00:21";
+        << d + " | file 2 of 3 | Total 01:05 | ETA 00:21";
     QTest::newRow("file complete") << quint64(3) << quint64(2) << std::optional<qint64>(10) << quint64(4000)
-                                   << quint64(4000) << d + " | 2/3 | Total 00:00 | ETA 00:00";
+                                   << quint64(4000) << d + " | file 2 of 3 | Total 00:00 | ETA 00:00";
     QTest::newRow("report past its total") << quint64(0) << quint64(0) << std::optional<qint64>(10) << quint64(5000)
                                            << quint64(4000) << d + " | Total 00:00 | ETA 00:00";
     QTest::newRow("a clock gone backwards counts as no time")

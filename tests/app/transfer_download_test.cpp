@@ -98,7 +98,7 @@ void DownloadFlowTest::downloadsFilesAndNestedFolders()
     trigger(window(), "actionDownload");
 
     // A download changes nothing on the cartridge: the listing is not read again.
-    QCOMPARE(countdownsOf(progress), (QStringList{"4/4", "3/4", "2/4", "1/4"}));
+    QCOMPARE(countdownsOf(progress), (QStringList{"1 of 4", "2 of 4", "3 of 4", "4 of 4"}));
     QCOMPARE(reloads.count(), 0);
     QCOMPARE(script.seenSummaries(), QStringList{DestinationTitle});
     QCOMPARE(script.unexpected(), 0);
@@ -239,7 +239,8 @@ void DownloadFlowTest::folderInTheWayIsNotReplaced()
     trigger(window(), "actionDownload");
 
     QCOMPARE(script.seenSummaries(), (QStringList{DestinationTitle, overwritePrompt(target),
-                                         errorBox(QStringLiteral("Cannot remove existing file %1").arg(target))}));
+                                         errorBox(QStringLiteral("/top.txt was not downloaded. Cannot remove existing file %1")
+                                                      .arg(target))}));
     QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))), (QStringList{"top.txt/", "top.txt/keep.txt"}));
     QCOMPARE(m_cart->readLocal(QStringLiteral("dest/top.txt/keep.txt")), QByteArray("keep"));
 }
@@ -292,7 +293,8 @@ void DownloadFlowTest::hostileNamesWriteNothing()
     trigger(window(), "actionDownload");
 
     QCOMPARE(script.seenSummaries(),
-             (QStringList{DestinationTitle, errorBox(QStringLiteral("Unsafe name on the cartridge: %1").arg(unsafePath))}));
+             (QStringList{DestinationTitle, errorBox(QStringLiteral("/%1 was not downloaded. Unsafe name on the cartridge: %2")
+                                                          .arg(selected, unsafePath))}));
     QCOMPARE(localTree(m_cart->local()), before);
 }
 
@@ -314,7 +316,7 @@ void DownloadFlowTest::loopingFoldersEndTheWalk()
     trigger(window(), "actionDownload");
 
     QCOMPARE(script.seenSummaries().size(), 2);
-    QVERIFY2(script.seenSummaries().at(1).startsWith(errorBox(QStringLiteral("Folders on the cartridge are nested too deeply: /x/z/z/"))),
+    QVERIFY2(script.seenSummaries().at(1).startsWith(errorBox(QStringLiteral("/x was not downloaded. Folders on the cartridge are nested too deeply: /x/z/z/"))),
              qPrintable(script.seenSummaries().at(1)));
     QCOMPARE(localTree(m_cart->local()), QStringList{"dest/"});
 }

@@ -79,11 +79,11 @@ void DragDropTest::drops_data()
 
     QTest::newRow("three files in the drop's order")
         << QStringList{"local:c.txt", "local:a.txt", "local:b.txt"}
-        << QStringList{"Uploading c.txt", "Uploading a.txt", "Uploading b.txt"} << QStringList{"3/3", "2/3", "1/3"}
+        << QStringList{"Uploading c.txt", "Uploading a.txt", "Uploading b.txt"} << QStringList{"1 of 3", "2 of 3", "3 of 3"}
         << QStringList{"a.txt", "b.txt", "c.txt"};
     QTest::newRow("a folder and a file: both, the folder whole")
         << QStringList{"local:folder", "local:a.txt"} << QStringList{"Uploading inside.txt", "Uploading a.txt"}
-        << QStringList{"2/2", "1/2"} << QStringList{"a.txt", "folder/"};
+        << QStringList{"1 of 2", "2 of 2"} << QStringList{"a.txt", "folder/"};
     QTest::newRow("only a folder") << QStringList{"local:folder"} << QStringList{"Uploading inside.txt"}
                                    << QStringList{"none"} << QStringList{"folder/"};
     QTest::newRow("a web link: nothing")
@@ -179,7 +179,7 @@ void DragDropTest::dragOutDownloadsEachRowOnce()
     QCOMPARE(script.seenSummaries(), QStringList{DestinationTitle});
     QCOMPARE(script.unexpected(), 0);
     QCOMPARE(descriptions.size(), 3);
-    QCOMPARE(countdownsOf(texts), (QStringList{"3/3", "2/3", "1/3"}));
+    QCOMPARE(countdownsOf(texts), (QStringList{"1 of 3", "2 of 3", "3 of 3"}));
     QCOMPARE(localTree(m_cart->local(QStringLiteral("dest"))), (QStringList{"one.bin", "three.bin", "two.bin"}));
     for (int i = 0; i < names.size(); ++i)
         QCOMPARE(m_cart->readLocal(QStringLiteral("dest/") + names[i]), patternBytes(6000 + i, i));

@@ -1,5 +1,5 @@
 // A picture of the status bar in the middle of a batch, taken from a real X server (Xvfb), kept
-// as a build artefact: the countdown, Total, ETA, the progress bar and Cancel.
+// as a build artefact: the file count, Total, ETA, the progress bar and Cancel.
 
 #include "transfer_support.h"
 
@@ -72,7 +72,7 @@ void ScreenshotTest::statusBarDuringATransfer()
     connect(&poll, &QTimer::timeout, this, [&] {
         const QString text = statusLabel(window)->text();
         QProgressBar *bar = progressBar(window);
-        if (!windowShot.isNull() || !text.contains(QLatin1String(" | 2/3")) || text.contains(QLatin1String("--:--"))
+        if (!windowShot.isNull() || !text.contains(QLatin1String(" | file 2 of 3")) || text.contains(QLatin1String("--:--"))
             || text.contains(QLatin1String("Total 00:00")) || text.contains(QLatin1String("ETA 00:00"))
             || bar->maximum() != 100 || bar->value() < 30)
             return;
@@ -91,8 +91,8 @@ void ScreenshotTest::statusBarDuringATransfer()
     poll.stop();
 
     QVERIFY(script.seenSummaries().isEmpty());
-    QVERIFY2(!windowShot.isNull(), "no moment with the countdown at 2/3, time spent and an estimate was seen");
-    QVERIFY2(textAtShot.startsWith(QLatin1String("Uploading second.z64 | 2/3 | Total ")), qPrintable(textAtShot));
+    QVERIFY2(!windowShot.isNull(), "no moment with the second file of 3, time spent and an estimate was seen");
+    QVERIFY2(textAtShot.startsWith(QLatin1String("Uploading second.z64 | file 2 of 3 | Total ")), qPrintable(textAtShot));
     QVERIFY2(textAtShot.contains(QLatin1String(" | ETA ")), qPrintable(textAtShot));
     QVERIFY(barShown);
     QVERIFY(cancelShown);

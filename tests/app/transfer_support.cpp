@@ -134,6 +134,21 @@ bool CartridgeFixture::restart(const QStringList &proxyArgs, const std::function
     return true;
 }
 
+void CartridgeFixture::stopProxy()
+{
+    m_stoppedPort = m_proxy.port();
+    m_proxy.stop();
+}
+
+bool CartridgeFixture::startProxyAgain()
+{
+    if (!m_proxy.start(imagePath(), ProxyBaseArgs, m_stoppedPort)) {
+        m_failure = m_proxy.errorText();
+        return false;
+    }
+    return true;
+}
+
 void CartridgeFixture::stop()
 {
     m_window.reset();
@@ -382,7 +397,7 @@ void dragOutOf(QAbstractItemView *view, const QModelIndex &index, DragEnd end)
 
 QStringList countdownsOf(const QStringList &texts)
 {
-    static const QRegularExpression countdown(QStringLiteral(" \\| (\\d+/\\d+)"));
+    static const QRegularExpression countdown(QStringLiteral(" \\| file (\\d+ of \\d+)"));
     QStringList found;
     for (const QString &text : texts) {
         const auto match = countdown.match(text);

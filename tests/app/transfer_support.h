@@ -39,6 +39,10 @@ public:
     bool restart(const QStringList &proxyArgs = {},
                  const std::function<bool(QByteArray &image)> &patch = {});
     void stop();
+    // The proxy stops (its image written out) with the window left as it is, and comes back on
+    // the same port: a cartridge that went away and returned.
+    void stopProxy();
+    bool startProxyAgain();
     QString failure() const { return m_failure; }
 
     MainWindow &window() { return *m_window; }
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     QString m_failure;
     int m_scratch = 0;
+    quint16 m_stoppedPort = 0;
 };
 
 // Delivers a drag that enters the view, moves over it and drops, as a file manager's would, and
@@ -91,7 +96,8 @@ enum class DragEnd {
 // says; then waits for what the window does.
 void dragOutOf(QAbstractItemView *view, const QModelIndex &index, DragEnd end = DragEnd::TakenOutside);
 
-// The countdown part (" | 3/4") of each progress text, repeats folded, "none" where it is absent.
+// The file count (" | file 3 of 4" as "3 of 4") of each progress text, repeats folded, "none"
+// where it is absent.
 QStringList countdownsOf(const QStringList &statusTexts);
 
 // Every file and folder below DIRECTORY, relative and sorted ("a/", "a/b.txt"), hidden ones included.

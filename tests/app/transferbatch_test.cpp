@@ -244,7 +244,7 @@ void TransferBatchTest::progressTextFollowsTheBatch()
                       QStringLiteral("/"));
     QVERIFY(ended);
     const QString text = batch.progressText(QStringLiteral("Uploading a"), 0, 10);
-    QVERIFY2(QRegularExpression(QStringLiteral("^Uploading a \\| 3/3 \\| Total \\d\\d:\\d\\d \\| ETA --:--$"))
+    QVERIFY2(QRegularExpression(QStringLiteral("^Uploading a \\| file 1 of 3 \\| Total \\d\\d:\\d\\d \\| ETA --:--$"))
                  .match(text)
                  .hasMatch(),
              qPrintable(text));

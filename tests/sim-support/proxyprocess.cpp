@@ -34,7 +34,7 @@ QString ProxyProcess::programPath(Program program)
 #endif
 }
 
-bool ProxyProcess::start(const QString &imagePath, const QStringList &extraArgs)
+bool ProxyProcess::start(const QString &imagePath, const QStringList &extraArgs, quint16 port)
 {
     stop();
     m_port = 0;
@@ -45,7 +45,8 @@ bool ProxyProcess::start(const QString &imagePath, const QStringList &extraArgs)
         m_error = QStringLiteral("flashkeep-proxy-testing is built only with the tests");
         return false;
     }
-    QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--image"), imagePath};
+    QStringList args{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--image"),
+                     imagePath};
     args += extraArgs;
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(m_program, args);
@@ -67,13 +68,13 @@ bool ProxyProcess::start(const QString &imagePath, const QStringList &extraArgs)
     }
     const QByteArray line = m_process.readLine().trimmed();
     bool ok = false;
-    const quint16 port = line.startsWith(ListeningPrefix) ? line.mid(line.lastIndexOf(':') + 1).toUShort(&ok) : 0;
-    if (!ok || port == 0) {
+    const quint16 listening = line.startsWith(ListeningPrefix) ? line.mid(line.lastIndexOf(':') + 1).toUShort(&ok) : 0;
+    if (!ok || listening == 0) {
         m_error = QStringLiteral("unexpected first line from the proxy: %1").arg(QString::fromUtf8(line));
         stop();
         return false;
     }
-    m_port = port;
+    m_port = listening;
     return true;
 }
 

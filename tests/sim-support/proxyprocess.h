@@ -18,9 +18,9 @@ public:
     ProxyProcess(const ProxyProcess &) = delete;
     ProxyProcess &operator=(const ProxyProcess &) = delete;
 
-    // Runs "PROGRAM --listen 127.0.0.1:0 --image IMAGEPATH EXTRAARGS..." and waits for its
-    // listening line. False (with the reason in errorText()) when it did not come up.
-    bool start(const QString &imagePath, const QStringList &extraArgs = {});
+    // Runs "PROGRAM --listen 127.0.0.1:PORT --image IMAGEPATH EXTRAARGS..." (PORT 0: a free one)
+    // and waits for its listening line. False (with the reason in errorText()) when it did not come up.
+    bool start(const QString &imagePath, const QStringList &extraArgs = {}, quint16 port = 0);
     quint16 port() const { return m_port; }
     // Stops it with SIGTERM and waits, so that the image is written out. Safe to call twice.
     void stop();
