@@ -300,11 +300,10 @@ void UploadFlowTest::aFileInTheWayOfAFolderIsRefusedFirst()
     QVERIFY(m_cart->writeLocal(QStringLiteral("src/first.txt"), "first"));
     ModalAnswerer script;
     script.thenPress(QMessageBox::Ok);
-    // Three files counted (the link to a file among them), counted up one by one, and the
-    // listing reloaded after each, and once more after the folders that hold no file, which
-    // come last.
-    QCOMPARE(countdownsOf(progress), (QStringList{"1 of 3", "2 of 3", "3 of 3"}));
-    QCOMPARE(reloads.count(), 4);
+    QVERIFY(dropOnto(listView(window()), {QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/first.txt"))),
+                                          QUrl::fromLocalFile(m_cart->local(QStringLiteral("src/folder")))}));
+    QCOMPARE(script.seenSummaries(), QStringList{errorBox(QStringLiteral("/folder is a file on the cartridge, not a folder"))});
+    QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{"folder"});
 }
 
 // Enter on a folder in the Upload dialog opens the folder; only Upload Folder takes one whole.
@@ -598,11 +597,8 @@ void UploadFlowTest::theWindowDuringAndAfterABatch()
     QCOMPARE(asking.barMaximum, 0); // busy until the first report
     QVERIFY(asking.cancelUsable);
     if (fails) {
-    // Three files counted (the link to a file among them), counted up one by one, and the
-    // listing reloaded after each, and once more after the folders that hold no file, which
-    // come last.
-    QCOMPARE(countdownsOf(progress), (QStringList{"1 of 3", "2 of 3", "3 of 3"}));
-    QCOMPARE(reloads.count(), 4);
+        QCOMPARE(script.seenSummaries().last(),
+                 errorBox(QStringLiteral("/game.v64 was not uploaded. Unaligned ROM data chunk")));
         QVERIFY(reporting.status.isEmpty());
         QCOMPARE(statusText(window()), statusBefore);
     } else {
