@@ -224,7 +224,8 @@ private:
     // Checks the whole upload against the volume before anything is written, then runs it.
     void uploadLocalPaths(const QStringList &paths);
     // The operation ends before the batch began: ERROR shown, or "canceled" when it is empty.
-    void endUploadCheck(const QString &error);
+    // ERROR empty: the batch was canceled. A folder that is gone is named as DESTINATION.
+    void endUploadCheck(const QString &error, const QString &destination);
     // Replace, Skip or Cancel for the files of EXISTING (on the volume already); false for Cancel.
     bool askAboutExisting(const QList<PlannedUpload> &existing, QSet<QString> *replacing, QSet<QString> *skipped);
     void downloadEntriesToDirectory(const QList<RomfsEntry> &entries, const QString &localDirectory);

@@ -9,6 +9,7 @@
 #include "statuspanel.h"
 #include "transferprogress.h"
 #include "uploadcheck.h"
+#include "usermessages.h"
 #include "volumename.h"
 
 #include <QCheckBox>
@@ -65,13 +66,13 @@ void MainWindow::uploadLocalPaths(const QStringList &paths)
     runJob([device = &m_device, plan, destination] { return checkUpload(*device, destination, plan); },
            [this, plan, destination](const UploadCheck &check) {
                if (!check.ok || m_operation.cancelPressed) {
-                   endUploadCheck(check.ok ? QString() : check.error);
+                   endUploadCheck(check.ok ? QString() : check.error, destination);
                    return;
                }
                QSet<QString> replacing;
                QSet<QString> skipped;
                if (!check.existing.isEmpty() && !askAboutExisting(check.existing, &replacing, &skipped)) {
-                   endUploadCheck(QString());
+                   endUploadCheck(QString(), destination);
                    return;
                }
                const QList<PlannedUpload> kept = withoutSkipped(plan, skipped);
@@ -84,7 +85,7 @@ void MainWindow::uploadLocalPaths(const QStringList &paths)
                    return;
                }
                if (skipped.isEmpty()) {
-                   endUploadCheck(check.fitError);
+                   endUploadCheck(check.fitError, destination);
                    return;
                }
                // Smaller by the files skipped: measured again.
@@ -93,21 +94,23 @@ void MainWindow::uploadLocalPaths(const QStringList &paths)
                        return runAlone(*device,
                                        [&](CommandOutcome &outcome) { return device->checkUploadPlan(kept, &outcome.error); });
                    },
-                   [this, start](const CommandOutcome &fits) {
+                   [this, start, destination](const CommandOutcome &fits) {
                        if (!fits.ok || m_operation.cancelPressed)
-                           endUploadCheck(fits.ok ? QString() : fits.error);
+                           endUploadCheck(fits.ok ? QString() : fits.error, destination);
                        else
                            start();
                    });
            });
 }
 
-void MainWindow::endUploadCheck(const QString &error)
+void MainWindow::endUploadCheck(const QString &error, const QString &destination)
 {
     const bool canceled = error.isEmpty();
     endOperation();
     if (canceled)
         showNotice(tr("Upload canceled"));
+    else if (const FailureKind kind = failureKind(error); kind == FailureKind::NoEntry || kind == FailureKind::NotAFolder)
+        showFailure({FailedAction::OpenFolder, destination}, error);
     else
         showFailure({FailedAction::Other}, error);
 }
@@ -222,6 +225,11 @@ void MainWindow::finishBatch(bool ok, const QString &error, bool upload)
         const QString heading = skipped == 1 ? tr("1 file could not be read and was skipped:")
                                              : tr("%n files could not be read and were skipped:", nullptr, skipped);
         showError(heading + QLatin1Char('\n') + batch.skippedFiles().join(QLatin1Char('\n')));
+        // A file that is gone was removed by another program: the listing is out of date.
+        const QStringList &reasons = batch.skippedFiles();
+        if (std::any_of(reasons.cbegin(), reasons.cend(),
+                        [](const QString &reason) { return failureKind(reason) == FailureKind::NoEntry; }))
+            QMetaObject::invokeMethod(this, &MainWindow::reloadForChangesElsewhere, Qt::QueuedConnection);
     }
     const quint64 files = batch.filesDone();
     if (!ok || files == 0)

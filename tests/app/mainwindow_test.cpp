@@ -820,7 +820,7 @@ void MainWindowTest::noCommandMakesAFolderTheUserDidNotName_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QStringList>("root");
 
-    const QString gone = QStringLiteral("Cannot open /gone: No list entry");
+    const QString gone = QStringLiteral("There is no folder /gone on the cartridge.");
     QTest::newRow("a mistyped path, then New Folder") << "typed" << "new folder" << "" << QStringList{"made"};
     QTest::newRow("the folder on show removed elsewhere, then New Folder")
         << "removed" << "new folder" << gone << QStringList{};
@@ -845,8 +845,7 @@ void MainWindowTest::noCommandMakesAFolderTheUserDidNotName()
         m_answers->thenPress(QMessageBox::Ok);
         goTo(window, QStringLiteral("\"0new.bin\" \"c.bin\""));
         QTRY_COMPARE(m_answers->pending(), 0);
-        QVERIFY2(m_answers->last().text.startsWith(QStringLiteral("Cannot open /\"0new.bin\" \"c.bin\": ")),
-                 qPrintable(m_answers->last().text));
+        QCOMPARE(m_answers->last().text, QStringLiteral("There is no folder /\"0new.bin\" \"c.bin\" on the cartridge."));
     } else {
         QVERIFY2(window.device().makeDirectory(QStringLiteral("/gone"), &failure), qPrintable(failure));
         goTo(window, QStringLiteral("/gone"));

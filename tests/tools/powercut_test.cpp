@@ -317,6 +317,8 @@ private:
     int m_serial = 0;
     // The volume every change starts from: files, a folder, and a deleted file's entries to collect.
     QString m_base;
+    // The volume the repair starts from: m_base with a file whose folder is gone.
+    QString m_damagedBase;
     // Another volume: an image of the same size, freshly formatted; and its bytes after
     // MakeFolder, made with no record about.
     QString m_freshImage;
@@ -435,6 +437,20 @@ private slots:
         }
         m_contents.insert("/keep.bin", newKeep);
 
+        // The repair's volume: the same, with /d/in.bin's parent id naming no folder, so that the
+        // repair has a file to move to /lost+found (and the deleted entries to collect).
+        m_damagedBase = QDir(folder).filePath("damaged.img");
+        QByteArray damaged = readFile(m_base);
+        qsizetype slot = -1;
+        for (qsizetype at = damaged.indexOf(QByteArray("in.bin\0", 7)); at >= 0; at = damaged.indexOf(QByteArray("in.bin\0", 7), at + 1)) {
+            if (at % 64 == 0)
+                slot = at;
+        }
+        QVERIFY(slot >= 0);
+        damaged[slot + 55] = char((quint8(damaged[slot + 55]) & 0xF0) | 0x09);
+        QVERIFY(writeFile(m_damagedBase, damaged));
+        m_contents.insert("/lost+found/in.bin", m_contents.value("/d/in.bin"));
+
         const QString other = fresh("fresh-base");
         m_freshImage = QDir(other).filePath("fresh.img");
         const Cartridge blank(Kind::Image, m_freshImage, runEnvironment(QDir(other).filePath("data"), QDir(other).filePath("tmp")));
@@ -461,7 +477,7 @@ private slots:
             {"put --force", {"put", "--force", m_newKeep, "/keep.bin"}},
             {"mkdir", {"mkdir", "/m"}},
             {"rm", {"rm", "/keep.bin"}},
-            // Collects the deleted entries of /gone.bin.
+            // Moves the file whose folder is gone, and collects the deleted entries of /gone.bin.
             {"repair", {"check", "--repair", "--yes"}},
         };
         for (const auto &[kind, name] : {std::pair{Kind::Image, "cli --image"}, std::pair{Kind::Proxy, "proxy"}}) {
@@ -474,13 +490,14 @@ private slots:
         QFETCH(int, kind);
         QFETCH(const QStringList, change);
         const Kind how = Kind(kind);
+        const QString base = change.contains(QStringLiteral("--repair")) ? m_damagedBase : m_base;
         const QString tag = how == Kind::Image ? QStringLiteral("cli") : QStringLiteral("proxy");
         QString error;
 
         // The old volume, and the change made whole once with every step counted.
         const QString counted = fresh("counted");
         const QString countedImage = QDir(counted).filePath("cart.img");
-        QVERIFY(copyFile(m_base, countedImage));
+        QVERIFY(copyFile(base, countedImage));
         const QString countLog = QDir(counted).filePath("steps.log");
         const QProcessEnvironment countEnvironment = runEnvironment(QDir(counted).filePath("data"), QDir(counted).filePath("tmp"));
         std::optional<VolumeState> oldState;
@@ -531,7 +548,7 @@ private slots:
             qInfo("%s", qPrintable(where));
             const QString folder = fresh("cut");
             const QString image = QDir(folder).filePath("cart.img");
-            QVERIFY(copyFile(m_base, image));
+            QVERIFY(copyFile(base, image));
             const QString dataHome = QDir(folder).filePath("data");
             const QProcessEnvironment environment = runEnvironment(dataHome, QDir(folder).filePath("tmp"));
             const QString cutLog = QDir(folder).filePath("steps.log");
