@@ -508,21 +508,21 @@ Den Eintrag verwerfen?</translation>
     </message>
     <message>
         <source>%1 is a file on the cartridge, not a folder</source>
-        <translation>%1 ist auf der Cartridge eine Datei, kein Ordner</translation>
+        <translation>%1 ist auf dem Modul eine Datei, kein Ordner</translation>
     </message>
     <message>
         <source>%1 is a folder on the cartridge</source>
-        <translation>%1 ist auf der Cartridge ein Ordner</translation>
+        <translation>%1 ist auf dem Modul ein Ordner</translation>
     </message>
     <message>
         <source>1 file already exists on the cartridge.</source>
-        <translation>1 Datei ist bereits auf der Cartridge.</translation>
+        <translation>1 Datei ist bereits auf dem Modul.</translation>
     </message>
     <message numerus="yes">
         <source>%n files already exist on the cartridge.</source>
         <translation>
-            <numerusform>%n Datei ist bereits auf der Cartridge.</numerusform>
-            <numerusform>%n Dateien sind bereits auf der Cartridge.</numerusform>
+            <numerusform>%n Datei ist bereits auf dem Modul.</numerusform>
+            <numerusform>%n Dateien sind bereits auf dem Modul.</numerusform>
         </translation>
     </message>
     <message>
