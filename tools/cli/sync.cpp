@@ -197,14 +197,15 @@ CommandInfo syncCommand()
     const auto flag = [](const QString &name, const QString &description) {
         return QCommandLineOption(name, description);
     };
-    return {QStringLiteral("sync"), QStringLiteral("[--delete] [--checksum] [--dry-run] [--convert=auto|always|never] LOCAL REMOTE"),
-            Cli::tr("Make a folder on the cartridge hold what a local folder holds."),
-            Cli::tr("Copies to the folder REMOTE (made when missing) every file and folder of the local folder LOCAL "
+    return {.name = QStringLiteral("sync"),
+            .synopsis = QStringLiteral("[--delete] [--checksum] [--dry-run] [--convert=auto|always|never] LOCAL REMOTE"),
+            .summary = Cli::tr("Make a folder on the cartridge hold what a local folder holds."),
+            .description = Cli::tr("Copies to the folder REMOTE (made when missing) every file and folder of the local folder LOCAL "
                     "(without hidden files and links to folders) that is missing there or whose size differs; a "
                     "file that is there is replaced, each in one change. Nothing else on the cartridge changes "
                     "unless --delete is given. The whole sync is checked (names of at most 53 bytes, entries, "
                     "folders, space, counting what is removed and replaced) before anything is written."),
-            {flag(QStringLiteral("delete"),
+            .options = {flag(QStringLiteral("delete"),
                   Cli::tr("Remove what REMOTE holds beyond LOCAL, folders with everything in them, in one change "
                           "before the copies; an entry of the other kind (a file where LOCAL has a folder, or the "
                           "other way round) is replaced.")),
@@ -218,11 +219,10 @@ CommandInfo syncCommand()
                                 Cli::tr("Store (and compare) ROM images in Z64 byte order: auto (files named .z64, .n64 or "
                                         ".v64), always or never."),
                                 QStringLiteral("WHEN"), QStringLiteral("auto"))},
-            2,
-            2,
-            true,
-            true,
-            runSync};
+            .minArgs = 2,
+            .maxArgs = 2,
+            .changesVolume = true,
+            .run = runSync};
 }
 
 int runSync(CommandContext &c)
