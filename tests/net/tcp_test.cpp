@@ -243,6 +243,27 @@ TEST_F(LoopbackPair, WriteToAClosedPeerFailsWithoutKillingTheProcess)
     EXPECT_EQ(std::string(tcp_last_error()).rfind("send: ", 0), 0u) << tcp_last_error();
 }
 
+// An idle link tells a peer that has gone from one that merely sent something nobody asked for.
+TEST_F(LoopbackPair, AnIdleLinkKnowsWhenItsPeerHasGone)
+{
+    connectBoth();
+    const auto readable = [&] {
+        pollfd entry{client->socket, POLLIN, 0};
+        return ::poll(&entry, 1, 5000) == 1;
+    };
+    EXPECT_FALSE(tcp_peer_closed(client.get()));
+    ASSERT_EQ(tcp_write(peer.get(), "x", 1), 1);
+    ASSERT_TRUE(readable());
+    EXPECT_FALSE(tcp_peer_closed(client.get())) << "a byte waiting is no end";
+    char byte = 0;
+    ASSERT_EQ(tcp_read(client.get(), &byte, 1), 1);
+    EXPECT_EQ(byte, 'x');
+    peer.reset();
+    ASSERT_TRUE(readable());
+    EXPECT_TRUE(tcp_peer_closed(client.get()));
+    EXPECT_TRUE(tcp_peer_closed(nullptr));
+}
+
 TEST_F(LoopbackPair, WholeBlocksTravelBothWays)
 {
     connectBoth();
