@@ -2,6 +2,7 @@
 
 #include "cli.h"
 #include "commands.h"
+#include "convertoption.h"
 #include "sync.h"
 
 #include <algorithm>
@@ -63,9 +64,8 @@ QList<CommandInfo> commandTable()
                                 "anything is written. Each file is read back and compared before it is committed, unless "
                                 "--no-verify is given."),
          .options = {recursive,
-                     valued({QStringLiteral("convert")},
-                            Cli::tr("Store ROM images in Z64 byte order: auto (files named .z64, .n64 or .v64), always or never."),
-                            QStringLiteral("WHEN"), QStringLiteral("auto")),
+                     convertOption(
+                         Cli::tr("Store ROM images in Z64 byte order: auto (files named .z64, .n64 or .v64), always or never.")),
                      flag({QStringLiteral("no-verify")}, Cli::tr("Commit each file without reading it back first.")),
                      flag({QStringLiteral("verify")}, Cli::tr("Read every file back before it is committed (the default).")),
                      flag({QStringLiteral("f"), QStringLiteral("force")},

@@ -17,3 +17,9 @@ bool convertsFile(Convert convert, const QString &name)
         return hasRomExtension(name.toStdString());
     return convert == Convert::Always;
 }
+
+QCommandLineOption convertOption(const QString &description)
+{
+    return QCommandLineOption(QStringList{QStringLiteral("convert")}, description, QStringLiteral("WHEN"),
+                              QStringLiteral("auto"));
+}

@@ -215,10 +215,8 @@ CommandInfo syncCommand()
              flag(QStringLiteral("dry-run"),
                   Cli::tr("Print the plan, one line each: + added, ~ replaced, - removed (with --json an array of "
                           "{\"action\", \"path\", \"type\", \"size\"}), and change nothing.")),
-             QCommandLineOption(QStringList{QStringLiteral("convert")},
-                                Cli::tr("Store (and compare) ROM images in Z64 byte order: auto (files named .z64, .n64 or "
-                                        ".v64), always or never."),
-                                QStringLiteral("WHEN"), QStringLiteral("auto"))},
+             convertOption(Cli::tr("Store (and compare) ROM images in Z64 byte order: auto (files named .z64, .n64 or "
+                                   ".v64), always or never."))},
             .minArgs = 2,
             .maxArgs = 2,
             .changesVolume = true,
