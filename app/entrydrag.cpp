@@ -1,5 +1,7 @@
 #include "entrydrag.h"
 
+#include "directsave.h"
+#include "remotepath.h"
 #include "romfsmodel.h"
 #include "volumename.h"
 
@@ -9,10 +11,61 @@
 #include <QDropEvent>
 #include <QDrag>
 #include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
 const QString MimeType = QStringLiteral("application/x-flashkeep-entries");
+
+// A drag's data. A file manager that takes the drop asks it, under the direct-save type, to save
+// into the folder it names. It wants its answer at once, so the download only starts afterwards.
+class EntryMime : public QMimeData
+{
+public:
+    // Called once, with the folder named.
+    mutable std::function<void(const QString &folder)> savedInto;
+
+    // The drag whose name is on offer; an older drag's data may outlive a newer drag.
+    static inline const EntryMime *offering = nullptr;
+
+    ~EntryMime() override
+    {
+        if (offering == this) {
+            directsave::withdraw();
+            offering = nullptr;
+        }
+    }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType type) const override
+    {
+        if (format != QLatin1String(directsave::Type))
+            return QMimeData::retrieveData(format, type);
+        const QString folder = directsave::chosenFolder();
+        // "E" tells the file manager that nothing was saved, "S" that the file is the sender's
+        // business now: the window reports how the download went.
+        if (folder.isEmpty() || !savedInto)
+            return QByteArray("E");
+        std::exchange(savedInto, nullptr)(folder);
+        return QByteArray("S");
+    }
+};
+
+EntryMime *entryMime(const QStringList &paths)
+{
+    // In the escaped form: it holds no line break and no byte that UTF-8 cannot carry, so every
+    // name comes back as it was.
+    QStringList lines;
+    for (const QString &path : paths)
+        lines.append(escapedVolumeName(path));
+    auto *mime = new EntryMime;
+    mime->setData(MimeType, lines.join(QLatin1Char('\n')).toUtf8());
+    return mime;
+}
 
 } // namespace
 
@@ -30,14 +83,7 @@ QStringList pathsOf(const QMimeData *mime)
 
 QMimeData *mimeFor(const QStringList &paths)
 {
-    // In the escaped form: it holds no line break and no byte that UTF-8 cannot carry, so every
-    // name comes back as it was.
-    QStringList lines;
-    for (const QString &path : paths)
-        lines.append(escapedVolumeName(path));
-    auto *mime = new QMimeData;
-    mime->setData(MimeType, lines.join(QLatin1Char('\n')).toUtf8());
-    return mime;
+    return entryMime(paths);
 }
 
 QString targetFolder(const QAbstractItemView *view, const QPoint &pos, const QStringList &paths)
@@ -54,7 +100,8 @@ QString targetFolder(const QAbstractItemView *view, const QPoint &pos, const QSt
     return folder;
 }
 
-bool runDrag(QAbstractItemView *view, Qt::DropActions supportedActions)
+void runDrag(QAbstractItemView *view, Qt::DropActions supportedActions,
+             const std::function<void(const QString &folder)> &download)
 {
     QStringList paths;
     const QModelIndexList indexes = view->selectionModel()->selectedIndexes();
@@ -64,17 +111,54 @@ bool runDrag(QAbstractItemView *view, Qt::DropActions supportedActions)
             paths << path;
     }
     if (paths.isEmpty())
-        return false;
+        return;
+
+    // Shared with the drag's data, which outlives this call while another program answers.
+    struct Outcome
+    {
+        bool takenOutside = false;
+        bool saved = false;
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    const QPointer<QAbstractItemView> guard(view);
+    // From the main loop, not from inside the toolkit's handling of the other program's request.
+    const auto downloadLater = [guard, download](const QString &folder) {
+        QTimer::singleShot(0, guard, [download, folder] { download(folder); });
+    };
+
+    EntryMime *mime = entryMime(paths);
+    if (directsave::available()) {
+        mime->setData(QLatin1String(directsave::Type), QByteArray());
+        mime->savedInto = [outcome, downloadLater](const QString &folder) {
+            outcome->saved = true;
+            downloadLater(folder);
+        };
+        EntryMime::offering = mime;
+        // Once the drag is under way: the name goes on the window that owns it.
+        const QString name = remoteName(paths.first());
+        QTimer::singleShot(0, view, [name] { directsave::offerName(name); });
+    }
+    // The other program is done with the drop (its data goes then) without naming a folder.
+    QObject::connect(mime, &QObject::destroyed, view, [outcome, downloadLater] {
+        if (outcome->takenOutside && !outcome->saved)
+            downloadLater(QString());
+    });
+
     auto *drag = new QDrag(view);
-    drag->setMimeData(mimeFor(paths));
+    drag->setMimeData(mime);
     const Qt::DropAction done = drag->exec(supportedActions | Qt::MoveAction, Qt::MoveAction);
     // Escape, or a drop on a place that did not take it (empty space, a spot that takes no
-    // entries), does nothing. A drop the window took has done what it means; one that something
-    // else took asks for the files.
+    // entries), does nothing. A drop the window took has done what it means.
     if (done == Qt::IgnoreAction)
-        return false;
+        return;
     const auto *target = qobject_cast<const QWidget *>(drag->target());
-    return target == nullptr || target->window() != view->window();
+    if (target && target->window() == view->window())
+        return;
+    // Another window of ours names no folder; another program may still name one.
+    if (target)
+        download(QString());
+    else
+        outcome->takenOutside = true;
 }
 
 bool acceptEnter(QDragEnterEvent *event)

@@ -27,9 +27,12 @@ QMimeData *mimeFor(const QStringList &paths);
 // The folder under POS that may take the dragged PATHS (not one of them), or an empty path.
 QString targetFolder(const QAbstractItemView *view, const QPoint &pos, const QStringList &paths);
 
-// Runs a drag of the selected entries of VIEW. True when a place outside the window took the
-// drop, where only a download can serve it; false for Escape and a drop nothing took.
-bool runDrag(QAbstractItemView *view, Qt::DropActions supportedActions);
+// Runs a drag of the selected entries of VIEW. DOWNLOAD is called when a place outside the window
+// took the drop, where only a download can serve it: with the folder a file manager named, or
+// with an empty string when the place named none, for the window to ask. It may come after this
+// returns, once the other program has answered. Escape and a drop nothing took do nothing.
+void runDrag(QAbstractItemView *view, Qt::DropActions supportedActions,
+             const std::function<void(const QString &folder)> &download);
 
 // What both views do with drags over them and drops on them: entries of ours go onto a folder
 // (a move), files from the desktop anywhere (an upload). Each returns false for a drag that is

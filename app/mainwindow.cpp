@@ -148,6 +148,7 @@ void MainWindow::wireView(QAbstractItemView *view, EntryViewEvents *events)
     // Drops are taken at once; what they start runs after the drop has returned to its sender.
     connect(events, &EntryViewEvents::urlsDropped, this, &MainWindow::handleDroppedUrls, Qt::QueuedConnection);
     connect(events, &EntryViewEvents::startDragRequested, this, &MainWindow::handleStartDrag);
+    connect(events, &EntryViewEvents::entriesDraggedTo, this, &MainWindow::downloadDraggedEntries);
     connect(events, &EntryViewEvents::entriesDropped, this, &MainWindow::moveEntries, Qt::QueuedConnection);
     connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, view] {
         if (view == m_currentView)

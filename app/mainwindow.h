@@ -108,6 +108,8 @@ private slots:
     void openUsage();
     void handleDroppedUrls(const QList<QUrl> &urls);
     void handleStartDrag(const QModelIndexList &indexes, Qt::DropActions actions);
+    // A drag out onto a file manager that named FOLDER: the download goes there, unasked.
+    void downloadDraggedEntries(const QModelIndexList &indexes, const QString &folder);
     void moveEntries(const QStringList &paths, const QString &folder);
     void handleOperationProgress(const QString &description, quint64 processed, quint64 total);
     void setIconMode();
@@ -229,6 +231,8 @@ private:
     // Replace, Skip or Cancel for the files of EXISTING (on the volume already); false for Cancel.
     bool askAboutExisting(const QList<PlannedUpload> &existing, QSet<QString> *replacing, QSet<QString> *skipped);
     void downloadEntriesToDirectory(const QList<RomfsEntry> &entries, const QString &localDirectory);
+    // The entries behind a drag's indexes, a row once whichever of its cells it carries.
+    QList<RomfsEntry> draggedEntries(const QModelIndexList &indexes) const;
     // Makes the operation's batch and STARTs it; its end ends the operation.
     void runBatch(const std::function<void(TransferBatch &)> &start, bool upload);
     void finishBatch(bool ok, const QString &error, bool upload);

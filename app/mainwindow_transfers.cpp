@@ -275,12 +275,8 @@ void MainWindow::handleDroppedUrls(const QList<QUrl> &urls)
         uploadLocalPaths(paths);
 }
 
-void MainWindow::handleStartDrag(const QModelIndexList &indexes, Qt::DropActions actions)
+QList<RomfsEntry> MainWindow::draggedEntries(const QModelIndexList &indexes) const
 {
-    Q_UNUSED(actions);
-    if (refuseWhileRunning())
-        return;
-    // A row counts once, whichever of its cells the drag carries.
     QSet<QString> seen;
     QList<RomfsEntry> entries;
     for (const QModelIndex &index : indexes) {
@@ -292,13 +288,30 @@ void MainWindow::handleStartDrag(const QModelIndexList &indexes, Qt::DropActions
             entries.append(entry);
         }
     }
+    return entries;
+}
+
+void MainWindow::handleStartDrag(const QModelIndexList &indexes, Qt::DropActions actions)
+{
+    Q_UNUSED(actions);
+    if (refuseWhileRunning())
+        return;
+    const QList<RomfsEntry> entries = draggedEntries(indexes);
     if (entries.isEmpty())
         return;
-
     const QString directory = chooseDirectory(tr("Select destination"), QString());
     if (directory.isEmpty())
         return;
     downloadEntriesToDirectory(entries, directory);
+}
+
+void MainWindow::downloadDraggedEntries(const QModelIndexList &indexes, const QString &folder)
+{
+    if (refuseWhileRunning())
+        return;
+    const QList<RomfsEntry> entries = draggedEntries(indexes);
+    if (!entries.isEmpty())
+        downloadEntriesToDirectory(entries, folder);
 }
 
 // ---- The running batch's questions ----

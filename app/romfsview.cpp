@@ -17,9 +17,22 @@ EntryView<View>::EntryView(QWidget *parent)
 template <class View>
 void EntryView<View>::startDrag(Qt::DropActions supportedActions)
 {
-    // Out of the program the window asks for a folder and downloads there.
-    if (entrydrag::runDrag(this, supportedActions))
-        emit m_events.startDragRequested(View::selectedIndexes(), supportedActions);
+    // Out of the program the window downloads, into the folder a file manager named or one it
+    // asks for. Kept as rows of the model: that answer may come after the drag has returned.
+    QList<QPersistentModelIndex> dragged;
+    for (const QModelIndex &index : View::selectedIndexes())
+        dragged.append(index);
+    entrydrag::runDrag(this, supportedActions, [this, dragged, supportedActions](const QString &folder) {
+        QModelIndexList indexes;
+        for (const QPersistentModelIndex &index : dragged) {
+            if (index.isValid())
+                indexes.append(index);
+        }
+        if (folder.isEmpty())
+            emit m_events.startDragRequested(indexes, supportedActions);
+        else
+            emit m_events.entriesDraggedTo(indexes, folder);
+    });
 }
 
 template <class View>

@@ -20,6 +20,8 @@ class EntryViewEvents : public QObject
 signals:
     void urlsDropped(const QList<QUrl> &urls);
     void startDragRequested(const QModelIndexList &indexes, Qt::DropActions supportedActions);
+    // Entries dragged out onto a file manager that named the local folder FOLDER for them.
+    void entriesDraggedTo(const QModelIndexList &indexes, const QString &folder);
     // Entries of this window dropped onto the folder FOLDER.
     void entriesDropped(const QStringList &paths, const QString &folder);
 };

@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(cmake g++ ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
           qt6-svg-dev libqt6svg6 qt6-qpa-plugins libusb-1.0-0-dev
+          libxcb1-dev             # drags out to a file manager
           libfuse3-dev fuse3      # flashkeep-mount: the library, and fusermount3 to mount as a user
           qt6-translations-l10n   # the toolkit's own catalogues (its buttons and dialogs)
           mupen64plus-data)       # the community game database ROMs are looked up in

@@ -5,18 +5,68 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 
 const QString DestinationTitle = QStringLiteral("Select destination");
+
+// A file manager's window: the drop target program, beside the window, and what it has said.
+class OtherProgram
+{
+public:
+    ~OtherProgram()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    bool start(const QRect &where, const QString &mode, const QString &folderUri)
+    {
+        m_where = where;
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine())
+                m_lines.append(QString::fromUtf8(m_process.readLine()).trimmed());
+        });
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral(FLASHKEEP_DROPTARGET),
+                        {QString::number(where.x()), QString::number(where.y()), QString::number(where.width()),
+                         QString::number(where.height()), mode, folderUri});
+        return waitFor(QStringLiteral("ready"));
+    }
+
+    bool hasSaid(const QString &prefix) const
+    {
+        for (const QString &line : m_lines) {
+            if (line.startsWith(prefix))
+                return true;
+        }
+        return false;
+    }
+    // Waits until a line starting with PREFIX has come.
+    bool waitFor(const QString &prefix)
+    {
+        return QTest::qWaitFor([&] { return hasSaid(prefix); });
+    }
+
+    QPoint centre() const { return m_where.center(); }
+    QStringList lines() const { return m_lines; }
+
+private:
+    QProcess m_process;
+    QStringList m_lines;
+    QRect m_where;
+};
 
 } // namespace
 
@@ -37,6 +87,8 @@ private slots:
     void dragOutThenCancelTheFolderDialog();
     void aDragNothingTookDoesNothing_data();
     void aDragNothingTookDoesNothing();
+    void dragOntoAnotherProgram_data();
+    void dragOntoAnotherProgram();
 
 private:
     MainWindow &window() { return m_cart->window(); }
@@ -245,6 +297,96 @@ void DragDropTest::aDragNothingTookDoesNothing()
     QCOMPARE(script.seenSummaries(), QStringList{});
     QCOMPARE(localTree(m_cart->local()), QStringList{"dest/"});
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{"a.bin"});
+}
+
+void DragDropTest::dragOntoAnotherProgram_data()
+{
+    QTest::addColumn<QString>("mode");           // the other program's part, see droptarget.cpp
+    QTest::addColumn<QString>("folderUri");      // the folder it names; "dest" is the local dest/
+    QTest::addColumn<QStringList>("dragged");    // rows of the root, dragged together
+    QTest::addColumn<QStringList>("said");       // the other program's lines, by how they begin
+    QTest::addColumn<bool>("asked");             // whether the window asked for a folder
+    QTest::addColumn<QStringList>("downloaded"); // dest/ afterwards
+
+    QTest::newRow("a file manager names its folder: saved there, unasked")
+        << "save" << "dest" << QStringList{"one.bin"} << QStringList{"enter offers save", "name one.bin", "reply S"}
+        << false << QStringList{"one.bin"};
+    QTest::newRow("two files and a folder: all into the folder it names")
+        << "save" << "dest" << QStringList{"games", "one.bin", "two.bin"}
+        << QStringList{"enter offers save", "name ", "reply S"} << false
+        << QStringList{"games/", "games/inside.bin", "one.bin", "two.bin"};
+    QTest::newRow("a folder on another computer: refused, and the window asks")
+        << "save" << "sftp://elsewhere/home" << QStringList{"one.bin"}
+        << QStringList{"enter offers save", "name one.bin", "reply E"} << true << QStringList{"one.bin"};
+    QTest::newRow("a folder that is not there: refused, and the window asks")
+        << "save" << "missing" << QStringList{"one.bin"} << QStringList{"enter offers save", "reply E"} << true
+        << QStringList{"one.bin"};
+    QTest::newRow("a place that takes the drop but names no folder: the window asks")
+        << "plain" << "" << QStringList{"one.bin"} << QStringList{"enter offers save", "finished"} << true
+        << QStringList{"one.bin"};
+    QTest::newRow("a place that does not take it: nothing")
+        << "refuse" << "" << QStringList{"one.bin"} << QStringList{"status refused"} << false << QStringList{};
+}
+
+// A drag onto another program's window, which speaks to this one through the X server only, as
+// a file manager does.
+void DragDropTest::dragOntoAnotherProgram()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, folderUri);
+    QFETCH(QStringList, dragged);
+    QFETCH(QStringList, said);
+    QFETCH(bool, asked);
+    QFETCH(QStringList, downloaded);
+
+    QVERIFY(m_cart->putRemote(QStringLiteral("/one.bin"), patternBytes(7000, 1)));
+    QVERIFY(m_cart->putRemote(QStringLiteral("/two.bin"), patternBytes(300, 2)));
+    QVERIFY(m_cart->makeRemoteDirectory(QStringLiteral("/games")));
+    QVERIFY(m_cart->putRemote(QStringLiteral("/games/inside.bin"), patternBytes(5000, 3)));
+    QVERIFY(m_cart->putRemote(QStringLiteral("/left.bin"), "not dragged"));
+    trigger(window(), "actionRefresh");
+    QVERIFY(m_cart->selectRows(dragged));
+
+    const QString dest = m_cart->local(QStringLiteral("dest"));
+    if (folderUri == QLatin1String("dest"))
+        folderUri = QUrl::fromLocalFile(dest).toString();
+    else if (folderUri == QLatin1String("missing"))
+        folderUri = QUrl::fromLocalFile(m_cart->local(QStringLiteral("gone"))).toString();
+    OtherProgram other;
+    const QRect frame = window().frameGeometry();
+    QVERIFY(other.start(QRect(frame.right() + 40, frame.top(), 200, 200), mode, folderUri));
+
+    ModalAnswerer script;
+    if (asked)
+        script.thenChooseDirectory(dest);
+    QAbstractItemView *view = listView(window());
+    dragOutOf(view, view->selectionModel()->selectedRows().first(), [&](QWindow *held) {
+        const QPoint at = window().mapFromGlobal(other.centre());
+        QTest::mouseMove(held, at);
+        // Let go once the other program has answered, as a user does over a place that lit up.
+        const bool answered = other.waitFor(QStringLiteral("status"));
+        Q_UNUSED(answered);
+        QTest::mouseRelease(held, Qt::LeftButton, Qt::NoModifier, at);
+    });
+    // Done when the drag's data is gone: the other program has finished with it.
+    QTRY_VERIFY(!view->findChild<QDrag *>());
+    for (const QString &line : said)
+        QTRY_VERIFY2(other.hasSaid(line), qPrintable(other.lines().join(QLatin1String(" / "))));
+    if (asked)
+        QTRY_COMPARE(script.seenSummaries(), QStringList{DestinationTitle});
+    QTRY_COMPARE(localTree(dest), downloaded);
+    waitUntilIdle(window());
+
+    QCOMPARE(script.seenSummaries(), asked ? QStringList{DestinationTitle} : QStringList{});
+    QCOMPARE(script.unexpected(), 0);
+    QCOMPARE(localTree(dest), downloaded);
+    const QHash<QString, QByteArray> bytes{{"one.bin", patternBytes(7000, 1)},
+                                           {"two.bin", patternBytes(300, 2)},
+                                           {"games/inside.bin", patternBytes(5000, 3)}};
+    for (const QString &name : downloaded) {
+        if (!name.endsWith(QLatin1Char('/')))
+            QCOMPARE(m_cart->readLocal(QStringLiteral("dest/") + name), bytes.value(name));
+    }
 }
 
 TRANSFER_TEST_MAIN(DragDropTest)

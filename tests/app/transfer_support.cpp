@@ -341,16 +341,10 @@ void dropAt(QWidget *widget, const QPoint &pos)
 
 } // namespace
 
-void dragOutOf(QAbstractItemView *view, const QModelIndex &index, DragEnd end)
+void dragOutOf(QAbstractItemView *view, const QModelIndex &index, const std::function<void(QWindow *)> &end)
 {
     QWidget *top = view->window();
     QWindow *window = top->windowHandle();
-    DropTaker taker;
-    taker.setGeometry(top->geometry().right() + 40, top->geometry().top(), 200, 200);
-    taker.show();
-    const bool shown = QTest::qWaitForWindowExposed(&taker);
-    Q_UNUSED(shown);
-
     // Through the platform (QTest's window events), so that the toolkit knows the button is down
     // and runs a real drag.
     const QPoint start = view->viewport()->mapTo(top, view->visualRect(index).center());
@@ -363,6 +357,28 @@ void dragOutOf(QAbstractItemView *view, const QModelIndex &index, DragEnd end)
         if (ended || !view->findChild<QDrag *>())
             return;
         poll.stop();
+        end(window);
+        ended = true;
+    });
+    poll.start();
+    // The first move puts the view into its dragging state, the next one starts the drag.
+    QTest::mouseMove(window, start + QPoint(1, 0));
+    QTest::mouseMove(window, start + QPoint(QApplication::startDragDistance() * 3, 2));
+    QTRY_VERIFY(ended);
+    if (auto *mainWindow = qobject_cast<MainWindow *>(top))
+        waitUntilIdle(*mainWindow);
+}
+
+void dragOutOf(QAbstractItemView *view, const QModelIndex &index, DragEnd end)
+{
+    QWidget *top = view->window();
+    DropTaker taker;
+    taker.setGeometry(top->geometry().right() + 40, top->geometry().top(), 200, 200);
+    taker.show();
+    const bool shown = QTest::qWaitForWindowExposed(&taker);
+    Q_UNUSED(shown);
+
+    dragOutOf(view, index, [&](QWindow *window) {
         switch (end) {
         case DragEnd::TakenOutside:
             dropAt(&taker, taker.rect().center());
@@ -381,18 +397,12 @@ void dragOutOf(QAbstractItemView *view, const QModelIndex &index, DragEnd end)
             QTest::keyClick(window, Qt::Key_Escape);
             break;
         }
-        ended = true;
     });
-    poll.start();
-    // The first move puts the view into its dragging state, the next one starts the drag.
-    QTest::mouseMove(window, start + QPoint(1, 0));
-    QTest::mouseMove(window, start + QPoint(QApplication::startDragDistance() * 3, 2));
-    QTRY_VERIFY(ended);
     // The button is up again whatever ended the drag.
-    if (end == DragEnd::Escape)
-        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, start);
-    if (auto *mainWindow = qobject_cast<MainWindow *>(top))
-        waitUntilIdle(*mainWindow);
+    if (end == DragEnd::Escape) {
+        const QPoint start = view->viewport()->mapTo(top, view->visualRect(index).center());
+        QTest::mouseRelease(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, start);
+    }
 }
 
 QStringList countdownsOf(const QStringList &texts)

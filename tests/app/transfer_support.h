@@ -87,7 +87,7 @@ private:
 bool dropOnto(QAbstractItemView *view, const QList<QUrl> &urls, bool waitForTheWindow = true);
 // How a drag out of a view ends.
 enum class DragEnd {
-    TakenOutside,      // dropped on a window of another program that takes it, as a file manager does
+    TakenOutside,      // dropped on another window (of this program) that takes anything
     DroppedOnNothing,  // released over empty space outside every window
     DroppedOnTheList,  // released over the list's empty space, which takes no entries
     Escape,            // Escape pressed during the drag
@@ -95,6 +95,9 @@ enum class DragEnd {
 // Presses the mouse on INDEX, drags it out through the platform's own drag and ends it as END
 // says; then waits for what the window does.
 void dragOutOf(QAbstractItemView *view, const QModelIndex &index, DragEnd end = DragEnd::TakenOutside);
+// The same gesture, ended by END once the drag is under way: it gets the view's top-level
+// window, where the mouse is held.
+void dragOutOf(QAbstractItemView *view, const QModelIndex &index, const std::function<void(QWindow *)> &end);
 
 // The file count (" | file 3 of 4" as "3 of 4") of each progress text, repeats folded, "none"
 // where it is absent.

@@ -481,7 +481,7 @@ check_package() {
     [[ -n $(dpkg-deb -f "$deb" Maintainer) ]] || fail "the package has no maintainer"
     local depends dependency
     depends=$(dpkg-deb -f "$deb" Depends)
-    for dependency in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libusb-1.0-0 libqt6svg6 qt6-qpa-plugins; do
+    for dependency in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libusb-1.0-0 libqt6svg6 qt6-qpa-plugins libxcb1; do
         [[ ", $depends," =~ ,\ $dependency[\ ,] ]] || fail "Depends lacks $dependency: $depends"
     done
 
