@@ -123,7 +123,8 @@ void runDrag(QAbstractItemView *view, Qt::DropActions supportedActions,
     const QPointer<QAbstractItemView> guard(view);
     // From the main loop, not from inside the toolkit's handling of the other program's request.
     const auto downloadLater = [guard, download](const QString &folder) {
-        QTimer::singleShot(0, guard, [download, folder] { download(folder); });
+        if (guard)
+            QTimer::singleShot(0, guard, [download, folder] { download(folder); });
     };
 
     EntryMime *mime = entryMime(paths);
