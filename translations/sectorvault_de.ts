@@ -1769,7 +1769,7 @@ Den Eintrag verwerfen?</translation>
     </message>
     <message>
         <source>%1 holds no volume laid out for this cartridge (%2 bytes of flash, volume at 0x%3). Write it anyway?</source>
-        <translation>%1 enthält kein Volume, das zu dieser Cartridge passt (%2 Byte Flash, Volume bei 0x%3). Trotzdem schreiben?</translation>
+        <translation>%1 enthält kein Volume, das zu diesem Modul passt (%2 Byte Flash, Volume bei 0x%3). Trotzdem schreiben?</translation>
     </message>
     <message>
         <source>unknown time</source>
@@ -1825,7 +1825,7 @@ Den Eintrag verwerfen?</translation>
     </message>
     <message>
         <source>A record of a restore from %1, started on %2 for %3, does not match this cartridge and was left alone ('flashkeep-cli journal' lists it).</source>
-        <translation>Ein Eintrag einer Wiederherstellung aus %1, begonnen am %2 für %3, passt nicht zu dieser Cartridge und wurde nicht angerührt ('flashkeep-cli journal' listet ihn auf).</translation>
+        <translation>Ein Eintrag einer Wiederherstellung aus %1, begonnen am %2 für %3, passt nicht zu diesem Modul und wurde nicht angerührt ('flashkeep-cli journal' listet ihn auf).</translation>
     </message>
     <message>
         <source>List or drop records of unfinished changes.</source>
@@ -1833,7 +1833,7 @@ Den Eintrag verwerfen?</translation>
     </message>
     <message>
         <source>Lists the records of unfinished changes and interrupted restores kept on this computer, with when and for which cartridge each was made; a damaged record is marked so. --discard drops the record with the number the list shows (or the record's file), after a confirmation. Needs no cartridge.</source>
-        <translation>Listet die auf diesem Computer gespeicherten Einträge unvollendeter Änderungen und unterbrochener Wiederherstellungen auf, jeweils mit Zeitpunkt und Cartridge; ein beschädigter Eintrag wird als solcher gekennzeichnet. --discard verwirft nach einer Rückfrage den Eintrag mit der angezeigten Nummer (oder der Datei des Eintrags). Braucht keine Cartridge.</translation>
+        <translation>Listet die auf diesem Computer gespeicherten Einträge unvollendeter Änderungen und unterbrochener Wiederherstellungen auf, jeweils mit Zeitpunkt und Modul; ein beschädigter Eintrag wird als solcher gekennzeichnet. --discard verwirft nach einer Rückfrage den Eintrag mit der angezeigten Nummer (oder der Datei des Eintrags). Braucht kein Modul.</translation>
     </message>
     <message>
         <source>Drop this record.</source>
@@ -1849,7 +1849,7 @@ Den Eintrag verwerfen?</translation>
     </message>
     <message>
         <source>Names on the cartridge are shown with control characters (bytes below 0x20, 0x7F, U+0080 to U+009F) and bytes that are not UTF-8 as \xNN, one per byte, and a backslash as \\. Arguments that name entries on the cartridge take the same form; a backslash followed by anything else stands for itself. get -r skips (with a message, and exit status 1 at the end) entries whose names cannot be local names: ".", "..", names with / or \, control characters or bytes that are not UTF-8; get of one such file to a local name given in full works.</source>
-        <translation>Namen auf der Cartridge werden mit Steuerzeichen (Bytes unter 0x20, 0x7F, U+0080 bis U+009F) und Bytes, die kein UTF-8 sind, als \xNN angezeigt, eines je Byte, und ein Backslash als \\. Argumente, die Einträge auf der Cartridge nennen, nehmen dieselbe Form an; ein Backslash vor etwas anderem steht für sich selbst. get -r überspringt (mit einer Meldung und am Ende Exit-Status 1) Einträge, deren Namen keine lokalen Namen sein können: ".", "..", Namen mit / oder \, Steuerzeichen oder Bytes, die kein UTF-8 sind; get einer solchen Datei auf einen vollständig angegebenen lokalen Namen funktioniert.</translation>
+        <translation>Namen auf dem Modul werden mit Steuerzeichen (Bytes unter 0x20, 0x7F, U+0080 bis U+009F) und Bytes, die kein UTF-8 sind, als \xNN angezeigt, eines je Byte, und ein Backslash als \\. Argumente, die Einträge auf dem Modul nennen, nehmen dieselbe Form an; ein Backslash vor etwas anderem steht für sich selbst. get -r überspringt (mit einer Meldung und am Ende Exit-Status 1) Einträge, deren Namen keine lokalen Namen sein können: ".", "..", Namen mit / oder \, Steuerzeichen oder Bytes, die kein UTF-8 sind; get einer solchen Datei auf einen vollständig angegebenen lokalen Namen funktioniert.</translation>
     </message>
     <message>
         <source>Cannot read the record %1</source>
@@ -1861,7 +1861,7 @@ Den Eintrag verwerfen?</translation>
     </message>
     <message>
         <source>The upload stopped after %1 of %2 files; on the cartridge now:</source>
-        <translation>Das Hochladen wurde nach %1 von %2 Dateien angehalten; jetzt auf der Cartridge:</translation>
+        <translation>Das Hochladen wurde nach %1 von %2 Dateien angehalten; jetzt auf dem Modul:</translation>
     </message>
     <message>
         <source>Skipped %1: its name cannot be a local file name (give one in full with get)</source>
@@ -1969,7 +1969,7 @@ Den Eintrag verwerfen?</translation>
     </message>
     <message>
         <source>The files are on this computer; no cartridge is needed.</source>
-        <translation>Die Dateien liegen auf diesem Rechner; keine Cartridge nötig.</translation>
+        <translation>Die Dateien liegen auf diesem Rechner; kein Modul nötig.</translation>
     </message>
     <message>
         <source>Title: %1</source>
