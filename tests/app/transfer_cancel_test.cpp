@@ -238,6 +238,7 @@ void CancelTest::aFolderComesWithItsFirstFile()
     if (clicker) {
         QVERIFY(clicker->done());
         QVERIFY(clicked);
+        QVERIFY(clicker->valueThen() < 100);
     } else {
         QCOMPARE(script.seen().size(), 2);
         QCOMPARE(script.last().title, QStringLiteral("Fix ROM byte order?"));
