@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -193,10 +194,11 @@ void CancelTest::aFolderComesWithItsFirstFile_data()
     QTest::addColumn<QString>("stop");
     QTest::newRow("Cancel at the ROM question") << "question";
     QTest::newRow("Cancel during the first file") << "cancel";
+    QTest::newRow("The link dies during the first file") << "link";
 }
 
 // An Upload Folder stopped before any of its files arrived leaves no folder, and spends none of
-// the volume's folders.
+// the volume's folders: whether the user stopped it or the proxy went away under it.
 void CancelTest::aFolderComesWithItsFirstFile()
 {
     QFETCH(QString, stop);
@@ -216,27 +218,59 @@ void CancelTest::aFolderComesWithItsFirstFile()
     script.thenChooseDirectory(m_cart->local(QStringLiteral("etabatch")));
     bool clicked = false;
     std::unique_ptr<AtAQuarter> clicker;
-    if (stop == QLatin1String("question"))
+    const bool linkDies = stop == QLatin1String("link");
+    if (stop == QLatin1String("question")) {
         script.thenPress(QMessageBox::Cancel);
-    else
+    } else if (linkDies) {
+        // The proxy is gone while the file's sectors are being written; the window tells it.
+        clicker = std::make_unique<AtAQuarter>(window, QStringLiteral("big.bin"), [&] {
+            m_cart->stopProxy();
+            clicked = true;
+        });
+        script.thenPress(QMessageBox::Ok);
+    } else {
         clicker = std::make_unique<AtAQuarter>(window, QStringLiteral("big.bin"), [&] { clicked = clickCancel(window); });
+    }
     trigger(window, "actionUploadFolder");
 
+    QTRY_COMPARE(script.pending(), 0);
     QCOMPARE(script.unexpected(), 0);
     if (clicker) {
         QVERIFY(clicker->done());
         QVERIFY(clicked);
+        QVERIFY(clicker->valueThen() < 100);
     } else {
         QCOMPARE(script.seen().size(), 2);
         QCOMPARE(script.last().title, QStringLiteral("Fix ROM byte order?"));
     }
-    QCOMPARE(noticeText(window), QStringLiteral("Upload canceled"));
+    if (linkDies) {
+        QCOMPARE(script.seen().size(), 2);
+        QCOMPARE(script.last().title, QStringLiteral("Error"));
+        QCOMPARE(script.last().text,
+                 QStringLiteral("/etabatch/sub/big.bin was not uploaded. The cartridge stopped answering."));
+        QVERIFY(!window.device().isConnected());
+        QCOMPARE(statusText(window), QStringLiteral("Disconnected"));
+        // The same image on the same port; Refresh takes the window back to it.
+        QVERIFY2(m_cart->startProxyAgain(), qPrintable(m_cart->failure()));
+        trigger(window, "actionRefresh");
+        QVERIFY(window.device().isConnected());
+        QCOMPARE(m_cart->shownNames(), QStringList{});
+    } else {
+        QCOMPARE(noticeText(window), QStringLiteral("Upload canceled"));
+    }
     QCOMPARE(m_cart->remoteNames(QStringLiteral("/")), QStringList{});
     VolumeUsage after;
     QVERIFY2(m_cart->device().volumeUsage(&after, &error), qPrintable(error));
     QCOMPARE(after.foldersFree, before.foldersFree);
     QCOMPARE(after.entriesFree, before.entriesFree);
     QCOMPARE(after.freeBytes, before.freeBytes);
+    QList<VolumeFinding> findings;
+    QVERIFY2(m_cart->device().checkVolume(&findings, &error), qPrintable(error));
+    // Clean: not even space to win back.
+    QStringList found;
+    for (const VolumeFinding &finding : std::as_const(findings))
+        found << finding.text;
+    QCOMPARE(found, QStringList{});
 }
 
 TRANSFER_TEST_MAIN(CancelTest)
