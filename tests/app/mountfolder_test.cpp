@@ -88,6 +88,23 @@ bool writeStandIn(const QString &folder, const QByteArray &script)
     return file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
 }
 
+// A stand-in flashkeep-mount running SCRIPT, found first on the search path while this lives.
+class StandInMount
+{
+public:
+    explicit StandInMount(const QByteArray &script)
+        : m_written(m_programs.isValid() && writeStandIn(m_programs.path(), script)),
+          m_searchPath("PATH", QFile::encodeName(m_programs.path()) + ':' + qgetenv("PATH"))
+    {
+    }
+    bool isValid() const { return m_written; }
+
+private:
+    QTemporaryDir m_programs;
+    bool m_written;
+    ScopedEnv m_searchPath;
+};
+
 } // namespace
 
 // Stands in for the desktop's file manager: QDesktopServices hands it every file URL.
@@ -272,10 +289,8 @@ void MountFolderTest::aFailedMountSaysWhy()
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
         QSKIP("no /dev/fuse: the item is off");
-    QTemporaryDir programs;
-    QVERIFY(programs.isValid());
-    QVERIFY(writeStandIn(programs.path(), "echo \"flashkeep-mount: arguments $*\" >&2\nexit 1\n"));
-    ScopedEnv searchPath("PATH", QFile::encodeName(programs.path()) + ':' + qgetenv("PATH"));
+    const StandInMount standIn("echo \"flashkeep-mount: arguments $*\" >&2\nexit 1\n");
+    QVERIFY(standIn.isValid());
     QVERIFY2(m_cart->start(), qPrintable(m_cart->failure()));
     QVERIFY(mountAction()->isEnabled());
 
@@ -305,10 +320,8 @@ void MountFolderTest::aFolderThatNeverAppearsIsGivenUp()
 {
     if (!QFileInfo::exists(QStringLiteral("/dev/fuse")))
         QSKIP("no /dev/fuse: the item is off");
-    QTemporaryDir programs;
-    QVERIFY(programs.isValid());
-    QVERIFY(writeStandIn(programs.path(), "exec sleep 600\n"));
-    ScopedEnv searchPath("PATH", QFile::encodeName(programs.path()) + ':' + qgetenv("PATH"));
+    const StandInMount standIn("exec sleep 600\n");
+    QVERIFY(standIn.isValid());
     QVERIFY2(m_cart->start(), qPrintable(m_cart->failure()));
 
     QTemporaryDir folder;
