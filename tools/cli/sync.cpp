@@ -194,9 +194,6 @@ private:
 
 CommandInfo syncCommand()
 {
-    const auto flag = [](const QString &name, const QString &description) {
-        return QCommandLineOption(name, description);
-    };
     return {.name = QStringLiteral("sync"),
             .synopsis = QStringLiteral("[--delete] [--checksum] [--dry-run] [--convert=auto|always|never] LOCAL REMOTE"),
             .summary = Cli::tr("Make a folder on the cartridge hold what a local folder holds."),
@@ -205,14 +202,14 @@ CommandInfo syncCommand()
                     "file that is there is replaced, each in one change. Nothing else on the cartridge changes "
                     "unless --delete is given. The whole sync is checked (names of at most 53 bytes, entries, "
                     "folders, space, counting what is removed and replaced) before anything is written."),
-            .options = {flag(QStringLiteral("delete"),
+            .options = {QCommandLineOption(QStringLiteral("delete"),
                   Cli::tr("Remove what REMOTE holds beyond LOCAL, folders with everything in them, in one change "
                           "before the copies; an entry of the other kind (a file where LOCAL has a folder, or the "
                           "other way round) is replaced.")),
-             flag(QStringLiteral("checksum"),
+             QCommandLineOption(QStringLiteral("checksum"),
                   Cli::tr("Copy a file of the same size, too, when its content differs: both files are read (a ROM "
                           "image in the byte order the cartridge would store).")),
-             flag(QStringLiteral("dry-run"),
+             QCommandLineOption(QStringLiteral("dry-run"),
                   Cli::tr("Print the plan, one line each: + added, ~ replaced, - removed (with --json an array of "
                           "{\"action\", \"path\", \"type\", \"size\"}), and change nothing.")),
              convertOption(Cli::tr("Store (and compare) ROM images in Z64 byte order: auto (files named .z64, .n64 or "
