@@ -37,6 +37,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -210,6 +211,9 @@ private:
     QString nameOfferedForRename(MainWindow &window);
     // Answers the next question with its default button, which must be No.
     void thenEnterMustMeanNo();
+    // The proxy stops (its image written out), PATCH changes the image file, and WINDOW connects
+    // to the proxy serving it again. False, with the reason printed, when any step failed.
+    bool servePatchedImage(MainWindow &window, const std::function<bool(QFile &image)> &patch);
 
     QTemporaryDir m_dir;
     ProxyProcess m_proxy;
@@ -267,6 +271,27 @@ void MainWindowTest::connectWindow(MainWindow &window)
     QVERIFY2(window.device().format(&error), qPrintable(error));
     goTo(window, QStringLiteral("/"));
     m_answers->clear();
+}
+
+bool MainWindowTest::servePatchedImage(MainWindow &window, const std::function<bool(QFile &image)> &patch)
+{
+    window.device().disconnect();
+    m_proxy.stop();
+    const QString image = m_dir.filePath(QStringLiteral("flash.img"));
+    {
+        QFile file(image);
+        if (!file.open(QIODevice::ReadWrite) || !patch(file)) {
+            qWarning("cannot patch %s", qPrintable(image));
+            return false;
+        }
+    }
+    if (!m_proxy.start(image)) {
+        qWarning("%s", qPrintable(m_proxy.errorText()));
+        return false;
+    }
+    m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
+    trigger(window, "actionConnectRemote");
+    return window.device().isConnected();
 }
 
 void MainWindowTest::makeFiles(MainWindow &window, const QStringList &remotePaths)
@@ -1395,27 +1420,18 @@ void MainWindowTest::checksAndRepairsTheVolume()
     QCOMPARE(m_answers->last().text, QStringLiteral("Deleted entries hold 4.0 KiB that can be freed."));
     QVERIFY(!m_answers->last().buttons.contains(QStringLiteral("Repair")));
 
-    // kept.bin's parent id now names no folder; the proxy writes its image out when it stops.
-    const quint32 start = window.device().info().start;
-    window.device().disconnect();
-    m_proxy.stop();
-    const QString image = m_dir.filePath(QStringLiteral("flash.img"));
-    {
-        QFile file(image);
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        const qint64 listAt = qint64(romfs_tables_offset(start));
-        QVERIFY(file.seek(listAt));
+    // kept.bin's parent id now names no folder.
+    const qint64 listAt = qint64(romfs_tables_offset(window.device().info().start));
+    QVERIFY(servePatchedImage(window, [&](QFile &file) {
+        if (!file.seek(listAt))
+            return false;
         QByteArray list = file.read(4096);
         const qsizetype slot = list.indexOf(QByteArray("kept.bin\0", 9));
-        QVERIFY(slot >= 0 && slot % 64 == 0);
+        if (slot < 0 || slot % 64 != 0)
+            return false;
         list[slot + 55] = char((list[slot + 55] & 0xF0) | 9);
-        QVERIFY(file.seek(listAt));
-        QCOMPARE(file.write(list), qint64(4096));
-    }
-    QVERIFY2(m_proxy.start(image), qPrintable(m_proxy.errorText()));
-    m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
-    trigger(window, "actionConnectRemote");
-    QVERIFY(window.device().isConnected());
+        return file.seek(listAt) && file.write(list) == 4096;
+    }));
 
     m_answers->clear();
     m_answers->thenPressText(QStringLiteral("Repair"));
@@ -1468,22 +1484,11 @@ void MainWindowTest::repairShowsItsPlanAndSavesFilesFirst()
     }
     QString error;
     QVERIFY2(window.device().uploadFile(local, QStringLiteral("/games/big.bin"), false, -1, &error), qPrintable(error));
-    const quint32 start = window.device().info().start;
-    window.device().disconnect();
-
-    // The proxy writes its image out when it stops; zero the map (one sector on 4 MiB of flash,
-    // right after the one list sector) and serve the image again.
-    m_proxy.stop();
-    const QString image = m_dir.filePath(QStringLiteral("flash.img"));
-    QFile file(image);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.seek(qint64(romfs_tables_offset(start)) + 4096));
-    file.write(QByteArray(4096, '\0'));
-    file.close();
-    QVERIFY2(m_proxy.start(image), qPrintable(m_proxy.errorText()));
-    m_answers->thenType(QStringLiteral("127.0.0.1:%1").arg(m_proxy.port()));
-    trigger(window, "actionConnectRemote");
-    QVERIFY(window.device().isConnected());
+    // Zero the map: one sector on 4 MiB of flash, right after the one list sector.
+    const qint64 mapAt = qint64(romfs_tables_offset(window.device().info().start)) + 4096;
+    QVERIFY(servePatchedImage(window, [&](QFile &file) {
+        return file.seek(mapAt) && file.write(QByteArray(4096, '\0')) == 4096;
+    }));
 
     const QString saved = m_dir.filePath(QStringLiteral("saved"));
     QVERIFY(QDir().mkpath(saved));
