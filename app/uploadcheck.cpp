@@ -1,22 +1,13 @@
 #include "uploadcheck.h"
 
 #include "devicework.h"
+#include "remotepath.h"
 #include "volumename.h"
 
 #include <QCoreApplication>
 #include <QHash>
 
 #include <algorithm>
-
-namespace {
-
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-} // namespace
 
 UploadCheck checkUpload(RomfsDevice &device, const QString &destination, const QList<PlannedUpload> &plan)
 {
@@ -49,11 +40,11 @@ UploadCheck checkUpload(RomfsDevice &device, const QString &destination, const Q
         return check;
     }
     for (const PlannedUpload &item : plan) {
-        if (!listed(parentOf(item.remotePath), &children)) {
+        if (!listed(remoteParent(item.remotePath), &children)) {
             settleLostLink(device);
             return check;
         }
-        const QString name = item.remotePath.mid(item.remotePath.lastIndexOf(QLatin1Char('/')) + 1);
+        const QString name = remoteName(item.remotePath);
         const auto found = std::find_if(children.cbegin(), children.cend(),
                                         [&](const RomfsEntry &child) { return child.name == name; });
         if (found == children.cend()) {

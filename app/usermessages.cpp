@@ -1,5 +1,6 @@
 #include "usermessages.h"
 
+#include "remotepath.h"
 #include "volumename.h"
 
 #include "romfs.h"
@@ -81,21 +82,10 @@ QString shown(const QString &path)
     return escapedVolumeName(path);
 }
 
-QString lastName(const QString &path)
-{
-    return path.section(QLatin1Char('/'), -1);
-}
-
-QString parentOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 // A rename that keeps the entry in its folder.
 bool sameFolder(const FailedAction &action)
 {
-    return parentOf(action.path) == parentOf(action.target);
+    return remoteParent(action.path) == remoteParent(action.target);
 }
 
 // What did not happen, naming the entry; empty where the reason alone says it.
@@ -108,7 +98,7 @@ QString leadOf(const FailedAction &action)
         return Words::tr("The folder %1 was not made.").arg(shown(action.path));
     case FailedAction::Rename:
         return Words::tr("%1 was not renamed to %2.")
-            .arg(shown(action.path), shown(sameFolder(action) ? lastName(action.target) : action.target));
+            .arg(shown(action.path), shown(sameFolder(action) ? remoteName(action.target) : action.target));
     case FailedAction::Move:
         return Words::tr("%1 was not moved to %2.").arg(shown(action.path), shown(action.target));
     case FailedAction::Delete:
@@ -140,7 +130,7 @@ QString leadOf(const FailedAction &action)
 // The name a bad-name failure is about.
 QString nameOf(const FailedAction &action)
 {
-    return lastName(action.kind == FailedAction::Rename ? action.target : action.path);
+    return remoteName(action.kind == FailedAction::Rename ? action.target : action.path);
 }
 
 QString joined(const QString &lead, const QString &reason)
@@ -183,14 +173,14 @@ UserMessage explainFailure(const FailedAction &action, const QString &deviceText
         if (folderAsked)
             return alone(Words::tr("There is no folder %1 on the cartridge.").arg(shown(action.path)));
         if (action.kind == FailedAction::MakeFolder)
-            return alone(Words::tr("There is no folder %1 on the cartridge.").arg(shown(parentOf(action.path))));
+            return alone(Words::tr("There is no folder %1 on the cartridge.").arg(shown(remoteParent(action.path))));
         if (kind == FailureKind::NotAFolder)
             return withLead(Words::tr("The place it should go is not a folder it can go into."));
         if (action.kind == FailedAction::Move)
             return withLead(Words::tr("Either it or the folder %1 is not on the cartridge.").arg(shown(action.target)));
         if (action.kind == FailedAction::Rename && !sameFolder(action))
             return withLead(Words::tr("Either it or the folder %1 is not on the cartridge.")
-                                .arg(shown(parentOf(action.target))));
+                                .arg(shown(remoteParent(action.target))));
         return withLead(Words::tr("It is no longer on the cartridge."));
     case FailureKind::Exists:
         return withLead(Words::tr("An entry called %1 already exists there.").arg(shown(nameOf(action))));
