@@ -298,6 +298,16 @@ private:
 
     QString fresh(const QString &name) { return m_dir.filePath(QStringLiteral("%1-%2").arg(++m_serial).arg(name)); }
 
+    // /dest on the cartridge, copied back, holds EXPECTED, and the volume checks clean.
+    void expectDest(Cartridge &cartridge, const Tree &expected)
+    {
+        const QString back = fresh("back");
+        QVERIFY(QDir().mkpath(back));
+        RUN_OK(cartridge, "get", "-r", "/dest", back);
+        QCOMPARE(treeOf(back + "/dest"), expected);
+        RUN_OK(cartridge, "check");
+    }
+
     void bothTargets()
     {
         addTargetColumn();
@@ -1462,11 +1472,7 @@ private slots:
         const Tree stored = storedTree(second, converts);
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
             expected.insert(it.key(), it.value());
-        const QString back = fresh("back");
-        QVERIFY(QDir().mkpath(back));
-        RUN_OK(cartridge, "get", "-r", "/dest", back);
-        QCOMPARE(treeOf(back + "/dest"), expected);
-        RUN_OK(cartridge, "check");
+        expectDest(cartridge, expected);
     }
 
     // Ctrl+C during a sync stops it before the next file, with 130: the file being written stays
@@ -1510,11 +1516,7 @@ private slots:
             expected.insert("b.bin", old["b.bin"]);
             expected.insert("c.bin", old["c.bin"]);
         }
-        const QString back = fresh("back");
-        QVERIFY(QDir().mkpath(back));
-        RUN_OK(cartridge, "get", "-r", "/dest", back);
-        QCOMPARE(treeOf(back + "/dest"), expected);
-        RUN_OK(cartridge, "check");
+        expectDest(cartridge, expected);
     }
 
     // Progress on standard error only when it is a terminal, and not with --quiet.
